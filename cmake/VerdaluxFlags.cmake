@@ -1,0 +1,49 @@
+# Deterministic double arithmetic in every configuration: no contraction
+# into fused multiply-adds, SSE2 doubles on i686 (never x87), no fast-math.
+add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+if(WIN32)
+  # Static C and C++ runtimes: Zentra.dll runs inside the desktop's process,
+  # where no MinGW runtime DLL can be found.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
+  # Host header-only libraries (doctest) through a private include folder,
+  # never the whole of /usr/include.
+  set(VDX_HOSTINC ${CMAKE_BINARY_DIR}/hostinc)
+  file(MAKE_DIRECTORY ${VDX_HOSTINC})
+  foreach(lib doctest)
+    if(EXISTS /usr/include/${lib} AND NOT EXISTS ${VDX_HOSTINC}/${lib})
+      file(CREATE_LINK /usr/include/${lib} ${VDX_HOSTINC}/${lib} SYMBOLIC)
+    endif()
+  endforeach()
+endif()
+
+if(VDX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Globs one source folder of the host.  Files ending in _win.cpp are built
+# for Windows only, files ending in _posix.cpp natively only; all others in
+# both builds.
+function(vdx_sources out dir)
+  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(result)
+  foreach(f IN LISTS all)
+    if(f MATCHES "_win\\.cpp$")
+      if(WIN32)
+        list(APPEND result ${f})
+      endif()
+    elseif(f MATCHES "_posix\\.cpp$")
+      if(NOT WIN32)
+        list(APPEND result ${f})
+      endif()
+    else()
+      list(APPEND result ${f})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()

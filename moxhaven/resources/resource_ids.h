@@ -1,0 +1,2 @@
+// Resource and control ids shared by the resource script and the code.
+#pragma once
