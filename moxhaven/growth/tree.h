@@ -2,10 +2,16 @@
 // every index renumbered.
 #pragma once
 
+#include <string>
+
 #include "../plant/plant_record.h"
 
 // Adds a child of parentIndex made by child rule ruleIndex; returns the new
 // element's index (elementCount - 1 afterwards).  The array may move.
+// Returns -1 and changes nothing when the array cannot grow (no memory) or
+// the arguments name no element or no counter of the parent; callers then
+// make no child.  A capacityStep of 0 or less grows the array by one slot;
+// one growth adds at most 16 MiB worth of slots whatever capacityStep says.
 int32_t AddChild(Plant& p, int32_t parentIndex, int ruleIndex);
 
 // Sets growth to -1.0 in the element and all its descendants.

@@ -51,11 +51,30 @@ bool ValidCurveRef(const Plant& p, const CurveRef& ref);
 // The two blocks as they go to disk: headerSize bytes of the record, then
 // elementCount * elementSize bytes of elements.
 std::vector<uint8_t> SerializePlant(const Plant& p);
+// The same two blocks as views into the plant (no copy), for the writers.
+void PlantFileBlocks(const Plant& p, std::span<const uint8_t>& record, std::span<const uint8_t>& elements);
 
 // Stores the plant rectangle as fractions of the screen (done before every
 // save by the host).
 void StorePlantRect(Plant& p, int32_t left, int32_t top, int32_t right, int32_t bottom,
                     int32_t screenWidth, int32_t screenHeight);
+
+// Largest Element record the loader accepts (the program uses at most
+// 304 + 255 bytes of one); a larger elementSize is refused with
+// kLoadNoElementMem rather than allocated.
+constexpr int32_t kMaxElementSize = 65536;
+
+// A sequential byte source for the loader: `size` is the file size, `read`
+// fills exactly n bytes or returns false.  The platform layers wrap a file
+// handle in one; LoadPlantBytes wraps a buffer.  The loader checks every
+// size against `size` before it allocates, so an absurd headerSize or
+// element count never allocates more than the file holds.
+struct PlantFileSource {
+    uint64_t size;
+    bool (*read)(void* ctx, uint8_t* dst, std::size_t n);
+    void* ctx;
+};
+int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string* reason = nullptr);
 
 // Platform file layer --------------------------------------------------------
 // Loads the plant file at `path` (20 attempts 500 ms apart when it cannot be

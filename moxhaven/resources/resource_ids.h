@@ -1,2 +1,79 @@
 // Resource and control ids shared by the resource script and the code.
+// Control ids double as the string-table ids of the help texts.
 #pragma once
+
+// Dialog templates
+#define IDD_ACTIVE_DESKTOP 101
+#define IDD_COLOR_WARNING 102
+#define IDD_CARE 103
+#define IDD_WELCOME 104
+#define IDD_PAGE_ABOUT 105
+#define IDD_PAGE_CARE 106
+#define IDD_PAGE_OPTIONS 107
+#define IDD_PAGE_INFO 108
+#define IDD_REMOVE 110
+#define IDD_VERSION 112
+
+// Bitmaps (206, the drawing placard, belongs to the shell's script)
+#define IDB_PURE_FERTILIZER 201
+#define IDB_FERTILIZE_BUTTON 202
+#define IDB_BARREN 203
+#define IDB_SUNLIGHT 204
+#define IDB_DARKNESS 205
+#define IDB_TABS 207
+#define IDB_HOT 208
+#define IDB_COLD 209
+#define IDB_WATER_BUTTON 210
+#define IDB_WET 211
+#define IDB_DRY 212
+
+// Cursor
+#define IDC_HAND_CURSOR 204
+
+// Controls
+#define IDC_FERTILIZER_BAR 1000
+#define IDC_WATER_BAR 1001
+#define IDC_REMOVE 1002
+#define IDC_DEFAULT_COLORS 1003
+#define IDC_AUTO_CARE 1004
+#define IDC_AD_WARNING 1005
+#define IDC_COLOR_DONT_SHOW 1006
+#define IDC_AD_DONT_SHOW 1007
+#define IDC_GROW_WHILE_OFF 1008
+#define IDC_AUTO_START 1009
+#define IDC_SHOW_OLD_IMAGE 1010
+#define IDC_POT_BOX 1011
+#define IDC_SAUCER_BOX 1012
+#define IDC_BRIGHTNESS 1013
+#define IDC_PLANT_ICON 1014
+#define IDC_PLANT_ICON2 1015
+#define IDC_CENTIGRADE 1016
+#define IDC_PLACE_DEFAULT 1017
+#define IDC_FAHRENHEIT 1018
+#define IDC_PLACE_USER 1019
+#define IDC_LIGHT_SLIDER 1020
+#define IDC_TEMP_SLIDER 1021
+#define IDC_BRIGHTNESS_SPIN 1022
+#define IDC_PIC_PURE_FERTILIZER 1024
+#define IDC_PIC_SUNLIGHT 1025
+#define IDC_PIC_HOT 1026
+#define IDC_PIC_WET 1027
+#define IDC_MESSAGE 1028
+#define IDC_LIGHT_INDICATOR 1029
+#define IDC_PIC_BARREN 1030
+#define IDC_PIC_DARKNESS 1031
+#define IDC_PIC_COLD 1032
+#define IDC_PIC_DRY 1033
+#define IDC_VERSION_TEXT 1035
+#define IDC_LINK 1037
+#define IDC_TITLE 1038
+#define IDC_TABS 1039
+#define IDC_AGE 1043
+#define IDC_CARE_TIPS 1044
+#define IDC_PLANT_NAME 1045
+#define IDC_TEMP_TEXT 1047
+#define IDC_FERTILIZE_BUTTON 1049
+#define IDC_WATER_BUTTON 1050
+#define IDC_POT_LABEL 1052
+#define IDC_SAUCER_LABEL 1053
+#define IDC_PLANTS 1054

@@ -1,30 +1,144 @@
 #!/bin/bash
-# Runs a Windows program under Wine with the build folder's private prefix
-# and Xvfb display.  --setup makes both, --cleanup ends them.
+# wine-run.sh: runs Windows programs under Wine for the tests, with one
+# private prefix and one Xvfb display per build folder.
+#
+#   wine-run.sh --setup          start Xvfb, create and boot the prefix (once)
+#   wine-run.sh --cleanup        kill every Wine process of the prefix, end Xvfb
+#   wine-run.sh --env            print `export ...` lines for the prefix and
+#                                display (eval "$(wine-run.sh --env)")
+#   wine-run.sh PROG.exe ARGS..  run PROG under Wine; exits with its exit code
+#
+# State lives in $VDX_WINE_STATE (ctest sets it to <build>/wine-state):
+#   prefix/        the WINEPREFIX
+#   display        the X display of the Xvfb, e.g. ":3"
+#   xvfb.pid       its process id
+#   booted         written once wineboot has finished
+#
+# Environment:
+#   VDX_WINE_STATE     state folder (default ./wine-state)
+#   VDX_WINE_TIMEOUT   seconds one program may run before it is killed
+#                      (default 600; exit code 124 then)
+#   WINEDEBUG          passed on (default -all)
+#
+# A program run without --setup first sets the state up itself, so a single
+# test can be run by hand.  Runs as root with no DISPLAY (CI) as well.
 set -u
+
 STATE=${VDX_WINE_STATE:-$PWD/wine-state}
+mkdir -p "$STATE"
+STATE=$(cd "$STATE" && pwd)
+
 export WINEPREFIX=$STATE/prefix
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or HTML runtime is installed; do not let Wine offer to fetch them,
+# and keep it from writing menu entries and file associations into $HOME.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
+export HOME=${HOME:-$STATE}
+unset WINESERVER WINELOADER
+
+log() { echo "wine-run.sh: $*" >&2; }
+
+xvfb_alive() {
+  local pid
+  pid=$(cat "$STATE/xvfb.pid" 2>/dev/null) || return 1
+  [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = Xvfb ]
+}
+
+start_xvfb() {
+  command -v Xvfb >/dev/null || { log "Xvfb not installed (bash scripts/setup.sh)"; return 1; }
+  rm -f "$STATE/display" "$STATE/display.tmp"
+  : > "$STATE/display.tmp"
+  # -displayfd picks a free display and writes its number.  The Xvfb must not
+  # keep ctest's output pipes open, or the setup test never ends.
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+      3>"$STATE/display.tmp" 9>&- </dev/null >"$STATE/xvfb.log" 2>&1 &
+  echo $! > "$STATE/xvfb.pid"
+  local i
+  for i in $(seq 200); do
+    [ -s "$STATE/display.tmp" ] && break
+    kill -0 "$(cat "$STATE/xvfb.pid")" 2>/dev/null || break
+    sleep 0.05
+  done
+  if ! [ -s "$STATE/display.tmp" ]; then
+    log "Xvfb did not start:"; cat "$STATE/xvfb.log" >&2
+    return 1
+  fi
+  echo ":$(head -n1 "$STATE/display.tmp" | tr -d '[:space:]')" > "$STATE/display"
+  rm -f "$STATE/display.tmp"
+}
+
+boot_prefix() {
+  local start=$SECONDS
+  export DISPLAY=$(cat "$STATE/display")
+  # The wineserver and the processes wineboot starts must not hold the
+  # caller's output pipes either.
+  wineserver -p </dev/null >/dev/null 2>&1 9>&-
+  if ! wineboot -i </dev/null >"$STATE/wineboot.log" 2>&1 9>&-; then
+    log "wineboot failed:"; tail -n 20 "$STATE/wineboot.log" >&2
+    return 1
+  fi
+  wineserver -w
+  [ -f "$WINEPREFIX/system.reg" ] || { log "wineboot made no prefix"; return 1; }
+  touch "$STATE/booted"
+  log "prefix booted in $((SECONDS - start)) s"
+}
+
+# Brings up whatever is missing: Xvfb and the booted prefix.  Serialised by a
+# lock so that parallel tests (or a hand run beside ctest) boot it once.
+ensure_setup() {
+  exec 9>"$STATE/lock"
+  flock -w 600 9 || { log "cannot take $STATE/lock"; return 1; }
+  if ! xvfb_alive || ! [ -s "$STATE/display" ]; then
+    start_xvfb || return 1
+  fi
+  if ! [ -f "$STATE/booted" ]; then
+    # A prefix left by an interrupted boot is started again from scratch.
+    if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null; rm -rf "$WINEPREFIX"; fi
+    boot_prefix || return 1
+  fi
+  flock -u 9
+  exec 9>&-
+  export DISPLAY=$(cat "$STATE/display")
+}
+
+cleanup() {
+  # Every process of the prefix, then the wineserver itself.
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+  fi
+  if xvfb_alive; then
+    local pid; pid=$(cat "$STATE/xvfb.pid")
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+  fi
+  rm -f "$STATE/xvfb.pid" "$STATE/display" "$STATE/display.tmp"
+}
+
 case "${1:-}" in
   --setup)
-    mkdir -p "$STATE"
-    if [ -f "$STATE/xvfb.pid" ] && kill -0 "$(cat "$STATE/xvfb.pid")" 2>/dev/null; then :; else
-      exec 3<> "$STATE/display.tmp"
-      Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-      echo $! > "$STATE/xvfb.pid"
-      for _ in $(seq 100); do [ -s "$STATE/display.tmp" ] && break; sleep 0.1; done
-      echo ":$(head -n1 "$STATE/display.tmp")" > "$STATE/display"
-    fi
-    export DISPLAY=$(cat "$STATE/display")
-    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-    wineserver -w
+    ensure_setup || exit 1
+    echo "wine-run.sh: prefix $WINEPREFIX on display $DISPLAY ($(wine --version 2>/dev/null))"
     exit 0 ;;
   --cleanup)
-    wineserver -k 2>/dev/null
-    [ -f "$STATE/xvfb.pid" ] && kill "$(cat "$STATE/xvfb.pid")" 2>/dev/null
-    rm -f "$STATE/xvfb.pid"
+    cleanup
     exit 0 ;;
+  --env)
+    ensure_setup >&2 || exit 1
+    printf 'export WINEPREFIX=%q\nexport DISPLAY=%q\nexport WINEDEBUG=%q\nexport WINEDLLOVERRIDES=%q\nexport VDX_WINE_STATE=%q\n' \
+      "$WINEPREFIX" "$DISPLAY" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$STATE"
+    exit 0 ;;
+  ""|-h|--help)
+    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'
+    [ -n "${1:-}" ]; exit $? ;;
 esac
-export DISPLAY=$(cat "$STATE/display" 2>/dev/null || echo :99)
-wine "$@"
+
+ensure_setup || exit 1
+limit=${VDX_WINE_TIMEOUT:-600}
+timeout -k 10 "$limit" wine "$@" </dev/null
+rc=$?
+if [ $rc = 124 ] || [ $rc = 137 ]; then
+  log "$(basename "$1") killed after ${limit} s"
+fi
+exit $rc

@@ -1,0 +1,83 @@
+// The image cache file on Windows: pixel export and import.
+#include "image_cache_win.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "image_cache.h"
+
+bool WriteImageCacheFile(const std::string& path, const DisplayPair& pair) {
+    if (!pair.imageBitmap || !pair.imageDC) return false;
+    BITMAP bm = {};
+    if (!GetObjectA(pair.imageBitmap, sizeof bm, &bm)) return false;
+    CacheHeader h = MakeCacheHeader(bm.bmWidth, bm.bmHeight, bm.bmPlanes, bm.bmBitsPixel);
+    std::vector<uint8_t> pixels(h.pixelBufferSize, 0);
+    if (pixels.empty()) return false;
+    // The export wants the bitmap outside any device context: take it out
+    // of the image context for the moment and put it back.
+    HBITMAP spare = CreateCompatibleBitmap(pair.imageDC, 1, 1);
+    if (!spare) return false;
+    HGDIOBJ prev = SelectObject(pair.imageDC, spare);
+    int got = GetDIBits(pair.imageDC, pair.imageBitmap, 0, static_cast<UINT>(bm.bmHeight), pixels.data(),
+                        reinterpret_cast<BITMAPINFO*>(h.info.data()), DIB_RGB_COLORS);
+    SelectObject(pair.imageDC, prev);
+    DeleteObject(spare);
+    if (got == 0) return false;
+    // The size the export reports, never more than the buffer holds.
+    uint32_t sizeImage = 0;
+    std::memcpy(&sizeImage, h.info.data() + 20, 4);
+    if (sizeImage == 0 || sizeImage > pixels.size()) sizeImage = h.sizeImage;
+    std::vector<uint8_t> file = SerializeImageCache(h, h.info, pixels, sizeImage);
+
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(f, file.data(), static_cast<DWORD>(file.size()), &written, nullptr) && written == file.size();
+    CloseHandle(f);
+    if (!ok) DeleteFileA(path.c_str());
+    return ok;
+}
+
+bool ReadImageCacheFile(const std::string& path, HDC reference, DisplayPair& pair, bool compatibility) {
+    if (!pair.imageDC || !pair.maskDC) return false;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD size = GetFileSize(f, nullptr);
+    // A cache of a screen-sized picture is a few megabytes; anything far
+    // larger is not one.
+    if (size == INVALID_FILE_SIZE || size > 256u * 1024 * 1024) {
+        CloseHandle(f);
+        return false;
+    }
+    std::vector<uint8_t> buf(size, 0);
+    DWORD got = 0;
+    bool ok = size > 0 && ReadFile(f, buf.data(), size, &got, nullptr) && got == size;
+    CloseHandle(f);
+    ParsedImageCache c;
+    if (!ok || !ParseImageCache(buf, c)) return false;
+
+    HDC screen = reference ? reference : GetDC(nullptr);
+    HBITMAP cached = CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(c.info.data()), CBM_INIT,
+                                    c.pixels, reinterpret_cast<const BITMAPINFO*>(c.info.data()), DIB_RGB_COLORS);
+    HDC cdc = CreateCompatibleDC(screen);
+    if (!reference) ReleaseDC(nullptr, screen);
+    bool done = false;
+    if (cached && cdc) {
+        HGDIOBJ prev = SelectObject(cdc, cached);
+        SetStretchBltMode(pair.imageDC, COLORONCOLOR);
+        SetBkColor(pair.imageDC, RGB(0, 0, 0));
+        SetBkColor(pair.maskDC, RGB(0, 0, 0));
+        SetBkColor(cdc, RGB(0, 0, 0));
+        StretchBlt(pair.imageDC, 0, 0, pair.width, pair.height, cdc, 0, 0, c.width, c.height, SRCCOPY);
+        DeriveMask(pair, compatibility);
+        SelectObject(cdc, prev);
+        done = true;
+    }
+    if (cdc) DeleteDC(cdc);
+    if (cached) DeleteObject(cached);
+    return done;
+}

@@ -1,0 +1,18 @@
+// The image cache file on Windows: written from a pair's image, read into a
+// pair.  The host's SaveImageCache and LoadImageCache (shell/display.h) call
+// these with its own pair and path.
+#pragma once
+
+#include <string>
+
+#include "display_bitmaps_win.h"
+
+// Writes the cache at `path` from the pair's image.  False when nothing was
+// written (the bitmap cannot be read or exported, the file cannot be
+// created); a write that fails deletes the file.
+bool WriteImageCacheFile(const std::string& path, const DisplayPair& pair);
+
+// Reads the cache at `path`, stretches it over the whole image of `pair`
+// and derives the mask.  False, with the pair unchanged, when the file is
+// missing, unreadable or refused by ParseImageCache.
+bool ReadImageCacheFile(const std::string& path, HDC reference, DisplayPair& pair, bool compatibility);

@@ -1,0 +1,144 @@
+// The host's display pair and the operations that use or replace it.
+#include "display.h"
+
+#include "../../zentra/zentra.h"
+#include "../render/image_cache.h"
+#include "../render/image_cache_win.h"
+#include "host.h"
+
+DisplayPair PlantDisplay;
+
+namespace {
+int32_t RectWidth(const RECT& r) { return r.right - r.left; }
+int32_t RectHeight(const RECT& r) { return r.bottom - r.top; }
+
+// A device context in the screen's format (the plant window's).
+struct WindowDC {
+    HDC dc;
+    WindowDC() : dc(GetDC(PlantWindow)) {}
+    ~WindowDC() {
+        if (dc) ReleaseDC(PlantWindow, dc);
+    }
+};
+
+void ReplacePair(DisplayPair& fresh) {
+    DisplayPair old = PlantDisplay;
+    PlantDisplay = fresh;
+    fresh = DisplayPair{};
+    DestroyDisplayPair(old);
+}
+}  // namespace
+
+void InitImage() {
+    // Lock order: the plant lock is never taken while the display lock is held.
+    bool showOld = false;
+    {
+        PlantGuard p;
+        showOld = !HostPlant.record.empty() && (Get(HostPlant, pr::flags) & plantflag::showOldImage);
+    }
+    DisplayGuard g;
+    WindowDC wdc;
+    DisplayPair fresh;
+    if (!CreateDisplayPair(wdc.dc, RectWidth(PlantRect), RectHeight(PlantRect), fresh)) return;
+    ReplacePair(fresh);
+    if (showOld) LoadImageCache();
+}
+
+void ResizeImage(const RECT& r) {
+    DisplayGuard g;
+    WindowDC wdc;
+    DisplayPair fresh;
+    if (!StretchDisplayPair(wdc.dc, PlantDisplay, RectWidth(r), RectHeight(r), CompatibilityMode != 0, fresh))
+        return;
+    ReplacePair(fresh);
+}
+
+void ShowDrawingPlacard() {
+    HBITMAP placard = LoadBitmapA(AppInstance, MAKEINTRESOURCEA(kPlacardBitmapId));
+    if (!placard) return;
+    BITMAP bm = {};
+    if (!GetObjectA(placard, sizeof bm, &bm)) {
+        DeleteObject(placard);
+        return;
+    }
+    DisplayGuard g;
+    WindowDC wdc;
+    HDC pdc = CreateCompatibleDC(wdc.dc);
+    if (!pdc) {
+        DeleteObject(placard);
+        return;
+    }
+    SelectObject(pdc, placard);
+    SetBkColor(pdc, RGB(0, 0, 0));
+    PlacardLayout l = ComputePlacard(HostRect{PlantRect.left, PlantRect.top, PlantRect.right, PlantRect.bottom},
+                                     bm.bmWidth, bm.bmHeight);
+    DisplayPair next;
+    bool ok = CreateDisplayPair(wdc.dc, l.newWidth, l.newHeight, next);
+    if (ok) {
+        // The present image, at its place in the (maybe grown) new one.
+        if (PlantDisplay.imageDC)
+            BitBlt(next.imageDC, l.oldX, l.oldY, PlantDisplay.width, PlantDisplay.height, PlantDisplay.imageDC, 0,
+                   0, SRCCOPY);
+        BitBlt(next.imageDC, l.placardX, l.placardY, bm.bmWidth, bm.bmHeight, pdc, 0, 0, SRCCOPY);
+        DeriveMask(next, CompatibilityMode != 0);
+        ReplacePair(next);
+        PlantRect = RECT{l.rect.left, l.rect.top, l.rect.right, l.rect.bottom};
+    }
+    DeleteDC(pdc);
+    DeleteObject(placard);
+}
+
+void PublishDisplayPair(DisplayPair& fresh, const RECT& newRect) {
+    RECT dirty;
+    {
+        DisplayGuard g;
+        RECT old = PlantRect;
+        ReplacePair(fresh);
+        PlantRect = newRect;
+        UnionRect(&dirty, &old, &newRect);
+        SharedBlock* sb = Zentra_SharedMem;
+        if (sb && PlantWindow && sb->activeHost == PlantWindow) {
+            sb->activeRect = newRect;
+            int32_t w = RectWidth(newRect);
+            sb->aspect = w != 0 ? static_cast<double>(RectHeight(newRect)) / w : 0.0;
+        }
+    }
+    Zentra_Update(&dirty);
+}
+
+void PaintPlant() {
+    SharedBlock* sb = Zentra_SharedMem;
+    if (!sb) return;
+    DisplayGuard g;
+    if (!PlantDisplay.imageDC || !PlantDisplay.maskDC) return;
+    // The pair always has PlantRect's size; the width and height come from
+    // the pair so that no copy reaches past its bitmaps.
+    RECT r = {PlantRect.left, PlantRect.top, PlantRect.left + PlantDisplay.width,
+              PlantRect.top + PlantDisplay.height};
+    ZentraPaintPlant(sb, r, PlantDisplay.imageDC, PlantDisplay.maskDC);
+}
+
+bool HitTestPlant(int32_t x, int32_t y) {
+    DisplayGuard g;
+    return MaskOpaqueAt(PlantDisplay, x - PlantRect.left, y - PlantRect.top);
+}
+
+void SaveImageCache() {
+    auto path = ImageCachePath(PlantPath);
+    if (!path) return;
+    DisplayGuard g;
+    WriteImageCacheFile(*path, PlantDisplay);
+}
+
+void LoadImageCache() {
+    auto path = ImageCachePath(PlantPath);
+    if (!path) return;
+    DisplayGuard g;
+    WindowDC wdc;
+    ReadImageCacheFile(*path, wdc.dc, PlantDisplay, CompatibilityMode != 0);
+}
+
+void FreeDisplayBitmaps() {
+    DisplayGuard g;
+    DestroyDisplayPair(PlantDisplay);
+}

@@ -1,0 +1,40 @@
+// The host's own display pair: the PlantImage and PlantMask of PlantRect's
+// size, guarded by the display lock (host.h).  Every operation here takes
+// the lock itself (it is recursive), for as long as it uses or replaces the
+// pair and PlantRect, and no longer.
+#pragma once
+
+#include <windows.h>
+
+#include "../render/display_bitmaps_win.h"
+
+// The host's current pair.  Read or changed only under the display lock.
+extern DisplayPair PlantDisplay;
+
+// Start-up: the first pair at PlantRect's size, black; filled from the image
+// cache when the plant's showOldImage flag is set.
+void InitImage();
+
+// ResizeImage and ShowDrawingPlacard are declared in host.h.
+
+// Publishing a finished render: `fresh` (image drawn, mask derived) becomes
+// the pair and `newRect` the PlantRect as one step with respect to painting,
+// hit testing, stretching and the placard; the old pair is destroyed; the
+// shared block's active rectangle and aspect follow when this plant's care
+// dialog is open; the desktop repaints the union of the old and new
+// rectangles.  `fresh` is emptied.
+void PublishDisplayPair(DisplayPair& fresh, const RECT& newRect);
+
+// Code 1: draws the plant into the desktop list view, clipped to the region
+// the desktop left in the shared block.
+void PaintPlant();
+
+// Code 4: true when (x, y), in list view coordinates, is on the plant.
+bool HitTestPlant(int32_t x, int32_t y);
+
+// Image cache of the plant (the ".PIM" beside the plant file).
+void SaveImageCache();
+void LoadImageCache();
+
+// Shutdown: destroys the pair.
+void FreeDisplayBitmaps();

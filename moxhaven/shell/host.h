@@ -1,0 +1,174 @@
+// Host-wide state of the plant host (Moxhaven.exe) and the entry points that
+// the care dialog, the notices and the renderer's publishing step use.
+//
+// Two threads share this state: the main thread (message loop, plant
+// window, care dialog, notices) and the growth worker (growth steps, saves,
+// renders).  How they share it:
+//
+//  * PlantLock (LockPlant/UnlockPlant, or a PlantGuard) guards HostPlant: the
+//    record buffer and the element array.  The worker holds it for one
+//    growth step at a time, while it serialises the plant for a save, and
+//    while it copies the plant for a render; it never holds it while it
+//    waits for the event, sends a message to the care dialog, renders, or is
+//    paused for a drag.  The main thread takes it around every change it
+//    makes to the record (care values applied by the dialog, scale and
+//    anchor after a move, the flags) so that a group of values reaches the
+//    record together, before the worker's next growth step, and so that no
+//    step or save ever sees half of it.  The renderer works on a private
+//    copy taken under the lock and so never reads a half-written value.
+//
+//  * DisplayLock guards the display pair (image and mask) and PlantRect.
+//    It is held only while the pair and the rectangle are read for a paint,
+//    a hit test, a stretch or the placard, or while they are replaced; never
+//    while rendering or waiting for anything else.  The worker publishes a
+//    finished render under it, so no paint ever uses a device context or a
+//    bitmap that is being replaced or deleted.
+//
+//  * Lock order: the display lock may be taken while the plant lock is held,
+//    never the other way round; neither is held while sending a message to
+//    another thread or process.
+//
+//  * DueSteps is changed only by interlocked add and subtract; WorkerMode
+//    and WorkerWaiting are single aligned words read and written whole.
+//
+//  * A drag of the plant pauses the worker at a safe point (between growth
+//    steps, between rendered elements, or before it takes the next pass),
+//    never inside a lock or the heap: see PauseWorker/ResumeWorker.  Between
+//    two growth steps of a batch the worker also lets the plant lock go
+//    whenever the main thread is waiting for it, so the main thread never
+//    waits for a whole catch-up batch.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "../growth/random.h"
+#include "../plant/plant_record.h"
+#include "host_logic.h"
+
+// ---------------------------------------------------------------------------
+// Start-up values.
+extern HINSTANCE AppInstance;
+extern char PlantPath[256];           // the command line, at most 255 characters
+extern int32_t ScreenWidth;           // SM_CXSCREEN, updated on a display change
+extern int32_t ScreenHeight;          // SM_CYSCREEN
+extern double PixelsPerUnit;          // unitHeight * ScreenHeight
+extern HFONT TitleFont;               // bold "MS Sans Serif", 15 pixels
+extern HICON PlantIcon;               // the icon the plant file carries
+extern HWND PlantWindow;              // the hidden "VerdaluxMainWnd"; nullptr after ShutdownHost
+extern char ApplicationPath[256];     // setting "ApplicationPath"
+extern uint32_t CompatibilityMode;    // setting "CompatibilityMode"
+extern Plant HostPlant;               // the plant (guarded by PlantLock)
+extern RandomState HostRandom;        // the plant's random generator (worker only after start-up)
+
+// PlantRect: the plant's rectangle in screen pixels (= list view client
+// coordinates).  Guarded by DisplayLock: the worker replaces it when it
+// publishes a render.  Code outside the shell reads it with GetPlantRect.
+extern RECT PlantRect;
+RECT GetPlantRect();
+
+// ---------------------------------------------------------------------------
+// Plant access.  Recursive: a thread that holds the lock may take it again.
+void LockPlant();
+void UnlockPlant();
+struct PlantGuard {
+    PlantGuard() { LockPlant(); }
+    ~PlantGuard() { UnlockPlant(); }
+    PlantGuard(const PlantGuard&) = delete;
+    PlantGuard& operator=(const PlantGuard&) = delete;
+};
+
+// The worker's safe point between growth steps (it holds the plant lock):
+// gives the lock to a waiting main thread, and waits there while paused.
+void WorkerYieldPlant();
+// The worker's safe point outside the plant lock (between rendered
+// elements, before a pass): waits while paused; returns true when the work
+// under way is stale (WorkerMode is not 0).
+bool WorkerCheckpoint();
+
+// Runs `fn(HostPlant)` under the plant lock: the values it writes reach the
+// record together, before the worker's next growth step.
+template <class Fn>
+inline void ApplyToPlant(Fn&& fn) {
+    PlantGuard g;
+    fn(HostPlant);
+}
+
+// Display pair and PlantRect.  Held only for a swap, a paint or a hit test.
+void LockDisplay();
+void UnlockDisplay();
+struct DisplayGuard {
+    DisplayGuard() { LockDisplay(); }
+    ~DisplayGuard() { UnlockDisplay(); }
+    DisplayGuard(const DisplayGuard&) = delete;
+    DisplayGuard& operator=(const DisplayGuard&) = delete;
+};
+
+// ---------------------------------------------------------------------------
+// Worker protocol.
+enum WorkerModeValue : LONG {
+    kWorkerRun = 0,       // after the growth steps, render, then wait
+    kWorkerRestart = 1,   // stale work: stop a render, run a new pass at once
+    kWorkerQuit = 2,      // stop a render, save, end
+};
+extern volatile LONG DueSteps;       // interlocked add / subtract only
+extern volatile LONG WorkerMode;     // WorkerModeValue; the latest SignalWorker wins
+extern volatile LONG WorkerWaiting;  // 1 while the worker waits for the event
+extern HANDLE WorkerEvent;           // "VerdaluxEvent_<file name>", manual reset
+extern HANDLE WorkerThread;
+
+// DueSteps += steps; WorkerMode = mode; sets the WorkerEvent.
+void SignalWorker(int32_t steps, int32_t mode);
+
+// Pauses the worker at its next safe point (code 12, a drag begins) and lets
+// it go on (code 13).  Pausing does not wait for the worker to arrive.
+void PauseWorker();
+void ResumeWorker();
+
+// Saves the plant and ends the host's worker, timer and registration; runs
+// once (a second call does nothing).
+void ShutdownHost(bool sessionEnding);
+
+// The timer of growth steps on the plant window.
+constexpr UINT_PTR kStepTimerId = 4096;
+
+// Messages of the plant window besides the desktop library's.
+constexpr UINT kMsgOptionsApplied = WM_USER + 1;  // 1025, posted by the care dialog on OK
+
+// ---------------------------------------------------------------------------
+// Plant file.  LoadPlantFile copies `path` into PlantPath, loads the plant
+// into HostPlant and its icon into PlantIcon; 0 or the loader's error code.
+int32_t LoadPlantFile(const char* path);
+// Stores PlantRect as fractions of the screen and saves HostPlant to
+// PlantPath (takes the plant lock while it serialises).
+int32_t SavePlantFile();
+
+// ---------------------------------------------------------------------------
+// Settings store (registry, HKCU\Software\Tarnwick\Verdalux).  Reads leave
+// `def` when the value is missing or unreadable; writes ignore errors.
+uint32_t ReadSettingDword(const char* name, uint32_t def);
+void WriteSettingDword(const char* name, uint32_t value);
+// Reads a text setting into buf (size bytes, always terminated); false and
+// buf unchanged when missing.
+bool ReadSettingText(const char* name, char* buf, uint32_t size);
+
+// Autostart entry of this plant under HKCU\...\CurrentVersion\Run: written
+// when `on`, deleted otherwise.
+void UpdateAutostart(bool on);
+
+// Replaces a missing or "(None)" wallpaper by "Verdalux" and broadcasts the
+// change.
+void FixWallpaper();
+
+// ---------------------------------------------------------------------------
+// Display bitmaps (display_bitmaps_win.h has the pair itself).
+// Stretches the pair to the size of r; the caller sets PlantRect = r.
+void ResizeImage(const RECT& r);
+// Puts the "Drawing Plant..." placard over the image, growing the image and
+// PlantRect about its centre when they are smaller than the placard.
+void ShowDrawingPlacard();
+
+// The worker's thread procedure (created by the start-up).
+DWORD WINAPI GrowthWorkerProc(void*);

@@ -1,0 +1,100 @@
+// Platform-free arithmetic of the plant host (see host_logic.h).
+#include "host_logic.h"
+
+#include "../plant/plant_record.h"
+
+CatchUp ComputeCatchUp(int32_t clock, uint32_t flags, int32_t stepPeriod, int32_t now) {
+    CatchUp c{clock, flags, 0};
+    if (!(flags & plantflag::cleanShutdown) || !(flags & plantflag::growWhileOff)) c.clock = now;
+    c.flags &= ~plantflag::cleanShutdown;
+    if (c.clock > now || stepPeriod == 0) return c;
+    uint32_t diff = static_cast<uint32_t>(now) - static_cast<uint32_t>(c.clock);
+    uint32_t due = diff / static_cast<uint32_t>(stepPeriod);
+    // DueSteps is a signed word; an absurd count (a negative period read as
+    // unsigned) is capped so that the worker never sees a negative backlog.
+    c.dueSteps = due > 0x7fffffffu ? 0x7fffffff : static_cast<int32_t>(due);
+    return c;
+}
+
+bool TickDue(TickPacer& p, uint32_t stepPeriod) {
+    ++p.ticks;
+    if (p.ticks - p.lastStepTick >= stepPeriod) {
+        p.lastStepTick = p.ticks;
+        return true;
+    }
+    return false;
+}
+
+HostRect RectFromFractions(double left, double top, double right, double bottom,
+                           int32_t screenWidth, int32_t screenHeight) {
+    return HostRect{TruncToInt32(left * screenWidth), TruncToInt32(top * screenHeight),
+                    TruncToInt32(right * screenWidth), TruncToInt32(bottom * screenHeight)};
+}
+
+MoveResult ComputeMove(const HostRect& oldRect, const HostRect& newRect, double plantScale,
+                       double anchorX, double anchorY, int32_t screenWidth, int32_t screenHeight) {
+    double newH = static_cast<double>(newRect.bottom - newRect.top);
+    double oldH = static_cast<double>(oldRect.bottom - oldRect.top);
+    MoveResult m{plantScale, anchorX, anchorY, newH != oldH};
+    if (oldH == 0.0 || screenWidth == 0 || screenHeight == 0) {
+        // No height to scale from: keep scale and anchor (a new render
+        // computes the rectangle afresh).
+        return m;
+    }
+    m.plantScale = plantScale * newH / oldH;
+    m.anchorX = (newRect.left + (anchorX * screenWidth - oldRect.left) * newH / oldH) / screenWidth;
+    m.anchorY = (newRect.top + (anchorY * screenHeight - oldRect.top) * newH / oldH) / screenHeight;
+    return m;
+}
+
+int32_t SizeLimit(int32_t which, int32_t screenWidth, int32_t screenHeight, double minWidth,
+                  double maxWidth, double minHeight, double maxHeight) {
+    switch (which) {
+    case 1: return TruncToInt32(screenWidth * minWidth);
+    case 2: return TruncToInt32(screenWidth * maxWidth);
+    case 3: return TruncToInt32(screenHeight * minHeight);
+    case 4: return TruncToInt32(screenHeight * maxHeight);
+    default: return 0;
+    }
+}
+
+PlacardLayout ComputePlacard(const HostRect& r, int32_t bw, int32_t bh) {
+    PlacardLayout l{};
+    int32_t cw = r.right - r.left, ch = r.bottom - r.top;
+    l.newWidth = cw > bw ? cw : bw;
+    l.newHeight = ch > bh ? ch : bh;
+    l.rect = r;
+    l.grow = l.newWidth > cw || l.newHeight > ch;
+    if (l.grow) {
+        double dx = static_cast<double>(l.newWidth - cw), dy = static_cast<double>(l.newHeight - ch);
+        l.oldX = TruncToInt32(dx * 0.5);
+        l.oldY = TruncToInt32(dy * 0.5);
+        l.rect = HostRect{TruncToInt32(r.left - dx * 0.5), TruncToInt32(r.top - dy * 0.5),
+                          TruncToInt32(r.right + dx * 0.5), TruncToInt32(r.bottom + dy * 0.5)};
+    }
+    l.placardX = TruncToInt32((l.newWidth - bw) * 0.5);
+    l.placardY = TruncToInt32((l.newHeight - bh) * 0.5);
+    return l;
+}
+
+std::string FileNameTail(const std::string& path) {
+    std::size_t p = path.rfind('\\');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string AutostartValueName(const std::string& plantPath) {
+    return "Verdalux: " + FileNameTail(plantPath);
+}
+
+std::string AutostartCommand(const std::string& applicationPath, const std::string& plantPath) {
+    return "\"" + applicationPath + "\\Moxhaven.exe\" " + plantPath;
+}
+
+bool WallpaperNeedsFix(bool present, const char* data, uint32_t size) {
+    if (!present || size < 2 || data == nullptr || data[0] == '\0') return true;
+    return data[0] == '(';
+}
+
+std::string WorkerEventName(const std::string& plantPath) {
+    return "VerdaluxEvent_" + FileNameTail(plantPath);
+}

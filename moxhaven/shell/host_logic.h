@@ -1,0 +1,77 @@
+// Platform-free arithmetic of the plant host: the clock catch-up at start-up,
+// the step pacing of the timer, the rectangle and anchor arithmetic of a
+// move or resize, and the texts of the settings store.  Built into the host
+// and, natively, straight into the shell's tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct HostRect {
+    int32_t left, top, right, bottom;
+};
+
+// The clock rule of the start-up.  `flags` are the plant's flags; the clock
+// is set to `now` unless both growWhileOff and cleanShutdown are set, then
+// cleanShutdown is cleared.  dueSteps is (now - clock) / stepPeriod as an
+// unsigned 32-bit division, 0 when the clock lies in the future (signed
+// comparison) or stepPeriod is 0.
+struct CatchUp {
+    int32_t clock;
+    uint32_t flags;
+    int32_t dueSteps;
+};
+CatchUp ComputeCatchUp(int32_t clock, uint32_t flags, int32_t stepPeriod, int32_t now);
+
+// Step pacing by counted timer ticks.  Returns true when a step falls due at
+// this tick (and records it).
+struct TickPacer {
+    uint32_t ticks = 0;
+    uint32_t lastStepTick = 0;
+};
+bool TickDue(TickPacer& p, uint32_t stepPeriod);
+
+// The plant rectangle from the four stored fractions (truncated).
+HostRect RectFromFractions(double left, double top, double right, double bottom,
+                           int32_t screenWidth, int32_t screenHeight);
+
+// A move or resize on the desktop: new scale and anchor so that the anchor
+// keeps its place relative to the rectangle.
+struct MoveResult {
+    double plantScale;
+    double anchorX;
+    double anchorY;
+    bool heightChanged;
+};
+MoveResult ComputeMove(const HostRect& oldRect, const HostRect& newRect, double plantScale,
+                       double anchorX, double anchorY, int32_t screenWidth, int32_t screenHeight);
+
+// Size limit of code 11 (1 min width, 2 max width, 3 min height, 4 max height).
+int32_t SizeLimit(int32_t which, int32_t screenWidth, int32_t screenHeight, double minWidth,
+                  double maxWidth, double minHeight, double maxHeight);
+
+// The drawing placard's geometry: where the placard goes inside the (maybe
+// grown) image and the rectangle afterwards.
+struct PlacardLayout {
+    int32_t newWidth, newHeight;   // the image size afterwards
+    bool grow;                     // the image must grow
+    int32_t oldX, oldY;            // where the old image goes in the grown one
+    HostRect rect;                 // PlantRect afterwards
+    int32_t placardX, placardY;    // where the placard goes
+};
+PlacardLayout ComputePlacard(const HostRect& r, int32_t placardWidth, int32_t placardHeight);
+
+// The part of a path behind its last backslash (all of it when none).
+std::string FileNameTail(const std::string& path);
+
+// Name and data of the autostart entry of a plant ("Verdalux: rose.plt",
+// "\"<appPath>\\Moxhaven.exe\" <plantPath>"), built at full length.
+std::string AutostartValueName(const std::string& plantPath);
+std::string AutostartCommand(const std::string& applicationPath, const std::string& plantPath);
+
+// Whether a "Wallpaper" value (bytes as read, `size` counting the
+// terminating zero) needs the fix: missing, empty or starting with "(".
+bool WallpaperNeedsFix(bool present, const char* data, uint32_t size);
+
+// The name of the desktop event of a plant: "VerdaluxEvent_<file name>".
+std::string WorkerEventName(const std::string& plantPath);

@@ -1,0 +1,211 @@
+// The plant window ("VerdaluxMainWnd"): the host's hidden address on the
+// desktop.  It answers the desktop library's codes, paces growth by counted
+// timer ticks, follows display and wallpaper changes and the end of the
+// log-on, and opens and closes the care dialog.
+#include <windows.h>
+
+#include "../../zentra/zentra.h"
+#include "display.h"
+#include "../ui/ui.h"
+#include "host.h"
+#include "plant_window.h"
+
+namespace {
+TickPacer Pacer;
+
+HostRect ToHost(const RECT& r) { return HostRect{r.left, r.top, r.right, r.bottom}; }
+RECT ToRect(const HostRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+void UpdateRect(const RECT& r) { Zentra_Update(&r); }
+
+// Code 33: open the care dialog, or bring it to the front.
+void OnOpenCare(HWND hwnd) {
+    if (ActiveDesktopOn()) {
+        ShowActiveDesktopNotice(hwnd);
+        return;
+    }
+    if (HWND dlg = CareDialogWindow()) {
+        SetForegroundWindow(dlg);
+        return;
+    }
+    SharedBlock* sb = Zentra_SharedMem;
+    RECT r = GetPlantRect();
+    if (sb) {
+        sb->activeHost = hwnd;
+        sb->activeRect = r;
+        int w = r.right - r.left;
+        sb->aspect = w != 0 ? static_cast<double>(r.bottom - r.top) / w : 0.0;
+    }
+    OpenCareDialog(hwnd);
+}
+
+// Code 34: the care dialog has closed.
+void OnCareClosed() {
+    SharedBlock* sb = Zentra_SharedMem;
+    if (!sb) return;
+    sb->activeHost = nullptr;
+    if (HWND lv = sb->listView) SendMessageA(lv, sb->messageId, ZentraCodeClearOutline, 0);
+    SetRectEmpty(&sb->activeRect);
+}
+
+// Code 8: the user moved or resized the plant; the new place is activeRect.
+void OnMoved(HWND hwnd) {
+    SharedBlock* sb = Zentra_SharedMem;
+    if (!sb || HostPlant.record.empty()) return;
+    RECT active = sb->activeRect;  // a private copy: the block is outside input
+    RECT old = GetPlantRect();
+    UpdateRect(old);
+    MoveResult m;
+    {
+        PlantGuard g;
+        m = ComputeMove(ToHost(old), ToHost(active), Get(HostPlant, pr::plantScale), Get(HostPlant, pr::anchorX),
+                        Get(HostPlant, pr::anchorY), ScreenWidth, ScreenHeight);
+        Put(HostPlant, pr::plantScale, m.plantScale);
+        Put(HostPlant, pr::anchorX, m.anchorX);
+        Put(HostPlant, pr::anchorY, m.anchorY);
+    }
+    {
+        DisplayGuard g;
+        if (m.heightChanged) ResizeImage(active);
+        PlantRect = active;
+    }
+    UpdateRect(active);
+    if (m.heightChanged || !WorkerWaiting) SignalWorker(0, kWorkerRestart);
+    if (HWND dlg = CareDialogWindow()) PostMessageA(dlg, kMsgPlantMoved, 0, 0);
+    (void)hwnd;
+}
+
+LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
+    switch (code) {
+    case ZentraCodePaint:
+        PaintPlant();
+        return 0;
+    case ZentraCodeHitTest:
+        return HitTestPlant(static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))) ? 1 : 0;
+    case ZentraCodeMoved:
+        OnMoved(hwnd);
+        return 0;
+    case ZentraCodeToTop: {
+        RECT r = GetPlantRect();
+        UpdateRect(r);
+        return 0;
+    }
+    case ZentraCodeLimit: {
+        PlantGuard g;
+        if (HostPlant.record.empty()) return 0;
+        return SizeLimit(static_cast<int32_t>(lParam), ScreenWidth, ScreenHeight, Get(HostPlant, pr::minWidth),
+                         Get(HostPlant, pr::maxWidth), Get(HostPlant, pr::minHeight), Get(HostPlant, pr::maxHeight));
+    }
+    case ZentraCodeDragBegin:
+        PauseWorker();
+        StopHelpBalloons();
+        return 0;
+    case ZentraCodeDragEnd:
+        ResumeWorker();
+        RestartHelpBalloonTimer();
+        return 0;
+    case ZentraCodeSamePlant:
+        return Zentra_SharedMem ? ZentraCompareFileName(Zentra_SharedMem, PlantPath) : 1;
+    case ZentraCodeOpenCare:
+        OnOpenCare(hwnd);
+        return 0;
+    case ZentraCodeCareClosed:
+        OnCareClosed();
+        return 0;
+    case ZentraCodeCloseCare:
+        if (HWND dlg = CareDialogWindow()) SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void OnTimer() {
+    if (HostPlant.record.empty()) return;
+    SharedBlock* sb = Zentra_SharedMem;
+    if (sb && !IsWindow(sb->listView)) {
+        RECT r = GetPlantRect();
+        Zentra_Rehook(&r);
+    }
+    // stepPeriod is fixed for the life of the plant (nothing writes it).
+    uint32_t period = HostPlant.record.empty() ? 0 : static_cast<uint32_t>(Get(HostPlant, pr::stepPeriod));
+    if (TickDue(Pacer, period)) SignalWorker(1, kWorkerRun);
+}
+
+void OnDisplayChange(LPARAM lParam) {
+    if (HostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
+    int32_t newW = LOWORD(lParam), newH = HIWORD(lParam);
+    RECT old = GetPlantRect();
+    double fl = 0, ft = 0, fr = 0, fb = 0;
+    if (ScreenWidth != 0 && ScreenHeight != 0) {
+        fl = static_cast<double>(old.left) / ScreenWidth;
+        ft = static_cast<double>(old.top) / ScreenHeight;
+        fr = static_cast<double>(old.right) / ScreenWidth;
+        fb = static_cast<double>(old.bottom) / ScreenHeight;
+    }
+    {
+        PlantGuard g;
+        Put(HostPlant, pr::rectLeft, fl);
+        Put(HostPlant, pr::rectTop, ft);
+        Put(HostPlant, pr::rectRight, fr);
+        Put(HostPlant, pr::rectBottom, fb);
+        ScreenWidth = newW;
+        ScreenHeight = newH;
+        PixelsPerUnit = ScreenHeight * Get(HostPlant, pr::unitHeight);
+    }
+    RECT nr = ToRect(RectFromFractions(fl, ft, fr, fb, newW, newH));
+    {
+        DisplayGuard g;
+        ResizeImage(nr);
+        PlantRect = nr;
+    }
+    if (CareDialogWindow() && Zentra_SharedMem) Zentra_SharedMem->activeRect = nr;
+    RECT u;
+    UnionRect(&u, &old, &nr);
+    UpdateRect(u);
+    SignalWorker(0, kWorkerRestart);
+}
+
+void OnOptionsApplied(WPARAM level) {
+    if (HostPlant.record.empty()) return;
+    if (level == 1) {
+        RECT old = GetPlantRect();
+        UpdateRect(old);
+        int32_t cx = TruncToInt32(ScreenWidth * 0.5), cy = TruncToInt32(ScreenHeight * 0.5);
+        DisplayGuard g;
+        PlantRect = RECT{cx, cy, cx, cy};
+    }
+    ShowDrawingPlacard();
+    RECT r = GetPlantRect();
+    UpdateRect(r);
+    SignalWorker(0, kWorkerRestart);
+}
+}  // namespace
+
+LRESULT CALLBACK PlantWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    SharedBlock* sb = Zentra_SharedMem;
+    if (sb && sb->messageId != 0 && msg == sb->messageId) return OnLibraryCode(hwnd, wParam, lParam);
+    switch (msg) {
+    case WM_CLOSE:
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_QUERYENDSESSION:
+        ShutdownHost(true);
+        return 1;
+    case WM_WININICHANGE:
+        if (wParam == 20) FixWallpaper();
+        return 0;
+    case WM_DISPLAYCHANGE:
+        OnDisplayChange(lParam);
+        return 0;
+    case WM_TIMER:
+        OnTimer();
+        return 0;
+    case kMsgOptionsApplied:
+        OnOptionsApplied(wParam);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}

@@ -1,0 +1,106 @@
+// Settings store: the per-user values under HKCU\Software\Tarnwick\Verdalux,
+// the plant's autostart entry and the wallpaper fix.  Registry errors are
+// not reported: a value that cannot be read keeps its default, one that
+// cannot be written is not written.
+#include <windows.h>
+
+#include <string>
+
+#include "host.h"
+
+namespace {
+constexpr const char* kSettingsKey = "Software\\Tarnwick\\Verdalux";
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+HKEY OpenCreated(const char* path) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, const_cast<char*>("Verdalux"), 0, KEY_ALL_ACCESS,
+                        nullptr, &key, &disposition) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+}  // namespace
+
+uint32_t ReadSettingDword(const char* name, uint32_t def) {
+    HKEY key = OpenCreated(kSettingsKey);
+    if (!key) return def;
+    // The type is not looked at; only a value of exactly four bytes is taken.
+    DWORD value = 0, size = sizeof value;
+    LONG r = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS && size == sizeof value ? value : def;
+}
+
+void WriteSettingDword(const char* name, uint32_t value) {
+    HKEY key = OpenCreated(kSettingsKey);
+    if (!key) return;
+    DWORD v = value;
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    RegCloseKey(key);
+}
+
+bool ReadSettingText(const char* name, char* buf, uint32_t size) {
+    if (size == 0) return false;
+    HKEY key = OpenCreated(kSettingsKey);
+    if (!key) return false;
+    // Read into a private buffer one byte longer, so that a value without
+    // terminator, or one that fills the whole buffer, still ends in a zero.
+    std::string tmp(size, '\0');
+    DWORD got = size;
+    LONG r = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(tmp.data()), &got);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS) return false;
+    if (got > size) got = size;
+    std::size_t n = 0;
+    while (n < got && n + 1 < size && tmp[n] != '\0') ++n;
+    memcpy(buf, tmp.data(), n);
+    buf[n] = '\0';
+    return true;
+}
+
+void UpdateAutostart(bool on) {
+    HKEY key = OpenCreated(kRunKey);
+    if (!key) return;
+    std::string name = AutostartValueName(PlantPath);
+    if (on) {
+        std::string data = AutostartCommand(ApplicationPath, PlantPath);
+        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>(data.size() + 1));
+    } else {
+        RegDeleteValueA(key, name.c_str());
+    }
+    RegCloseKey(key);
+}
+
+void FixWallpaper() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return;
+    char data[10] = {};
+    DWORD size = sizeof data;
+    LONG r = RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    // ERROR_MORE_DATA: a longer text; its first bytes are all we need.
+    bool present = r == ERROR_SUCCESS || r == ERROR_MORE_DATA;
+    if (r == ERROR_MORE_DATA) {
+        size = sizeof data;
+        std::string big;
+        DWORD full = 0;
+        if (RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, nullptr, &full) == ERROR_SUCCESS && full > 0) {
+            big.resize(full);
+            if (RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, reinterpret_cast<BYTE*>(big.data()), &full) ==
+                ERROR_SUCCESS)
+                memcpy(data, big.data(), full < sizeof data ? full : sizeof data);
+        }
+    }
+    if (size > sizeof data) size = sizeof data;
+    if (!WallpaperNeedsFix(present, data, size)) {
+        RegCloseKey(key);
+        return;
+    }
+    static const char kValue[] = "Verdalux";
+    RegSetValueExA(key, "Wallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(kValue), sizeof kValue);
+    RegCloseKey(key);
+    static const char kWhat[] = "HKEY_CURRENT_USER\\Control Panel\\Desktop\\Wallpaper";
+    SendMessageA(HWND_BROADCAST, WM_WININICHANGE, 20, reinterpret_cast<LPARAM>(kWhat));
+}

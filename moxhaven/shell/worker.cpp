@@ -1,0 +1,103 @@
+// The growth worker: runs the due growth steps, saves the plant, tells an
+// open care dialog to refresh, and renders a new image, at idle priority.
+// The main thread talks to it only through SignalWorker (DueSteps,
+// WorkerMode and the WorkerEvent) and pauses it around a drag of the plant
+// with PauseWorker/ResumeWorker.
+//
+// Pausing: the worker is never suspended from outside.  PauseWorker raises
+// a flag; the worker stops at its next safe point, where it holds neither
+// lock nor heap: before it takes a pass, between two growth steps (after it
+// has let the plant lock go), and between two elements of a render (which
+// works on its own copy of the plant).  So a drag stops growth and
+// rendering at once, and the main thread can still paint, hit test, and
+// take the plant lock while the worker is paused.
+#include <windows.h>
+
+#include "../growth/growth.h"
+#include "display.h"
+#include "../ui/ui.h"
+#include "host.h"
+#include "render_pass.h"
+
+volatile LONG DueSteps = 0;
+volatile LONG WorkerMode = kWorkerRun;
+volatile LONG WorkerWaiting = 0;
+HANDLE WorkerEvent = nullptr;
+HANDLE WorkerThread = nullptr;
+void (*WorkerRender)() = RenderPass;
+extern DWORD WorkerThreadId;
+bool PlantLockWanted();
+
+namespace {
+volatile LONG PauseRequested = 0;
+// Manual-reset event, signalled while the worker may run.
+HANDLE ResumeEvent() {
+    static HANDLE e = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    return e;
+}
+
+void WaitWhilePaused() {
+    while (PauseRequested) WaitForSingleObject(ResumeEvent(), INFINITE);
+}
+
+// GrowthStep calls this after every step of a batch, with the plant lock
+// held by this thread.
+void OnStepDone(void*, uint32_t, uint32_t) { WorkerYieldPlant(); }
+}  // namespace
+
+void PauseWorker() {
+    ResetEvent(ResumeEvent());
+    InterlockedExchange(&PauseRequested, 1);
+}
+
+void ResumeWorker() {
+    InterlockedExchange(&PauseRequested, 0);
+    SetEvent(ResumeEvent());
+}
+
+void WorkerYieldPlant() {
+    if (!PauseRequested && !PlantLockWanted()) return;
+    UnlockPlant();
+    WaitWhilePaused();
+    // Let a waiting thread take the lock before this one takes it again.
+    for (int i = 0; i < 200 && PlantLockWanted(); ++i) Sleep(1);
+    LockPlant();
+}
+
+bool WorkerCheckpoint() {
+    WaitWhilePaused();
+    return WorkerMode != kWorkerRun;
+}
+
+void SignalWorker(int32_t steps, int32_t mode) {
+    InterlockedExchangeAdd(&DueSteps, steps);
+    InterlockedExchange(&WorkerMode, mode);
+    if (WorkerEvent) SetEvent(WorkerEvent);
+}
+
+DWORD WINAPI GrowthWorkerProc(void*) {
+    WorkerThreadId = GetCurrentThreadId();
+    while (WorkerMode != kWorkerQuit) {
+        InterlockedExchange(&WorkerWaiting, 1);
+        if (WaitForSingleObject(WorkerEvent, INFINITE) != WAIT_OBJECT_0) return 1;
+        WaitWhilePaused();
+        LONG n = DueSteps;
+        if (n < 0) n = 0;
+        InterlockedExchange(&WorkerWaiting, 0);
+        InterlockedExchange(&WorkerMode, kWorkerRun);
+        {
+            PlantGuard g;
+            GrowthStep(HostPlant, HostRandom, static_cast<uint32_t>(n), OnStepDone, nullptr);
+        }
+        InterlockedExchangeAdd(&DueSteps, -n);
+        SavePlantFile();
+        // Sent and waited for: the care dialog folds the consumption into its
+        // working copy.  The worker holds no lock here, and the main thread
+        // keeps handling sent messages while it waits for the worker.
+        if (HWND dlg = CareDialogWindow()) SendMessageA(dlg, kMsgCareRefresh, 0, 0);
+        if (WorkerMode == kWorkerRun) WorkerRender();
+        if (WorkerMode != kWorkerRestart) ResetEvent(WorkerEvent);
+    }
+    SavePlantFile();
+    return 0;
+}

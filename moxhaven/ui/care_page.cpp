@@ -1,0 +1,177 @@
+// The Care page: water and fertilizer (repeat buttons and level bars),
+// light and temperature (trackbars, the light indicator, the temperature
+// text), and the synchronisation with the worker's consumption.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "../resources/resource_ids.h"
+#include "../shell/host.h"
+#include "care_logic.h"
+#include "ui.h"
+#include "ui_internal.h"
+
+namespace {
+
+constexpr UINT_PTR kRepeatTimer = 4096;
+constexpr UINT kRepeatPeriod = 100;
+
+HBITMAP WaterImage = nullptr;
+HBITMAP FertilizeImage = nullptr;
+
+const COLORREF kWaterColour = RGB(0, 0, 200);
+const COLORREF kFertilizerColour = RGB(120, 60, 40);
+
+double& LevelOf(HWND control) {
+    return GetDlgCtrlID(control) == IDC_WATER_BAR || GetDlgCtrlID(control) == IDC_WATER_BUTTON ? Draft.water
+                                                                                                 : Draft.fertilizer;
+}
+
+// Level bars: the filled strip is kept out of the static's own painting and
+// filled afterwards, so that the bar does not flicker.
+LRESULT CALLBACK LevelBarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return CallPreviousProc(bar, msg, wParam, lParam);
+    RECT rc;
+    GetClientRect(bar, &rc);
+    RECT strip = rc;
+    strip.right = rc.left + FilledWidth(rc.right - rc.left, LevelOf(bar));
+    if (strip.right > strip.left) ValidateRect(bar, &strip);
+    const LRESULT r = CallPreviousProc(bar, msg, wParam, lParam);
+    if (strip.right > strip.left) {
+        HDC dc = GetDC(bar);
+        if (dc) {
+            HBRUSH brush = CreateSolidBrush(GetDlgCtrlID(bar) == IDC_WATER_BAR ? kWaterColour : kFertilizerColour);
+            FillRect(dc, &strip, brush);
+            DeleteObject(brush);
+            ReleaseDC(bar, dc);
+        }
+    }
+    return r;
+}
+
+LRESULT CALLBACK LightIndicatorProc(HWND control, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT r = CallPreviousProc(control, msg, wParam, lParam);
+    if (msg == WM_PAINT) {
+        const int g = LightGrey(Draft.light);
+        FillInsideFrame(control, RGB(g, g, g));
+    }
+    return r;
+}
+
+// Repeat buttons: one step at once on a press (or the second press of a
+// double click), then one every 100 ms until the button is released.
+LRESULT CALLBACK RepeatButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT r = CallPreviousProc(button, msg, wParam, lParam);
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            SetTimer(button, kRepeatTimer, kRepeatPeriod, nullptr);
+            SendMessageA(button, WM_TIMER, kRepeatTimer, 0);
+            break;
+        case WM_LBUTTONUP:
+            KillTimer(button, kRepeatTimer);
+            break;
+        case WM_TIMER:
+            if (wParam == kRepeatTimer) {
+                double& level = LevelOf(button);
+                level = StepLevel(level);
+                SendMessageA(GetParent(button), kMsgCareRefresh, 0, 0);
+            }
+            break;
+    }
+    return r;
+}
+
+void SetTemperatureText(HWND page) {
+    HWND slider = GetDlgItem(page, IDC_TEMP_SLIDER);
+    Draft.temperature = static_cast<double>(SendMessageA(slider, TBM_GETPOS, 0, 0)) * 0.1;
+    SetDlgItemTextA(page, IDC_TEMP_TEXT, TemperatureText(Draft.temperature, Draft.TempUnit).c_str());
+}
+
+void Synchronise(HWND page) {
+    double water, fertilizer;
+    {
+        PlantGuard g;
+        water = Get(HostPlant, pr::waterLevel);
+        fertilizer = Get(HostPlant, pr::fertilizerLevel);
+    }
+    SyncLevel(Draft.water, Draft.waterBase, water);
+    SyncLevel(Draft.fertilizer, Draft.fertilizerBase, fertilizer);
+    InvalidateRect(GetDlgItem(page, IDC_WATER_BAR), nullptr, FALSE);
+    InvalidateRect(GetDlgItem(page, IDC_FERTILIZER_BAR), nullptr, FALSE);
+}
+
+HBITMAP LoadButtonImage(int id) {
+    // The image's grey 192 becomes the button face.
+    return static_cast<HBITMAP>(LoadImageA(AppInstance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+}
+
+void OnInit(HWND page) {
+    MovePageIntoPlace(page);
+
+    WaterImage = LoadButtonImage(IDB_WATER_BUTTON);
+    FertilizeImage = LoadButtonImage(IDB_FERTILIZE_BUTTON);
+    SendDlgItemMessageA(page, IDC_WATER_BUTTON, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(WaterImage));
+    SendDlgItemMessageA(page, IDC_FERTILIZE_BUTTON, BM_SETIMAGE, IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(FertilizeImage));
+
+    SubclassControl(GetDlgItem(page, IDC_WATER_BAR), LevelBarProc);
+    SubclassControl(GetDlgItem(page, IDC_FERTILIZER_BAR), LevelBarProc);
+
+    HWND light = GetDlgItem(page, IDC_LIGHT_SLIDER);
+    SendMessageA(light, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
+    SendMessageA(light, TBM_SETPOS, TRUE, SliderPosition(Draft.light, 1000));
+    SendMessageA(light, TBM_SETPAGESIZE, 0, 50);
+
+    HWND temp = GetDlgItem(page, IDC_TEMP_SLIDER);
+    SendMessageA(temp, TBM_SETRANGE, TRUE, MAKELPARAM(0, 500));
+    SendMessageA(temp, TBM_SETPOS, TRUE, SliderPosition(Draft.temperature, 10));
+    SendMessageA(temp, TBM_SETPAGESIZE, 0, 10);
+
+    SetTemperatureText(page);
+
+    SubclassControl(GetDlgItem(page, IDC_LIGHT_INDICATOR), LightIndicatorProc);
+    SubclassControl(GetDlgItem(page, IDC_WATER_BUTTON), RepeatButtonProc);
+    SubclassControl(GetDlgItem(page, IDC_FERTILIZE_BUTTON), RepeatButtonProc);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK CarePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            OnInit(page);
+            return FALSE;
+        case WM_SHOWWINDOW:
+            SetTemperatureText(page);
+            return FALSE;
+        case WM_HSCROLL: {
+            HWND slider = reinterpret_cast<HWND>(lParam);
+            if (!slider) return FALSE;
+            SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(slider), HIWORD(wParam)), lParam);
+            return TRUE;
+        }
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDC_LIGHT_SLIDER:
+                    Draft.light = static_cast<double>(SendDlgItemMessageA(page, IDC_LIGHT_SLIDER, TBM_GETPOS, 0, 0)) * 0.001;
+                    InvalidateRect(GetDlgItem(page, IDC_LIGHT_INDICATOR), nullptr, FALSE);
+                    return TRUE;
+                case IDC_TEMP_SLIDER:
+                    SetTemperatureText(page);
+                    return TRUE;
+            }
+            return FALSE;
+        case kMsgCareRefresh:
+            Synchronise(page);
+            return TRUE;
+        case WM_DESTROY:
+            // The buttons let their images go with them; the images are ours.
+            SendDlgItemMessageA(page, IDC_WATER_BUTTON, BM_SETIMAGE, IMAGE_BITMAP, 0);
+            SendDlgItemMessageA(page, IDC_FERTILIZE_BUTTON, BM_SETIMAGE, IMAGE_BITMAP, 0);
+            if (WaterImage) DeleteObject(WaterImage);
+            if (FertilizeImage) DeleteObject(FertilizeImage);
+            WaterImage = FertilizeImage = nullptr;
+            return FALSE;
+    }
+    return FALSE;
+}

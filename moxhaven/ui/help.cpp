@@ -1,0 +1,336 @@
+// Help balloons (the title line of a control's help text, shown near the
+// pointer after it has rested on the control) and the help window (the
+// body, shown on a help request).
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../shell/host.h"
+#include "care_logic.h"
+#include "ui.h"
+#include "ui_internal.h"
+
+namespace {
+
+constexpr UINT_PTR kBalloonTimer = 4369;
+constexpr UINT kBalloonPeriod = 100;
+const char kBalloonClass[] = "ToolTipControlClass";
+const char kHelpClass[] = "HelpWndControlClass";
+
+struct HelpBalloon {
+    HWND owner;
+    DWORD ownerProcess;
+    HWND balloon;
+    HFONT font;
+    HPEN pen;
+    HBRUSH brush;
+    char text[256];
+    int32_t ticks;
+    int32_t state;             // 0 waiting, 1 showing, 2 quick
+    HWND lastWindow;
+    bool buttonDown;
+    WNDPROC previousProcedure;
+    HINSTANCE instance;
+};
+
+HelpBalloon Balloon{};
+bool BalloonExitCleanup = false;
+
+void MakeHelpGdi(HFONT& font, HPEN& pen, HBRUSH& brush) {
+    font = CreateFontA(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Sans Serif");
+    pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_INFOTEXT));
+    brush = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
+}
+
+void DeleteHelpGdi(HFONT& font, HPEN& pen, HBRUSH& brush) {
+    if (font) DeleteObject(font);
+    if (pen) DeleteObject(pen);
+    if (brush) DeleteObject(brush);
+    font = nullptr;
+    pen = nullptr;
+    brush = nullptr;
+}
+
+void HideBalloon() {
+    if (!Balloon.balloon) return;
+    ShowWindow(Balloon.balloon, SW_HIDE);
+    Balloon.state = 0;
+}
+
+void ShowBalloon(int id, int x, int y) {
+    if (!Balloon.balloon) return;
+    HideBalloon();
+    if (id <= 0 || id > 0xFFFF) return;
+    if (LoadStringA(Balloon.instance, static_cast<UINT>(id), Balloon.text, sizeof Balloon.text) <= 0) return;
+    if (char* br = std::strchr(Balloon.text, '\n')) *br = '\0';
+    if (Balloon.text[0] == '\0') return;
+    Balloon.state = 1;
+    SIZE size{};
+    HDC dc = GetDC(Balloon.balloon);
+    if (dc) {
+        HGDIOBJ old = SelectObject(dc, Balloon.font);
+        GetTextExtentPoint32A(dc, Balloon.text, static_cast<int>(std::strlen(Balloon.text)), &size);
+        SelectObject(dc, old);
+        ReleaseDC(Balloon.balloon, dc);
+    }
+    const int w = size.cx + 7, h = size.cy + 5;
+    const Point32 p = PlaceBalloon(x, y, w, h, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    SetWindowPos(Balloon.balloon, HWND_TOPMOST, p.x, p.y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    InvalidateRect(Balloon.balloon, nullptr, FALSE);
+}
+
+LRESULT CALLBACK BalloonPaintProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProcA(w, msg, wParam, lParam);
+    HelpBalloon* b = reinterpret_cast<HelpBalloon*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    if (b) {
+        RECT rc;
+        GetClientRect(w, &rc);
+        HGDIOBJ oldPen = SelectObject(dc, b->pen);
+        HGDIOBJ oldBrush = SelectObject(dc, b->brush);
+        HGDIOBJ oldFont = SelectObject(dc, b->font);
+        Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+        TextOutA(dc, 3, 2, b->text, static_cast<int>(std::strlen(b->text)));
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+    }
+    EndPaint(w, &ps);
+    return 0;
+}
+
+void OnBalloonTick() {
+    POINT pt;
+    GetCursorPos(&pt);
+    HWND w = WindowFromPoint(pt);
+    DWORD process = 0;
+    if (w) GetWindowThreadProcessId(w, &process);
+    if (!w || process != Balloon.ownerProcess || Balloon.buttonDown) {
+        HideBalloon();
+        return;
+    }
+    ++Balloon.ticks;
+    const int id = GetDlgCtrlID(w);
+    switch (Balloon.state) {
+        case 0:
+            if (Balloon.ticks < 6) return;
+            ShowBalloon(id, pt.x, pt.y + 18);
+            Balloon.lastWindow = w;
+            return;
+        case 1:
+            if (w == Balloon.lastWindow) return;
+            HideBalloon();
+            [[fallthrough]];
+        default:
+            ShowBalloon(id, pt.x, pt.y + 18);
+            if (Balloon.state == 0 && Balloon.ticks < 5) Balloon.state = 2;
+            Balloon.lastWindow = w;
+            return;
+    }
+}
+
+LRESULT CALLBACK OwnerProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WNDPROC previous = Balloon.previousProcedure;
+    if (msg == WM_SETCURSOR) {
+        if (Balloon.state != 2) Balloon.ticks = 0;
+        switch (HIWORD(lParam)) {
+            case WM_LBUTTONDOWN:
+            case WM_MBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+                Balloon.buttonDown = true;
+                break;
+            case WM_MOUSEMOVE:
+                Balloon.buttonDown = false;
+                break;
+        }
+    } else if (msg == WM_TIMER && wParam == kBalloonTimer) {
+        OnBalloonTick();
+        return 0;
+    }
+    return previous ? CallWindowProcA(previous, w, msg, wParam, lParam) : DefWindowProcA(w, msg, wParam, lParam);
+}
+
+void TeardownAtExit() { TeardownHelpBalloons(); }
+
+// ---------------------------------------------------------------------------
+// Help window.
+
+struct HelpWindowData {
+    std::string body;
+    RECT textRect;
+    HFONT font;
+    HPEN pen;
+    HBRUSH brush;
+    POINT at;
+};
+
+HWND HelpWindow = nullptr;
+
+struct HelpCreate {
+    const char* body;
+    POINT at;
+};
+
+void OnHelpCreate(HWND w, const HelpCreate* c) {
+    HelpWindowData* d = new HelpWindowData{};
+    SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(d));
+    RECT work{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+        work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    d->body = c->body;
+    d->at = c->at;
+    MakeHelpGdi(d->font, d->pen, d->brush);
+    HDC dc = GetDC(w);
+    d->textRect = RECT{0, 0, 0, 0};
+    if (dc) {
+        HGDIOBJ old = SelectObject(dc, d->font);
+        DrawTextA(dc, d->body.c_str(), -1, &d->textRect, DT_CALCRECT | DT_EXPANDTABS);
+        SelectObject(dc, old);
+    }
+    const int wT = d->textRect.right - d->textRect.left;
+    const int hT = d->textRect.bottom - d->textRect.top;
+    const Point32 p = PlaceHelpWindow(c->at.x, c->at.y, wT, hT, DraftRect{work.left, work.top, work.right, work.bottom});
+    SetWindowPos(w, HWND_TOP, p.x, p.y, wT + 7, hT + 4, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    OffsetRect(&d->textRect, 3, 2);
+    if (dc) ReleaseDC(w, dc);
+    SetCapture(w);
+    SetFocus(w);
+    StopHelpBalloons();
+}
+
+LRESULT CALLBACK HelpWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HelpWindowData* d = reinterpret_cast<HelpWindowData*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    switch (msg) {
+        case WM_CREATE:
+            OnHelpCreate(w, static_cast<const HelpCreate*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            if (d) {
+                RECT rc;
+                GetClientRect(w, &rc);
+                HGDIOBJ oldPen = SelectObject(dc, d->pen);
+                HGDIOBJ oldBrush = SelectObject(dc, d->brush);
+                HGDIOBJ oldFont = SelectObject(dc, d->font);
+                Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+                DrawTextA(dc, d->body.c_str(), -1, &d->textRect, DT_EXPANDTABS);
+                SelectObject(dc, oldFont);
+                SelectObject(dc, oldBrush);
+                SelectObject(dc, oldPen);
+            }
+            EndPaint(w, &ps);
+            return 0;
+        }
+        case WM_KEYDOWN:
+        case WM_CHAR:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            DestroyWindow(w);
+            RestartHelpBalloonTimer();
+            return 0;
+        case WM_DESTROY:
+            if (GetCapture() == w) ReleaseCapture();
+            if (d) {
+                DeleteHelpGdi(d->font, d->pen, d->brush);
+                delete d;
+                SetWindowLongPtrA(w, GWLP_USERDATA, 0);
+            }
+            if (HelpWindow == w) HelpWindow = nullptr;
+            return 0;
+    }
+    return DefWindowProcA(w, msg, wParam, lParam);
+}
+
+}  // namespace
+
+bool StartHelpBalloons(HINSTANCE instance, HWND owner) {
+    if (!BalloonExitCleanup) {
+        std::atexit(TeardownAtExit);
+        BalloonExitCleanup = true;
+    }
+    if (Balloon.balloon) TeardownHelpBalloons();
+    Balloon.ticks = 0;
+    Balloon.state = 0;
+    Balloon.lastWindow = nullptr;
+    Balloon.buttonDown = false;
+    Balloon.instance = instance;
+    Balloon.owner = owner;
+    Balloon.ownerProcess = 0;
+    GetWindowThreadProcessId(owner, &Balloon.ownerProcess);
+    Balloon.previousProcedure =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OwnerProc)));
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BalloonPaintProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kBalloonClass;
+    RegisterClassA(&wc);  // fails harmlessly when already registered
+    Balloon.balloon = CreateWindowExA(WS_EX_TOOLWINDOW, kBalloonClass, "", WS_POPUP | WS_DISABLED, 0, 0, 0, 0, owner,
+                                      nullptr, instance, nullptr);
+    if (Balloon.balloon) SetWindowLongPtrA(Balloon.balloon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Balloon));
+    MakeHelpGdi(Balloon.font, Balloon.pen, Balloon.brush);
+    RestartHelpBalloonTimer();
+    return Balloon.balloon != nullptr;
+}
+
+void RestartHelpBalloonTimer() {
+    if (Balloon.owner && IsWindow(Balloon.owner)) SetTimer(Balloon.owner, kBalloonTimer, kBalloonPeriod, nullptr);
+}
+
+void StopHelpBalloons() {
+    HideBalloon();
+    if (Balloon.owner && IsWindow(Balloon.owner)) KillTimer(Balloon.owner, kBalloonTimer);
+}
+
+void TeardownHelpBalloons() {
+    if (!Balloon.balloon) return;
+    DeleteHelpGdi(Balloon.font, Balloon.pen, Balloon.brush);
+    DestroyWindow(Balloon.balloon);
+    StopHelpBalloons();
+    Balloon.balloon = nullptr;
+    // Give the owner its own procedure back while it still lives.
+    if (Balloon.owner && IsWindow(Balloon.owner) &&
+        GetWindowLongPtrA(Balloon.owner, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(OwnerProc))
+        SetWindowLongPtrA(Balloon.owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Balloon.previousProcedure));
+    Balloon.owner = nullptr;
+}
+
+void OpenHelpWindow(HWND owner, POINT p) {
+    HWND w = WindowFromPoint(p);
+    if (!w) return;
+    const int id = GetDlgCtrlID(w);
+    if (id <= 0 || id > 0xFFFF) return;
+    char text[512];
+    if (LoadStringA(AppInstance, static_cast<UINT>(id), text, sizeof text) <= 0) return;
+    std::string body;
+    if (!HelpBody(text, body)) return;
+
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = HelpWindowProc;
+        wc.hInstance = AppInstance;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = kHelpClass;
+        registered = RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }
+    if (HelpWindow) DestroyWindow(HelpWindow);
+    HelpCreate create{body.c_str(), p};
+    HelpWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kHelpClass, "", WS_POPUP, 0, 0, 0, 0, owner, nullptr, AppInstance,
+                                 &create);
+}
+
+HWND HelpWindowHandle() { return HelpWindow; }
+
+const char* HelpBalloonText() { return Balloon.text; }

@@ -1,0 +1,7 @@
+// Product settings: name, version and the maker's web address.  Kept to
+// plain #defines so that the resource script can include this header too.
+#pragma once
+
+#define VDX_PRODUCT_NAME "Verdalux"
+#define VDX_PRODUCT_VERSION 1.3
+#define VDX_WEB_ADDRESS "https://www.example.com/verdalux"

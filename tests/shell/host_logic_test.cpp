@@ -1,0 +1,171 @@
+// The host's platform-free arithmetic: catch-up, step pacing, rectangles,
+// moves, size limits, placard geometry and the settings texts.
+#include <doctest/doctest.h>
+
+#include <string>
+
+#include "plant/plant_record.h"
+#include "shell/host_logic.h"
+
+using namespace plantflag;
+
+TEST_CASE("catch-up: due steps and the clock rule") {
+    const int32_t period = 60, now = 1'700'000'000;
+    const int32_t saved = now - 10 * period - period / 2;  // 10.5 periods ago
+    struct Case {
+        uint32_t flags;
+        int32_t clock;
+        int32_t wantClock;
+        int32_t wantDue;
+    } cases[] = {
+        {growWhileOff | cleanShutdown, saved, saved, 10},
+        {growWhileOff, saved, now, 0},                       // after a crash or kill
+        {cleanShutdown, saved, now, 0},                      // user does not grow while off
+        {0, saved, now, 0},
+        {growWhileOff | cleanShutdown, now + 5000, now + 5000, 0},  // clock in the future stays
+        {growWhileOff | cleanShutdown, now, now, 0},
+        {growWhileOff | cleanShutdown, now - period, now - period, 1},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.flags);
+        CAPTURE(c.clock);
+        CatchUp r = ComputeCatchUp(c.clock, c.flags | welcomeShown, period, now);
+        CHECK(r.clock == c.wantClock);
+        CHECK(r.dueSteps == c.wantDue);
+        CHECK((r.flags & cleanShutdown) == 0);
+        CHECK((r.flags & welcomeShown) != 0);  // other flags are left alone
+        CHECK((r.flags & growWhileOff) == (c.flags & growWhileOff));
+    }
+}
+
+TEST_CASE("catch-up: the division is unsigned and a zero period gives nothing") {
+    // A clock far in the past (signed difference overflows) still counts.
+    CatchUp r = ComputeCatchUp(INT32_MIN + 10, growWhileOff | cleanShutdown, 1 << 20, INT32_MAX - 10);
+    CHECK(r.dueSteps == static_cast<int32_t>((static_cast<uint32_t>(INT32_MAX - 10) - static_cast<uint32_t>(INT32_MIN + 10)) >> 20));
+    CHECK(ComputeCatchUp(0, growWhileOff | cleanShutdown, 0, 1000).dueSteps == 0);
+    // A period of 1 over a huge span never gives a negative backlog.
+    CHECK(ComputeCatchUp(INT32_MIN, growWhileOff | cleanShutdown, 1, INT32_MAX).dueSteps == INT32_MAX);
+}
+
+TEST_CASE("step pacing by counted ticks") {
+    TickPacer p;
+    int fired = 0, first = 0;
+    for (int t = 1; t <= 3 * 3600; ++t) {
+        if (TickDue(p, 3600)) {
+            if (!fired) first = t;
+            ++fired;
+        }
+    }
+    CHECK(first == 3600);
+    CHECK(fired == 3);
+    TickPacer q;
+    CHECK(TickDue(q, 1));
+    CHECK(TickDue(q, 1));
+}
+
+TEST_CASE("rectangle from fractions truncates") {
+    HostRect r = RectFromFractions(0.5, 0.25, 0.75, 0.999, 1023, 767);
+    CHECK(r.left == 511);
+    CHECK(r.top == 191);
+    CHECK(r.right == 767);
+    CHECK(r.bottom == 766);
+    // Absurd fractions from a file do not overflow.
+    HostRect bad = RectFromFractions(1e300, -1e300, 0.0 / 0.0 * 0.0, 0.0, 1024, 768);
+    CHECK(bad.left == INT32_MIN);
+}
+
+TEST_CASE("a resize from height 200 to 300 scales by 1.5 and keeps the anchor's place") {
+    HostRect oldR{100, 100, 300, 300}, newR{50, 40, 350, 340};
+    // Anchor at x = 200 px, y = 280 px on an 800 x 600 screen.
+    MoveResult m = ComputeMove(oldR, newR, 2.0, 200.0 / 800, 280.0 / 600, 800, 600);
+    CHECK(m.heightChanged);
+    CHECK(m.plantScale == doctest::Approx(3.0));
+    // Relative place (0.5, 0.9) of the old rectangle = the same in the new one.
+    CHECK(m.anchorX * 800 == doctest::Approx(50 + 0.5 * 300));
+    CHECK(m.anchorY * 600 == doctest::Approx(40 + 0.9 * 300));
+    // A pure move keeps the scale and moves the anchor along.
+    MoveResult mv = ComputeMove(oldR, HostRect{110, 90, 310, 290}, 2.0, 0.25, 0.5, 800, 600);
+    CHECK_FALSE(mv.heightChanged);
+    CHECK(mv.plantScale == 2.0);
+    CHECK(mv.anchorX * 800 == doctest::Approx(210));
+    CHECK(mv.anchorY * 600 == doctest::Approx(290));
+    // An old height of 0 cannot scale: everything stays.
+    MoveResult z = ComputeMove(HostRect{5, 5, 5, 5}, newR, 2.0, 0.25, 0.5, 800, 600);
+    CHECK(z.plantScale == 2.0);
+    CHECK(z.anchorX == 0.25);
+}
+
+TEST_CASE("size limits") {
+    CHECK(SizeLimit(1, 1024, 768, 0.05, 0.5, 0.1, 0.8) == 51);
+    CHECK(SizeLimit(2, 1024, 768, 0.05, 0.5, 0.1, 0.8) == 512);
+    CHECK(SizeLimit(3, 1024, 768, 0.05, 0.5, 0.1, 0.8) == 76);
+    CHECK(SizeLimit(4, 1024, 768, 0.05, 0.5, 0.1, 0.8) == 614);
+    CHECK(SizeLimit(0, 1024, 768, 0.05, 0.5, 0.1, 0.8) == 0);
+    CHECK(SizeLimit(5, 1024, 768, 0.05, 0.5, 0.1, 0.8) == 0);
+}
+
+TEST_CASE("placard geometry") {
+    SUBCASE("300 x 200 at (100, 100): placard at (94, 84), rectangle unchanged") {
+        PlacardLayout l = ComputePlacard(HostRect{100, 100, 400, 300}, 112, 32);
+        CHECK_FALSE(l.grow);
+        CHECK(l.placardX == 94);
+        CHECK(l.placardY == 84);
+        CHECK(l.rect.left == 100);
+        CHECK(l.rect.right == 400);
+        CHECK(l.newWidth == 300);
+        CHECK(l.newHeight == 200);
+    }
+    SUBCASE("an empty rectangle at (512, 384) becomes the placard alone") {
+        PlacardLayout l = ComputePlacard(HostRect{512, 384, 512, 384}, 112, 32);
+        CHECK(l.grow);
+        CHECK(l.rect.left == 456);
+        CHECK(l.rect.top == 368);
+        CHECK(l.rect.right == 568);
+        CHECK(l.rect.bottom == 400);
+        CHECK(l.placardX == 0);
+        CHECK(l.placardY == 0);
+    }
+    SUBCASE("100 wide and 300 high grows by 6 on each side") {
+        PlacardLayout l = ComputePlacard(HostRect{200, 100, 300, 400}, 112, 32);
+        CHECK(l.grow);
+        CHECK(l.rect.left == 194);
+        CHECK(l.rect.right == 306);
+        CHECK(l.rect.top == 100);
+        CHECK(l.rect.bottom == 400);
+        CHECK(l.oldX == 6);
+        CHECK(l.oldY == 0);
+        CHECK(l.placardX == 0);
+        CHECK(l.placardY == 134);
+    }
+    SUBCASE("an odd difference truncates toward zero on both sides") {
+        PlacardLayout l = ComputePlacard(HostRect{-11, 0, 0, 40}, 112, 32);  // 11 wide
+        CHECK(l.rect.left == TruncToInt32(-11 - 101 * 0.5));  // -61
+        CHECK(l.rect.right == TruncToInt32(0 + 101 * 0.5));   // 50
+        CHECK(l.oldX == 50);
+    }
+}
+
+TEST_CASE("file-name tail, event name and autostart texts") {
+    CHECK(FileNameTail("C:\\Plants\\rose.plt") == "rose.plt");
+    CHECK(FileNameTail("rose.plt") == "rose.plt");
+    CHECK(FileNameTail("C:\\Plants\\") == "");
+    CHECK(WorkerEventName("C:\\a\\b\\Fern.PLT") == "VerdaluxEvent_Fern.PLT");
+    CHECK(WorkerEventName("fern") == "VerdaluxEvent_fern");
+    CHECK(AutostartValueName("C:\\Plants\\rose.plt") == "Verdalux: rose.plt");
+    CHECK(AutostartCommand("C:\\Program Files\\Verdalux", "C:\\Plants\\rose.plt") ==
+          "\"C:\\Program Files\\Verdalux\\Moxhaven.exe\" C:\\Plants\\rose.plt");
+    // Full length whatever the lengths of the two paths.
+    std::string app(255, 'a'), plant = "C:\\" + std::string(252, 'p');
+    std::string cmd = AutostartCommand(app, plant);
+    CHECK(cmd.size() == 1 + 255 + 13 + 1 + 1 + plant.size());
+    CHECK(cmd.substr(cmd.size() - plant.size()) == plant);
+}
+
+TEST_CASE("wallpaper fix rule") {
+    CHECK(WallpaperNeedsFix(false, nullptr, 0));
+    CHECK(WallpaperNeedsFix(true, "", 1));
+    CHECK(WallpaperNeedsFix(true, "(None)", 7));
+    CHECK(WallpaperNeedsFix(true, "x", 0));
+    CHECK_FALSE(WallpaperNeedsFix(true, "C:\\w.bmp", 9));
+    CHECK_FALSE(WallpaperNeedsFix(true, "Verdalux", 9));
+}

@@ -1,0 +1,206 @@
+// The growth worker's protocol, in-process: a real worker thread on a real
+// test plant, with a stand-in render that runs through "elements" slowly
+// and polls the worker's checkpoint before each, as the renderer does.
+// Needs the stand-in desktop (the host links the desktop library).
+#include <windows.h>
+
+#include <doctest/doctest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "plant/plant_file.h"
+#include "plant_builder.h"
+#include "shell/host.h"
+#include "shell/render_pass.h"
+
+namespace {
+volatile LONG Started = 0, Completed = 0, Abandoned = 0, ElementsDrawn = 0;
+constexpr int kElements = 60;
+
+void SlowRender() {
+    InterlockedIncrement(&Started);
+    for (int i = 0; i < kElements; ++i) {
+        if (WorkerCheckpoint()) {
+            InterlockedIncrement(&Abandoned);
+            return;
+        }
+        Sleep(10);
+        InterlockedIncrement(&ElementsDrawn);
+    }
+    InterlockedIncrement(&Completed);
+}
+
+bool WaitUntil(const std::function<bool()>& ok, DWORD ms = 10000) {
+    DWORD start = GetTickCount();
+    while (!ok()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+// Waits until the worker has been waiting for a while (its pass is over).
+bool WaitIdle() {
+    return WaitUntil([] {
+        if (!WorkerWaiting || WaitForSingleObject(WorkerEvent, 0) == WAIT_OBJECT_0) return false;
+        Sleep(150);
+        return WorkerWaiting && WaitForSingleObject(WorkerEvent, 0) != WAIT_OBJECT_0;
+    });
+}
+
+int32_t Steps() {
+    PlantGuard g;
+    return Get(HostPlant, pr::stepCount);
+}
+
+std::string PlantFile() {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + "vdx_worker_" + std::to_string(GetCurrentProcessId()) + ".plt";
+}
+
+// Starts the host's worker on a fresh test plant, as the start-up does.
+void StartWorker() {
+    std::string path = PlantFile();
+    std::vector<uint8_t> bytes = MakeTestPlantFile();
+    REQUIRE(WriteFileReplacing(path, bytes) == 0);
+    REQUIRE(LoadPlantFile(path.c_str()) == 0);
+    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    PlantWindow = CreateWindowExA(0, "STATIC", "worker test", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    WorkerRender = SlowRender;
+    WorkerEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    WorkerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
+    REQUIRE(WorkerThread);
+    SetThreadPriority(WorkerThread, THREAD_PRIORITY_IDLE);
+    SignalWorker(0, kWorkerRestart);
+}
+
+DWORD WINAPI TakePlantLock(void*) {
+    PlantGuard g;
+    return 0;
+}
+
+// A thread that takes the plant lock; true when it got it within `ms`.
+bool PlantLockFreeWithin(DWORD ms) {
+    HANDLE t = CreateThread(nullptr, 0, TakePlantLock, nullptr, 0, nullptr);
+    bool ok = WaitForSingleObject(t, ms) == WAIT_OBJECT_0;
+    CloseHandle(t);
+    return ok;
+}
+}  // namespace
+
+// One worker for the whole process (the shutdown runs once), so the
+// scenarios run one after the other and compare counts with their start.
+struct Counts {
+    LONG started, completed, abandoned;
+    int32_t steps;
+};
+Counts Snap() { return Counts{Started, Completed, Abandoned, Steps()}; }
+
+TEST_CASE("worker protocol") {
+    StartWorker();
+    // The first pass (event created signalled, then mode 1) renders once.
+    REQUIRE(WaitIdle());
+    CHECK(Completed == 1);
+    CHECK(Abandoned == 0);
+    CHECK(Steps() == 0);
+
+    {
+        INFO("a restart during a render stops it, and exactly one more pass ends in a complete render");
+        Counts c = Snap();
+        LONG drawn = ElementsDrawn;
+        SignalWorker(1, kWorkerRun);
+        REQUIRE(WaitUntil([&] { return ElementsDrawn > drawn + 10; }));
+        SignalWorker(0, kWorkerRestart);
+        REQUIRE(WaitIdle());
+        CHECK(Started - c.started == 2);
+        CHECK(Abandoned - c.abandoned == 1);
+        CHECK(Completed - c.completed == 1);
+        CHECK(Steps() - c.steps == 1);
+        CHECK(DueSteps == 0);
+    }
+    {
+        INFO("a timer signal during a render lets it finish; the step stays due for the next signal");
+        Counts c = Snap();
+        LONG drawn = ElementsDrawn;
+        SignalWorker(1, kWorkerRun);
+        REQUIRE(WaitUntil([&] { return ElementsDrawn > drawn + 10; }));
+        SignalWorker(1, kWorkerRun);
+        REQUIRE(WaitIdle());
+        CHECK(Abandoned == c.abandoned);
+        // Either the signal came before the event was reset (a pass ran it)
+        // or it is still counted.
+        CHECK(Steps() - c.steps + DueSteps == 2);
+        SignalWorker(1, kWorkerRun);
+        REQUIRE(WaitIdle());
+        CHECK(Steps() - c.steps == 3);
+        CHECK(DueSteps == 0);
+    }
+    {
+        INFO("a drag pauses growth and rendering at once, without holding the plant");
+        Counts c = Snap();
+        LONG drawn0 = ElementsDrawn;
+        SignalWorker(1, kWorkerRun);
+        REQUIRE(WaitUntil([&] { return ElementsDrawn > drawn0 + 10; }));
+        PauseWorker();
+        Sleep(100);
+        LONG drawn = ElementsDrawn;
+        Sleep(400);
+        CHECK(ElementsDrawn == drawn);
+        CHECK(PlantLockFreeWithin(2000));
+        SignalWorker(1, kWorkerRun);  // a tick during the drag
+        Sleep(300);
+        CHECK(ElementsDrawn == drawn);
+        CHECK(Steps() - c.steps == 1);
+        ResumeWorker();
+        REQUIRE(WaitIdle());
+        CHECK(Steps() - c.steps + DueSteps == 2);
+        CHECK(Abandoned == c.abandoned);
+        SignalWorker(0, kWorkerRun);
+        REQUIRE(WaitIdle());
+    }
+    {
+        INFO("paused while waiting: a tick wakes it, but it does not run before the drag ends");
+        Counts c = Snap();
+        PauseWorker();
+        SignalWorker(1, kWorkerRun);
+        Sleep(400);
+        CHECK(Steps() == c.steps);
+        CHECK(Started == c.started);
+        CHECK(PlantLockFreeWithin(2000));
+        ResumeWorker();
+        REQUIRE(WaitIdle());
+        CHECK(Steps() - c.steps == 1);
+    }
+    {
+        INFO("a long catch-up batch lets the main thread in between its steps");
+        Counts c = Snap();
+        SignalWorker(5000, kWorkerRun);
+        REQUIRE(WaitUntil([] { return WorkerWaiting == 0; }));
+        CHECK(PlantLockFreeWithin(2000));
+        REQUIRE(WaitIdle());
+        CHECK(Steps() - c.steps == 5000);
+    }
+
+    // ShutdownHost while the worker waits: one more pass, the render stops,
+    // the worker ends, and the file has the clean shutdown.
+    LONG completed = Completed;
+    ShutdownHost(false);
+    CHECK(PlantWindow == nullptr);
+    CHECK(WorkerThread == nullptr);
+    CHECK(Completed == completed);
+    Plant p;
+    REQUIRE(LoadPlantFromPath(PlantFile(), p) == 0);
+    CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) != 0);
+    std::vector<uint8_t> saved;
+    REQUIRE(ReadWholeFile(PlantFile(), saved));
+    // A second shutdown does nothing.
+    ShutdownHost(true);
+    std::vector<uint8_t> again;
+    REQUIRE(ReadWholeFile(PlantFile(), again));
+    CHECK(saved == again);
+    DeleteFileA(PlantFile().c_str());
+}

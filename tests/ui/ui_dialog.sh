@@ -1,0 +1,19 @@
+#!/bin/bash
+# Runs the care dialog's GUI test beside the stand-in desktop:
+#   ui_dialog.sh SHOTS_FOLDER
+# Environment from ctest: VDX_WINE_RUN, VDX_BIN, VDX_WINE_STATE.
+set -u
+shots=$1
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+tmp=$(mktemp -d)
+trap 'touch "$tmp/quit"; sleep 0.5; rm -rf "$tmp"' EXIT
+"$VDX_WINE_RUN" "$VDX_BIN/standin_desktop.exe" --icons 2 --hwnd-file "Z:$tmp/handles" --quit-file "Z:$tmp/quit" \
+  >/dev/null 2>&1 &
+for _ in $(seq 300); do [ -s "$tmp/handles" ] && break; sleep 0.1; done
+if ! [ -s "$tmp/handles" ]; then echo "ui_dialog.sh: the stand-in desktop did not start" >&2; exit 1; fi
+VDX_UI_SHOTS=$shots "$VDX_WINE_RUN" "$VDX_BIN/ui_dialog_test.exe"
+rc=$?
+touch "$tmp/quit"
+wait
+exit $rc

@@ -1,0 +1,56 @@
+// Harness of the care dialog's GUI tests under Wine.  The dialog and its
+// stand-in plant window live on a user-interface thread of their own that
+// runs the host's plain message loop; the test cases drive them from the
+// main thread as a person would: real pointer and key input into the X
+// display (xdotool), screenshots (ImageMagick's import), and control states
+// read back through the windows.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// The user-interface thread.
+
+// Starts it once (the host state must be set up before).
+void StartUiThread();
+// Runs fn on the user-interface thread and waits for it.  Sent messages are
+// handled inside modal loops too, so this works while a modal dialog runs.
+void OnUi(const std::function<void()>& fn);
+// Starts fn on the user-interface thread without waiting (for calls that
+// run a modal dialog).  `done` is set when it has returned.
+void OnUiAsync(std::function<void()> fn, volatile LONG* done);
+
+// The stand-in plant window on that thread, and what it received.
+HWND StubPlantWindow();
+struct LoggedMessage {
+    UINT msg;      // kLogZentra for the desktop library's message
+    WPARAM wParam;
+};
+constexpr UINT kLogZentra = 0xC0DE;
+std::vector<LoggedMessage> TakeLog();
+
+// ---------------------------------------------------------------------------
+// Input and screenshots.
+
+void MouseMove(int x, int y);
+void MouseClick(int x, int y);
+void MouseDoubleClick(int x, int y);
+void MouseDown();
+void MouseUp();
+void KeyPress(const char* keys);     // xdotool key names, e.g. "End" "BackSpace"
+void TypeText(const std::string& text);
+// Writes <shots folder>/<name>.png of the whole screen.
+void Screenshot(const char* name);
+// Lets the user-interface thread work for `ms`.
+void Settle(int ms);
+
+// Centre of a window in screen coordinates.
+POINT CentreOf(HWND w);
+// Waits up to `ms` for a visible top-level window of this process with the
+// given class (nullptr: any) and title (nullptr: any).
+HWND WaitForWindow(const char* cls, const char* title, int ms);
+std::string TextOf(HWND w);

@@ -1,0 +1,461 @@
+// The library between processes: the stand-in desktop, the test hosts and
+// this driver each run in a process of their own, as on a real desktop.
+#include "harness.h"
+#include "standin.h"
+#include "zentra_geometry.h"
+
+#include <doctest/doctest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Session {
+    Session(const std::string& desktopArgs = "") {
+        ResetHarness();
+        REQUIRE(StartDesktop(desktopArgs));
+    }
+    ~Session() { EndHarness(); }
+};
+
+Harness& H() { return TheHarness(); }
+
+std::string Fmt(const char* fmt, long a, long b, long c, long d) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
+    return buf;
+}
+
+std::string RectText(const RECT& r) { return Fmt("%ld,%ld,%ld,%ld", r.left, r.top, r.right, r.bottom); }
+
+bool Unregister(const TestHost& t) {
+    const size_t from = H().events.size();
+    PostMessageA(t.window, TestHostUnregister, 0, 0);
+    return WaitEvent({t.tag + " unregistered"}, from) >= 0;
+}
+
+int IndexOf(HWND w) {
+    for (int i = 0; i < ZentraClientSlots; ++i) {
+        if (H().block->clients[i] == w) return i;
+    }
+    return -1;
+}
+
+std::string Point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// A double-click as a person makes it, through the X server.
+bool DoubleClick(int x, int y) { return Xdo("mousemove " + Point(x, y) + " sleep 0.05 click --repeat 2 --delay 60 1"); }
+
+}  // namespace
+
+TEST_CASE("hosts register in order, the list view is subclassed and asks them to paint in that order") {
+    Session s;
+    TestHost a = StartHost("A", "C:\\plants\\a.plt", "--rect 300,300,400,500");
+    TestHost b = StartHost("B", "C:\\plants\\b.plt", "--rect 350,350,450,550");
+    REQUIRE(a.registered);
+    REQUIRE(b.registered);
+    SharedBlock* blk = H().block;
+    CHECK(blk->count == 2);
+    CHECK(blk->clients[0] == a.window);
+    CHECK(blk->clients[1] == b.window);
+    CHECK(blk->listView == H().listView);
+    CHECK(blk->messageId == RegisterWindowMessageA(ZENTRA_MESSAGE_NAME));
+    CHECK((blk->lock & 0xFF) == 0);
+    // The list view answers 10 only through the library's procedure.
+    CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
+    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
+    CHECK(SendCode(H().listView, 77) == ZentraListViewAnswer);
+
+    const size_t from = H().events.size();
+    RECT r = {320, 330, 380, 390};
+    CHECK(DriverUpdate(&r));
+    const int ia = WaitEvent({"A code=1 lp=0"}, from);
+    const int ib = WaitEvent({"B code=1 lp=1"}, from);
+    REQUIRE(ia >= 0);
+    REQUIRE(ib >= 0);
+    CHECK(ia < ib);
+    CHECK(H().events[ia].find("rects=1 box=320,330,380,390") != std::string::npos);
+    CHECK(H().events[ib].find("rects=1 box=320,330,380,390") != std::string::npos);
+    CHECK((blk->lock & ZentraLockPainting) == 0);
+
+    // A repaint of two separate areas hands on both rectangles.
+    Pump(200);
+    const size_t from2 = H().events.size();
+    RECT r1 = {10, 600, 20, 610}, r2 = {500, 600, 520, 640};
+    DriverUpdate(&r1);
+    DriverUpdate(&r2);
+    const int i2 = WaitEvent({"A code=1 lp=0"}, from2);
+    REQUIRE(i2 >= 0);
+    CHECK(H().events[i2].find("rects=3 box=10,600,520,640") != std::string::npos);
+}
+
+TEST_CASE("the stand-in desktop can show a web view descendant") {
+    Session s("--webview");
+    HWND parent = FindWindowExA(H().progman, nullptr, "Shell DocObject View", nullptr);
+    REQUIRE(parent);
+    CHECK(FindWindowExA(parent, nullptr, "Internet Explorer_Server", nullptr) != nullptr);
+}
+
+TEST_CASE("a second start of a running plant brings up the first host's care dialog instead") {
+    Session s;
+    TestHost fern = StartHost("FERN", "C:\\Plants\\Fern.plt", "--rect 300,300,400,500");
+    TestHost moss = StartHost("MOSS", "C:\\Plants\\Moss.plt", "--rect 500,300,600,500");
+    REQUIRE(fern.registered);
+    REQUIRE(moss.registered);
+    CHECK(HasEvent({"FERN code=14 same=0"}));   // the moss start asked the fern host
+    // The moss plant's care dialog is open.
+    SendCode(moss.window, 33);
+    REQUIRE(H().block->activeHost == moss.window);
+
+    const size_t from = H().events.size();
+    TestHost again = StartHost("AGAIN", "c:\\plants\\FERN.PLT", "--rect 0,0,10,10");
+    CHECK_FALSE(again.registered);
+    const int same = WaitEvent({"FERN code=14 same=1"}, from);
+    const int close = WaitEvent({"MOSS code=35"}, from);
+    const int open = WaitEvent({"FERN code=33"}, from);
+    const int top = WaitEvent({"FERN code=9"}, from);
+    REQUIRE(same >= 0);
+    REQUIRE(close > same);
+    REQUIRE(open > close);
+    REQUIRE(top > open);
+    CHECK_FALSE(HasEvent({"MOSS code=14"}, from));  // the search stops at the first match
+    CHECK(H().block->count == 2);
+    CHECK(H().block->clients[0] == moss.window);
+    CHECK(H().block->clients[1] == fern.window);
+    CHECK(H().block->activeHost == fern.window);
+    CHECK(RectText(H().block->activeRect) == "300,300,400,500");
+    CHECK((H().block->lock & 0xFF) == 0);
+}
+
+TEST_CASE("a seventeenth plant is refused; the last unregistration gives the list view its procedure back") {
+    Session s;
+    std::vector<TestHost> hosts;
+    for (int i = 0; i < 16; ++i) {
+        const std::string tag = "H" + std::to_string(i);
+        TestHost t = StartHost(tag, "C:\\plants\\p" + std::to_string(i) + ".plt",
+                               "--no-paint 1 --rect " + Fmt("%ld,%ld,%ld,%ld", 20 + 40 * i, 200, 60 + 40 * i, 260));
+        REQUIRE(t.registered);
+        hosts.push_back(t);
+    }
+    SharedBlock* blk = H().block;
+    REQUIRE(blk->count == 16);
+    HWND before[ZentraClientSlots];
+    std::memcpy(before, blk->clients, sizeof before);
+
+    TestHost extra = StartHost("EXTRA", "C:\\plants\\extra.plt");
+    CHECK_FALSE(extra.registered);
+    CHECK(blk->count == 16);
+    CHECK(std::memcmp(before, blk->clients, sizeof before) == 0);
+
+    // A window that is not registered changes nothing.
+    DriverUnregister(H().reportWindow);
+    CHECK(blk->count == 16);
+    CHECK(std::memcmp(before, blk->clients, sizeof before) == 0);
+
+    // Unregistering one from the middle closes the gap.
+    REQUIRE(Unregister(hosts[5]));
+    CHECK(blk->count == 15);
+    CHECK(blk->clients[4] == hosts[4].window);
+    CHECK(blk->clients[5] == hosts[6].window);
+    CHECK(blk->clients[14] == hosts[15].window);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 5) continue;
+        REQUIRE(Unregister(hosts[i]));
+        if (i < 15) {
+            // Still subclassed while any plant is left.
+            CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
+        }
+    }
+    CHECK(blk->count == 0);
+    CHECK(QueryDesktop(StandinQueryOwnProc) == 1);
+    CHECK(SendCode(H().listView, 22) == 0);
+    CHECK((blk->lock & 0xFF) == 0);
+
+    // A new registration gets the library into the desktop again.
+    TestHost back = StartHost("BACK", "C:\\plants\\back.plt");
+    CHECK(back.registered);
+    CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
+    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
+    REQUIRE(Unregister(back));
+    CHECK(QueryDesktop(StandinQueryOwnProc) == 1);
+}
+
+TEST_CASE("an entry of a host that ended without unregistering does not pose as the same plant") {
+    Session s;
+    TestHost first = StartHost("FIRST", "C:\\plants\\ivy.plt");
+    REQUIRE(first.registered);
+    KillProcess(FindHost("FIRST")->proc);
+    CHECK(H().block->count == 1);  // the dead entry is still there
+    TestHost second = StartHost("SECOND", "C:\\plants\\ivy.plt");
+    CHECK(second.registered);
+    CHECK(H().block->count == 1);
+    CHECK(H().block->clients[0] == second.window);
+}
+
+TEST_CASE("a host that died holding the lock does not block later starts") {
+    Session s;
+    SUBCASE("killed in the middle of its registration") {
+        TestHost hang = StartHost("HANG", "C:\\plants\\hang.plt", "--hang-on 14");
+        REQUIRE(hang.registered);
+        const size_t from = H().events.size();
+        StartHost("STUCK", "C:\\plants\\stuck.plt", "", false);
+        REQUIRE(WaitEvent({"HANG hang code=14"}, from) >= 0);
+        CHECK((H().block->lock & 0xFF) == ZentraLockRegister);
+        KillProcess(FindHost("STUCK")->proc);
+        KillProcess(FindHost("HANG")->proc);
+        CHECK((H().block->lock & 0xFF) == ZentraLockRegister);  // left behind
+    }
+    SUBCASE("a lock word set by someone else") {
+        H().block->lock = ZentraLockUnregister;
+    }
+    const DWORD start = GetTickCount();
+    TestHost next = StartHost("NEXT", "C:\\plants\\next.plt");
+    CHECK(next.registered);
+    CHECK(GetTickCount() - start < 8000);
+    CHECK((H().block->lock & 0xFF) == 0);
+}
+
+TEST_CASE("double-clicks on plants, with the pointer") {
+    Session s;
+    const RECT icon = H().icon0;
+    REQUIRE(icon.right > icon.left);
+    // LOW covers icon 0; TOP lies over part of LOW.
+    TestHost low = StartHost("LOW", "C:\\plants\\low.plt", "--rect 0,0,200,200");
+    TestHost top = StartHost("TOP", "C:\\plants\\top.plt", "--rect 100,100,300,300");
+    REQUIRE(low.registered);
+    REQUIRE(top.registered);
+
+    // On an opaque pixel of the top plant, where both overlap: TOP is asked first and answers.
+    size_t from = H().events.size();
+    REQUIRE(DoubleClick(160, 160));
+    REQUIRE(WaitEvent({"TOP care open"}, from) >= 0);
+    CHECK(HasEvent({"TOP code=4 x=160 y=160 hit=1"}, from));
+    CHECK_FALSE(HasEvent({"LOW code=4"}, from));
+    CHECK(H().block->activeHost == top.window);
+    CHECK(IndexOf(top.window) == 1);  // already on top: no reordering
+    CHECK_FALSE(HasEvent({"TOP code=9"}, from));
+
+    // Inside the active plant's rectangle: its dialog comes to the front, no hit test.
+    from = H().events.size();
+    REQUIRE(DoubleClick(103, 103));
+    REQUIRE(WaitEvent({"TOP care front"}, from) >= 0);
+    CHECK_FALSE(HasEvent({"code=4"}, from));
+
+    // Outside it, on a transparent pixel of LOW: TOP's dialog closes, both are
+    // asked from the top down, nobody is hit.
+    from = H().events.size();
+    REQUIRE(DoubleClick(5, 195));
+    REQUIRE(WaitEvent({"LOW code=4 x=5 y=195 hit=0"}, from) >= 0);
+    const int closed = WaitEvent({"TOP code=35"}, from);
+    const int askedTop = WaitEvent({"TOP code=4 x=5 y=195 hit=0"}, from);
+    const int askedLow = WaitEvent({"LOW code=4 x=5 y=195 hit=0"}, from);
+    CHECK(closed >= 0);
+    CHECK(askedTop > closed);
+    CHECK(askedLow > askedTop);
+    CHECK(H().block->activeHost == nullptr);
+    CHECK_FALSE(HasEvent({"code=33"}, from));
+
+    // On the icon that lies over LOW's opaque middle: the icon wins.
+    from = H().events.size();
+    const int ix = (icon.left + icon.right) / 2, iy = (icon.top + icon.bottom) / 2;
+    REQUIRE(DoubleClick(ix, iy));
+    Pump(500);
+    CHECK_FALSE(HasEvent({"code=4"}, from));
+    CHECK_FALSE(HasEvent({"code=33"}, from));
+
+    // On LOW's opaque part outside TOP: LOW opens and moves to the top.
+    from = H().events.size();
+    REQUIRE(DoubleClick(100, 60));
+    REQUIRE(WaitEvent({"LOW care open"}, from) >= 0);
+    CHECK(HasEvent({"TOP code=4 x=100 y=60 hit=0"}, from));
+    CHECK(WaitEvent({"LOW code=9"}, from) >= 0);
+    CHECK(IndexOf(low.window) == 1);
+    CHECK(IndexOf(top.window) == 0);
+}
+
+namespace {
+
+struct DragCase {
+    std::string name;
+    int dx, dy;      // press, relative to the rectangle's top-left corner (negative: from right/bottom)
+    int tx, ty;      // pointer target, relative to the press
+    int code;
+};
+
+int PressCoord(int lo, int hi, int d) { return d >= 0 ? lo + d : hi + d; }
+
+}  // namespace
+
+TEST_CASE("drags of the active plant with every hit-test code, with the pointer") {
+    Session s;
+    TestHost t = StartHost("P", "C:\\plants\\p.plt", "--rect 400,250,500,450 --limits 30,330,40,660");
+    REQUIRE(t.registered);
+    const ZentraLimits limits = {30, 330, 40, 660};
+    SendCode(t.window, 33);
+    REQUIRE(H().block->activeHost == t.window);
+
+    const DragCase cases[] = {
+        {"move", 50, 100, 37, -21, 16},
+        {"top-left corner", 3, 10, -30, -40, 9},
+        {"left edge", 3, 100, -45, 7, 8},
+        {"top edge", 50, 3, 5, -60, 1},
+        {"right edge", -3, 100, 40, 3, 2},
+        {"bottom edge", 50, -3, 0, 70, 4},
+        {"top-right corner", -3, 10, 30, -50, 3},
+        {"bottom-right corner", -3, -10, 40, 60, 6},
+        {"bottom-left corner", 3, -10, -30, 80, 12},
+        {"top-left corner inward", 3, 10, 60, 90, 9},
+        {"left edge inward", 3, 100, 40, 0, 8},
+        {"top edge dragged below the bottom", 50, 3, 0, 400, 1},
+        {"right corner past the largest size", -3, -10, 500, 300, 6},
+    };
+    for (const DragCase& c : cases) {
+        CAPTURE(c.name);
+        SharedBlock* blk = H().block;
+        const RECT r = blk->activeRect;
+        const double aspect = blk->aspect;
+        const int px = PressCoord(r.left, r.right, c.dx), py = PressCoord(r.top, r.bottom, c.dy);
+        REQUIRE(HitTestEdges(ZentraRect{r.left, r.top, r.right, r.bottom}, px, py) == c.code);
+        // The pointer stays on the screen.
+        const int tx = std::min(std::max(px + c.tx, 0), 1023) - px;
+        const int ty = std::min(std::max(py + c.ty, 0), 767) - py;
+        const ZentraRect want = ComputeDragRect(ZentraRect{r.left, r.top, r.right, r.bottom}, aspect, c.code, px, py,
+                                                px + tx, py + ty, limits);
+        const size_t from = H().events.size();
+        REQUIRE(Xdo("mousemove " + Point(px, py) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
+                    Point(px + tx / 2, py + ty / 2) + " sleep 0.1 mousemove " + Point(px + tx, py + ty) +
+                    " sleep 0.1 mouseup 1"));
+        REQUIRE(WaitEvent({"P code=13"}, from) >= 0);
+        const int begin = WaitEvent({"P code=12"}, from);
+        CHECK(begin >= 0);
+        for (int k = 1; k <= 4; ++k) CHECK(WaitEvent({"P code=11 lp=" + std::to_string(k)}, from) > begin);
+        const int moved = WaitEvent({"P code=8"}, from, 1000);
+        if (want.left == r.left && want.top == r.top && want.right == r.right && want.bottom == r.bottom) {
+            CHECK(moved < 0);  // held by a limit: no new rectangle
+            continue;
+        }
+        REQUIRE(moved >= 0);
+        CHECK(H().events[moved] == "P code=8 rect=" + Fmt("%ld,%ld,%ld,%ld", want.left, want.top, want.right,
+                                                          want.bottom));
+        CHECK(RectText(blk->activeRect) == Fmt("%ld,%ld,%ld,%ld", want.left, want.top, want.right, want.bottom));
+        if (c.code != 16) {
+            CHECK(double(want.bottom - want.top) >= limits.minHeight - 1);
+        }
+        Pump(100);
+    }
+
+    {
+        // A press and release without a move sends no new rectangle.
+        const RECT r = H().block->activeRect;
+        const int px = (r.left + r.right) / 2, py = (r.top + r.bottom) / 2;
+        const size_t from = H().events.size();
+        REQUIRE(Xdo("mousemove " + Point(px, py) + " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1"));
+        REQUIRE(WaitEvent({"P code=13"}, from) >= 0);
+        CHECK(HasEvent({"P code=12"}, from));
+        Pump(300);
+        CHECK_FALSE(HasEvent({"P code=8"}, from));
+        CHECK(RectText(H().block->activeRect) == RectText(r));
+    }
+}
+
+TEST_CASE("a press on an icon over the active plant starts no drag") {
+    Session s;
+    TestHost t = StartHost("P", "C:\\plants\\p.plt", "--rect 0,0,200,200");
+    REQUIRE(t.registered);
+    SendCode(t.window, 33);
+    const RECT icon = H().icon0;
+    const int ix = (icon.left + icon.right) / 2, iy = (icon.top + icon.bottom) / 2;
+    const size_t from = H().events.size();
+    REQUIRE(Xdo("mousemove " + Point(ix, iy) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + Point(ix + 40, iy + 40) +
+                " sleep 0.1 mouseup 1"));
+    Pump(400);
+    CHECK_FALSE(HasEvent({"P code=12"}, from));
+    CHECK_FALSE(HasEvent({"P code=8"}, from));
+    // Away from the icon the same plant can be moved.
+    REQUIRE(Xdo("mousemove 150 150 sleep 0.1 mousedown 1 sleep 0.1 mousemove 160 170 sleep 0.1 mouseup 1"));
+    CHECK(WaitEvent({"P code=8 rect=10,20,210,220"}, from) >= 0);
+}
+
+TEST_CASE("the hosts survive a restart of the desktop") {
+    Session s;
+    TestHost a = StartHost("A", "C:\\plants\\a.plt", "--rect 300,300,400,500");
+    TestHost b = StartHost("B", "C:\\plants\\b.plt", "--rect 500,300,600,500");
+    REQUIRE(a.registered);
+    REQUIRE(b.registered);
+    const HWND oldList = H().listView;
+    size_t from = H().events.size();
+    StopDesktop();
+    REQUIRE(WaitEvent({"A rehook"}, from) >= 0);
+    REQUIRE(WaitEvent({"B rehook"}, from) >= 0);
+    Pump(300);
+    REQUIRE(StartDesktop());
+    CHECK(H().listView != oldList);
+    REQUIRE(WaitEvent({"A rehooked"}, from, 15000) >= 0);
+    REQUIRE(WaitEvent({"B rehooked"}, from, 15000) >= 0);
+    CHECK(H().block->listView == H().listView);
+    CHECK(H().block->count == 2);
+    CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
+
+    from = H().events.size();
+    RECT r = {0, 0, 1024, 768};
+    DriverUpdate(&r);
+    const int pa = WaitEvent({"A code=1 lp=0"}, from);
+    const int pb = WaitEvent({"B code=1 lp=1"}, from);
+    CHECK(pa >= 0);
+    CHECK(pb > pa);
+
+    // Pins and registrations stay balanced: the subclass lasts until the
+    // last plant leaves and the desktop keeps running afterwards.
+    REQUIRE(Unregister(a));
+    CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
+    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
+    REQUIRE(Unregister(b));
+    CHECK(QueryDesktop(StandinQueryOwnProc) == 1);
+    DriverUpdate(nullptr);
+    Pump(300);
+    CHECK(WaitForSingleObject(H().desktop.process, 0) == WAIT_TIMEOUT);
+    CHECK(IsWindow(H().listView));
+}
+
+TEST_CASE("a hostile shared block makes no process read or write outside it") {
+    Session s;
+    TestHost a = StartHost("A", "C:\\plants\\a.plt", "--rect 300,300,400,500");
+    REQUIRE(a.registered);
+    SharedBlock* blk = H().block;
+    blk->count = 200;
+    for (int i = 1; i < ZentraClientSlots; ++i) blk->clients[i] = reinterpret_cast<HWND>(0x7ff00000 + 4 * i);
+    std::memset(blk->fileName, 'Z', sizeof blk->fileName);
+    RGNDATAHEADER bad = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, 0x7fffffff, 0x7fffffff, {0, 0, 0, 0}};
+    std::memcpy(blk->region, &bad, sizeof bad);
+    std::memset(blk->region + sizeof bad, 0x41, sizeof blk->region - sizeof bad);
+
+    // The host meets the hostile region and the unterminated name.
+    size_t from = H().events.size();
+    CHECK(SendCode(a.window, 1, 999) == 0);
+    CHECK(WaitEvent({"A code=1 lp=999 rects=0"}, from) >= 0);
+    CHECK(SendCode(a.window, 14) != 0);
+
+    // The desktop paints with a count of 200 and keeps running.
+    from = H().events.size();
+    DriverUpdate(nullptr);
+    CHECK(WaitEvent({"A code=1 lp=0"}, from) >= 0);
+    Pump(200);
+    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
+    blk->count = -7;
+    DriverUpdate(nullptr);
+    Pump(200);
+    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
+
+    // A new registration mends the table.
+    blk->count = 200;
+    TestHost b = StartHost("B", "C:\\plants\\b.plt", "--rect 500,300,600,500");
+    CHECK(b.registered);
+    CHECK(blk->count == 2);
+    CHECK(blk->clients[0] == a.window);
+    CHECK(blk->clients[1] == b.window);
+    CHECK(WaitForSingleObject(H().desktop.process, 0) == WAIT_TIMEOUT);
+    CHECK(WaitForSingleObject(FindHost("A")->proc.process, 0) == WAIT_TIMEOUT);
+}

@@ -1,0 +1,246 @@
+// Building plant files from code: tests, fixtures and the species compiler
+// lay out a PlantRecord (icon area, fixed fields, species area) and an
+// Element array with these functions instead of spelling offsets by hand.
+//
+// Typical use:
+//
+//     PlantBuilder b;
+//     InitPlantBuilder(b);                       // fixed fields with defaults
+//     int32_t gm = AppendGrowthModel(b, DefaultGrowthModelSpec(b));
+//     ElementTypeSpec t = DefaultElementTypeSpec(b, gm);
+//     int32_t type = AppendElementType(b, t);
+//     AppendRootElement(b, type);
+//     std::vector<uint8_t> file = BuildPlantFile(b);   // or BuildPlant(b)
+//
+// Every Append* returns the record offset of what it appended (aligned to
+// 8 bytes); offsets can be patched afterwards with PutAt / PatchInt32 (for
+// example a type that names itself as a child type).  The builder never
+// checks anything: it can also build broken files for the loader's tests.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "plant/curve.h"
+#include "plant/plant_record.h"
+#include "plant/species.h"
+
+constexpr int32_t kBuilderDefaultElementSize = 320;  // 304 + room for 16 rules
+
+struct CurvePoint {
+    double x, y;
+};
+
+struct PlantBuilder {
+    std::vector<uint8_t> record;    // icon + fixed fields + species area so far
+    std::vector<uint8_t> elements;  // elementCount * elementSize bytes
+    int32_t elementSize = kBuilderDefaultElementSize;
+    int32_t oneCurve = 0;   // constant 1 (one point (0, 1)), made by InitPlantBuilder
+    int32_t zeroCurve = 0;  // constant 0 (one point (0, 0)), made by InitPlantBuilder
+};
+
+// Starts a plant: 2240 zero icon bytes, fixed fields with defaults, and the
+// two constant curves at the start of the species area.  Defaults:
+// version 1.3, stepPeriod 60, plantScale 1, anchor (0.5, 0.8), unitHeight
+// 0.01, width 0.05..0.5, height 0.05..0.8, capacityStep 16, flags
+// autoCareAllowed, temperature 20, light 0.5, water and fertilizer levels 1
+// (ideals the same), lightDirection (-0.577, -0.577, 0.577), plant name
+// "Test plant".  All eight fixed curve references name the constant-1
+// curve (divisor 1, factor 1) except the three use curves (waterUseByCount,
+// waterUseByTemperature, fertilizerUseByCount) whose factor is 0, so a
+// plant built with the defaults uses no water or fertilizer.
+void InitPlantBuilder(PlantBuilder& b, int32_t elementSize = kBuilderDefaultElementSize);
+
+// Copies up to 2240 bytes of a Windows icon file into the icon area.
+void SetIcon(PlantBuilder& b, std::span<const uint8_t> icon);
+
+// Fixed fields and any other record field: Put through the layout headers.
+template <class F>
+inline void SetField(PlantBuilder& b, F f, const typename F::type& v) {
+    Put(b.record.data(), f, v);
+}
+template <class F>
+inline typename F::type GetField(const PlantBuilder& b, F f) {
+    return Get(b.record.data(), f);
+}
+// A field of a species record at record offset `at` (for example
+// PutAt(b, gm, gm::waterMin, -5.0)).
+template <class F>
+inline void PutAt(PlantBuilder& b, int32_t at, F, const typename F::type& v) {
+    StoreAt(b.record.data() + at + F::offset, v);
+}
+template <class F>
+inline typename F::type GetAt(const PlantBuilder& b, int32_t at, F) {
+    return LoadAt<typename F::type>(b.record.data() + at + F::offset);
+}
+void PatchInt32(PlantBuilder& b, int32_t at, int32_t v);
+void SetText(PlantBuilder& b, std::size_t offset, std::size_t size, const std::string& v);
+template <std::size_t O, std::size_t S>
+inline void SetText(PlantBuilder& b, TextField<O, S>, const std::string& v) {
+    SetText(b, O, S, v);
+}
+
+// Species area -------------------------------------------------------------
+// Pads the record with zeros to a multiple of `align` and returns the end.
+int32_t AlignRecord(PlantBuilder& b, std::size_t align = 8);
+// Appends raw bytes (a renderer record, a deliberately broken record ...).
+int32_t AppendBlob(PlantBuilder& b, std::span<const uint8_t> bytes, std::size_t align = 8);
+// Appends `size` zero bytes.
+int32_t AppendZeros(PlantBuilder& b, std::size_t size, std::size_t align = 8);
+// Appends 32-bit words (renderer records are word lists).
+int32_t AppendWords(PlantBuilder& b, std::span<const uint32_t> words, std::size_t align = 8);
+
+int32_t AppendCurve(PlantBuilder& b, std::span<const CurvePoint> points, double repeatCount = 0.0,
+                    double repeatStart = 0.0, double repeatEnd = 0.0);
+int32_t AppendCurve(PlantBuilder& b, std::initializer_list<CurvePoint> points, double repeatCount = 0.0,
+                    double repeatStart = 0.0, double repeatEnd = 0.0);
+int32_t AppendConstantCurve(PlantBuilder& b, double y);  // one point (0, y)
+
+inline CurveRef MakeCurveRef(int32_t curveOffset, double xDivisor = 1.0, double yFactor = 1.0) {
+    return CurveRef{curveOffset, 0, xDivisor, yFactor};
+}
+
+struct ChildRuleSpec {
+    int32_t childType = 0;
+    uint8_t maxCount = 1;
+    CurveRef birthByGrowth{};
+    int32_t placement = 0;
+};
+
+struct ElementTypeSpec {
+    int32_t growthModel = 0;
+    CurveRef extentXByGrowth{};
+    CurveRef extentYByGrowth{};
+    CurveRef extentZByGrowth{};
+    uint32_t maxChildren = 0;
+    std::vector<ChildRuleSpec> rules;  // at most 255
+};
+
+struct GrowthModelSpec {
+    int32_t appearance = 0;
+    double scaleXYMin = 1.0, scaleXYMax = 1.0;
+    double scaleZMin = 1.0, scaleZMax = 1.0;
+    int32_t twistMode = 0;
+    int32_t twistAxes = 0;
+    CurveRef twistByGrowth{};
+    CurveRef extentByWater{};
+    CurveRef droopByWater{};
+    CurveRef trendByDay{};
+    CurveRef trendByWater{};
+    CurveRef fertilizerTrendByFertilizer{};
+    CurveRef trendByGrowth{};
+    CurveRef birthByDay{};
+    CurveRef ageFactor{};
+    CurveRef birthByParentWater{};
+    CurveRef birthByParentRate{};
+    CurveRef branchingByRate{};
+    double waterFallBase = -0.01, waterRiseBase = 0.01, waterRateSpread = 0.0;
+    double fertilizerFallBase = -0.01, fertilizerRiseBase = 0.01, fertilizerRateSpread = 0.0;
+    double waterTrendSpeed = 1.0, fertilizerTrendSpeed = 1.0;
+    double waterLowTrend = -100.0, waterHighTrend = 100.0;
+    double fertilizerLowTrend = -100.0, fertilizerHighTrend = 100.0;
+    double waterMin = -1000.0, waterMax = 1000.0;
+    double fertilizerMin = -1000.0, fertilizerMax = 1000.0;
+    CurveRef growthByWater{};
+    CurveRef growthByFertilizer{};
+    CurveRef adaptByGrowth{};
+    CurveRef growthByDay{};
+};
+
+struct PlacementSpec {
+    double attachRadius = 1.0, attachPolar = 0.0, attachAzimuth = 0.0;
+    double attachScaleMin = 1.0, attachScaleMax = 1.0;
+    uint8_t counted = 1;
+    int32_t orientSelector = -1, twistSelector = -1, frameSelector = -1, sideSelector = -1;
+    double polarMin = 0.0, polarMax = 0.0, polarFlip = 0.0;
+    double azimuthMin = 0.0, azimuthMax = 0.0, azimuthFlip = 0.0;
+    double rollMin = 0.0, rollMax = 0.0, rollFlip = 0.0;
+};
+
+// Specs whose curves all name the builder's constant curves: every factor
+// curve is 1 (extents, growth factors, births, branching, droop, wilting);
+// the trend probabilities and the twist are 0.  A growth model with these
+// values grows by 1 per step, never starts a trend and never dies.
+GrowthModelSpec DefaultGrowthModelSpec(const PlantBuilder& b);
+ElementTypeSpec DefaultElementTypeSpec(const PlantBuilder& b, int32_t growthModel);
+ChildRuleSpec DefaultChildRuleSpec(const PlantBuilder& b, int32_t childType, int32_t placement);
+
+int32_t AppendElementType(PlantBuilder& b, const ElementTypeSpec& t);
+int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelSpec& g);
+int32_t AppendPlacement(PlantBuilder& b, const PlacementSpec& p);
+
+// Record offset of child rule i of the type at `typeOffset`.
+inline int32_t RuleOffset(int32_t typeOffset, int ruleIndex) {
+    return typeOffset + static_cast<int32_t>(et::rules + et::ruleSize * static_cast<std::size_t>(ruleIndex));
+}
+// Patches after the fact (recursive types, shared records).
+void SetRuleChildType(PlantBuilder& b, int32_t typeOffset, int ruleIndex, int32_t childType);
+void SetRulePlacement(PlantBuilder& b, int32_t typeOffset, int ruleIndex, int32_t placement);
+void SetTypeGrowthModel(PlantBuilder& b, int32_t typeOffset, int32_t growthModel);
+void SetGrowthModelAppearance(PlantBuilder& b, int32_t growthModel, int32_t appearance);
+
+// Element array ------------------------------------------------------------
+struct ElementSpec {
+    int32_t parent = -1;
+    uint8_t rule = 0;
+    int32_t type = 0;
+    uint8_t counted = 0;
+    int32_t orientRef = 0, twistRef = 0;
+    double growth = 0.0;
+    double extentX = 0.0, extentY = 0.0, extentZ = 0.0;
+    double scaleXY = 1.0, scaleZ = 1.0;
+    double waterState = 1.0, fertilizerState = 1.0;
+    int8_t waterTrend = 0, fertilizerTrend = 0;
+    double waterFallRate = -0.01, waterRiseRate = 0.01;
+    double fertilizerFallRate = -0.01, fertilizerRiseRate = 0.01;
+    Vec3 localSide{0.0, 1.0, 0.0};
+    Vec3 localDirection{0.0, 0.0, 1.0};
+    Vec3 axisX{1.0, 0.0, 0.0};
+    Vec3 axisY{0.0, 1.0, 0.0};
+    Vec3 axisZ{0.0, 0.0, 1.0};
+    Vec3 attachment{0.0, 0.0, 0.0};
+    Vec3 position{0.0, 0.0, 0.0};
+};
+
+// Appends an element and returns its index.  With updateParentCounters
+// (the default) the parent's childCount and its ruleChildCounts entry
+// `rule` go up by one, so that a tree built element by element keeps its
+// counters right.
+int32_t AppendElement(PlantBuilder& b, const ElementSpec& e, bool updateParentCounters = true);
+// The root frame: parent -1, identity axes, position 0, counted 1.
+int32_t AppendRootElement(PlantBuilder& b, int32_t type);
+// Bytes of element i (valid until the next AppendElement).
+uint8_t* ElementBytes(PlantBuilder& b, int32_t index);
+int32_t BuilderElementCount(const PlantBuilder& b);
+
+// Finishing ----------------------------------------------------------------
+// Writes headerSize (record size), elementSize, elementCount and capacity
+// (= elementCount) into the record.
+void FinalizePlant(PlantBuilder& b);
+// The plant file image: record then elements (finalizes first).
+std::vector<uint8_t> BuildPlantFile(PlantBuilder& b);
+// The in-memory plant, as the loader would make it (element array with the
+// zero slot), without any checks (finalizes first).
+Plant BuildPlant(PlantBuilder& b);
+
+// Test plants --------------------------------------------------------------
+struct TestPlantParts {
+    int32_t growthModel = 0;  // shared by both types
+    int32_t placement = 0;
+    int32_t rootType = 0;     // one rule (maxCount 4) making stemType
+    int32_t stemType = 0;     // no rules; extents from the constant-1 curve
+    int32_t appearance = 0;   // a zero blob of kTestAppearanceSize bytes: 0 columns, not drawn
+};
+constexpr std::size_t kTestAppearanceSize = 256;
+
+// A minimal valid plant: the defaults of InitPlantBuilder, one growth model
+// (DefaultGrowthModelSpec), the root type with one rule that makes stem
+// elements, the stem type without rules, and two elements: the root and
+// one stem (rule 0, growth 0, states 1).  Tweak `b` before building.
+void MakeTestPlant(PlantBuilder& b, TestPlantParts* parts = nullptr,
+                   int32_t elementSize = kBuilderDefaultElementSize);
+// The same, built into a Plant / a file image in one call.
+Plant MakeTestPlantLoaded(TestPlantParts* parts = nullptr);
+std::vector<uint8_t> MakeTestPlantFile(TestPlantParts* parts = nullptr);

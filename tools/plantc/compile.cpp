@@ -1,0 +1,1081 @@
+// Species source (TOML) to plant file.  Every curve, colour, ramp, material,
+// shape, appearance, growth model, placement and element type has a name;
+// the compiler lays the records out with the plant builder, resolves every
+// name to its offset and computes the sizes and capacities.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+
+#include <toml++/toml.h>
+
+#include "growth/growth.h"
+#include "plant/curve.h"
+#include "plant/plant_file.h"
+#include "plant/species.h"
+#include "plant_builder.h"
+#include "plantc.h"
+#include "plantc_internal.h"
+#include "render/render_records.h"
+
+namespace {
+
+struct CompileError {
+    std::string message;
+};
+
+// Names of the entity kinds, as they appear in messages.
+const char* const kCurve = "curve";
+const char* const kColour = "colour";
+const char* const kRamp = "colour ramp";
+const char* const kMaterial = "material";
+const char* const kShape = "shape";
+const char* const kAppearance = "appearance";
+const char* const kGrowthModel = "growth model";
+const char* const kPlacement = "placement";
+const char* const kType = "element type";
+const char* const kElement = "element";
+
+struct Entity {
+    std::string name;
+    const toml::table* table;
+    int line;
+};
+
+struct Compiler {
+    std::string file;
+    const toml::table* root = nullptr;
+    PlantBuilder b;
+
+    std::map<std::string, int32_t> curves, colours, ramps, materials, shapes, appearances, models, placements,
+        types;
+    // Constants written as numbers where a curve is expected, and colours
+    // written inline in ramps; laid out after the named ones.
+    std::vector<double> autoCurves;
+    std::map<uint64_t, int32_t> autoCurveAt;
+    std::vector<uint32_t> autoColours;
+    std::map<uint32_t, int32_t> autoColourAt;
+    bool layingOut = false;  // second pass: every auto record exists
+
+    int32_t faceCapacity = 0, vertexCapacity = 0;
+    std::set<std::string> used;  // "kind:name" of every named entity referred to
+
+    [[noreturn]] void Fail(int line, const std::string& what) {
+        std::string msg = file;
+        if (line > 0) msg += ":" + std::to_string(line);
+        msg += ": " + what;
+        throw CompileError{msg};
+    }
+    [[noreturn]] void Fail(const toml::node* n, const std::string& what) {
+        Fail(n ? static_cast<int>(n->source().begin.line) : 0, what);
+    }
+};
+
+std::string Who(const char* kind, const std::string& name) { return std::string(kind) + " '" + name + "'"; }
+
+int LineOf(const toml::node* n) { return n ? static_cast<int>(n->source().begin.line) : 0; }
+
+// Entities of one [kind.NAME] section, in source order.
+std::vector<Entity> Entities(Compiler& c, const char* section, const char* kind) {
+    std::vector<Entity> out;
+    const toml::node* n = c.root->get(section);
+    if (!n) return out;
+    const toml::table* t = n->as_table();
+    if (!t) c.Fail(n, std::string("'") + section + "' must be a table of named " + kind + "s");
+    for (auto&& [k, v] : *t) {
+        const toml::table* e = v.as_table();
+        if (!e) c.Fail(&v, Who(kind, std::string(k.str())) + ": must be a table");
+        out.push_back({std::string(k.str()), e, LineOf(&v)});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Entity& a, const Entity& b) { return a.line < b.line; });
+    return out;
+}
+
+void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::initializer_list<const char*> allowed) {
+    for (auto&& [k, v] : t) {
+        bool ok = false;
+        for (const char* a : allowed)
+            if (k.str() == a) ok = true;
+        if (!ok) c.Fail(&v, who + ": unknown field '" + std::string(k.str()) + "'");
+    }
+}
+
+std::optional<double> AsNumber(const toml::node& n) {
+    if (auto d = n.as_floating_point()) return d->get();
+    if (auto i = n.as_integer()) return static_cast<double>(i->get());
+    return std::nullopt;
+}
+
+double Number(Compiler& c, const toml::table& t, const char* key, double def, const std::string& who) {
+    const toml::node* n = t.get(key);
+    if (!n) return def;
+    auto v = AsNumber(*n);
+    if (!v) c.Fail(n, who + ": '" + key + "' must be a number");
+    return *v;
+}
+
+int64_t Integer(Compiler& c, const toml::table& t, const char* key, int64_t def, const std::string& who,
+                int64_t lo = INT32_MIN, int64_t hi = INT32_MAX) {
+    const toml::node* n = t.get(key);
+    if (!n) return def;
+    auto i = n->as_integer();
+    if (!i) c.Fail(n, who + ": '" + key + "' must be an integer");
+    if (i->get() < lo || i->get() > hi)
+        c.Fail(n, who + ": '" + key + "' must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+    return i->get();
+}
+
+bool Boolean(Compiler& c, const toml::table& t, const char* key, bool def, const std::string& who) {
+    const toml::node* n = t.get(key);
+    if (!n) return def;
+    auto b = n->as_boolean();
+    if (!b) c.Fail(n, who + ": '" + key + "' must be true or false");
+    return b->get();
+}
+
+std::string String(Compiler& c, const toml::table& t, const char* key, const std::string& def, const std::string& who) {
+    const toml::node* n = t.get(key);
+    if (!n) return def;
+    auto s = n->as_string();
+    if (!s) c.Fail(n, who + ": '" + key + "' must be a text");
+    return s->get();
+}
+
+std::vector<double> Numbers(Compiler& c, const toml::node* n, const std::string& who, const char* key,
+                            std::size_t minCount, std::size_t maxCount) {
+    std::vector<double> out;
+    const toml::array* a = n ? n->as_array() : nullptr;
+    if (!a) c.Fail(n, who + ": '" + key + "' must be a list of numbers");
+    for (auto&& e : *a) {
+        auto v = AsNumber(e);
+        if (!v) c.Fail(&e, who + ": '" + key + "' must be a list of numbers");
+        out.push_back(*v);
+    }
+    if (out.size() < minCount || out.size() > maxCount) {
+        std::string want = minCount == maxCount ? std::to_string(minCount)
+                                                : std::to_string(minCount) + " to " + std::to_string(maxCount);
+        c.Fail(n, who + ": '" + key + "' needs " + want + " numbers");
+    }
+    return out;
+}
+
+Vec3 VecField(Compiler& c, const toml::table& t, const char* key, Vec3 def, const std::string& who) {
+    const toml::node* n = t.get(key);
+    if (!n) return def;
+    auto v = Numbers(c, n, who, key, 3, 3);
+    return Vec3{v[0], v[1], v[2]};
+}
+
+// Degrees by default; a key ending in "_rad" gives radians exactly.
+double Angle(Compiler& c, const toml::table& t, const std::string& key, double def, const std::string& who) {
+    const toml::node* rad = t.get(key + "_rad");
+    const toml::node* deg = t.get(key);
+    if (rad && deg) c.Fail(rad, who + ": give '" + key + "' or '" + key + "_rad', not both");
+    if (rad) return Number(c, t, (key + "_rad").c_str(), def, who);
+    if (deg) return Number(c, t, key.c_str(), 0.0, who) * (3.14159265358979323846 / 180.0);
+    return def;
+}
+
+// Texts are stored in the single-byte Windows code page: the source is
+// UTF-8, and only characters up to U+00FF can be stored.
+std::string ToAnsi(Compiler& c, const std::string& utf8, const toml::node* at, const std::string& who) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char ch = static_cast<unsigned char>(utf8[i]);
+        if (ch < 0x80) {
+            out += static_cast<char>(ch);
+            ++i;
+        } else if ((ch & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            unsigned cp = ((ch & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            if (cp > 0xFF) c.Fail(at, who + ": character U+" + std::to_string(cp) + " cannot be stored");
+            out += static_cast<char>(cp);
+            i += 2;
+        } else {
+            c.Fail(at, who + ": only characters up to U+00FF can be stored");
+        }
+    }
+    return out;
+}
+
+void Text(Compiler& c, const toml::table& t, const char* key, std::size_t offset, std::size_t size,
+          const std::string& who) {
+    const toml::node* n = t.get(key);
+    if (!n) return;
+    std::string s = ToAnsi(c, String(c, t, key, "", who), n, who);
+    if (s.size() >= size)
+        c.Fail(n, who + ": '" + key + "' is " + std::to_string(s.size()) + " bytes long; at most " +
+                      std::to_string(size - 1) + " fit");
+    SetText(c.b, offset, size, s);
+}
+
+// Curves ----------------------------------------------------------------------
+uint64_t Bits(double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    return u;
+}
+
+int32_t ConstantCurve(Compiler& c, double y) {
+    if (Bits(y) == Bits(1.0)) return c.b.oneCurve;
+    if (Bits(y) == Bits(0.0)) return c.b.zeroCurve;
+    auto it = c.autoCurveAt.find(Bits(y));
+    if (it != c.autoCurveAt.end()) return it->second;
+    if (c.layingOut) throw CompileError{"internal: constant curve not laid out"};
+    c.autoCurves.push_back(y);
+    c.autoCurveAt[Bits(y)] = c.b.oneCurve;  // placeholder for the first pass
+    return c.b.oneCurve;
+}
+
+// A curve reference: "name", a number (a constant curve), or
+// { curve = "name" | number, x_div = d, y_mul = f }.
+CurveRef CurveRefOf(Compiler& c, const toml::node& n, const std::string& who, const std::string& field) {
+    if (auto s = n.as_string()) {
+        auto it = c.curves.find(s->get());
+        if (it == c.curves.end()) c.Fail(&n, who + ": unknown curve '" + s->get() + "'");
+        c.used.insert(std::string(kCurve) + ":" + s->get());
+        return MakeCurveRef(it->second);
+    }
+    if (auto v = AsNumber(n)) return MakeCurveRef(ConstantCurve(c, *v));
+    if (auto t = n.as_table()) {
+        CheckKeys(c, *t, who + " " + field, {"curve", "x_div", "y_mul"});
+        const toml::node* cn = t->get("curve");
+        if (!cn || cn->as_table()) c.Fail(&n, who + ": '" + field + "' needs a curve name or a number");
+        CurveRef r = CurveRefOf(c, *cn, who, field);
+        r.xDivisor = Number(c, *t, "x_div", 1.0, who + " " + field);
+        r.yFactor = Number(c, *t, "y_mul", 1.0, who + " " + field);
+        if (r.xDivisor == 0.0) c.Fail(t->get("x_div"), who + ": '" + field + "' has x_div 0");
+        return r;
+    }
+    c.Fail(&n, who + ": '" + field + "' must be a curve name, a number or a curve table");
+}
+
+CurveRef CurveField(Compiler& c, const toml::table& t, const char* key, double def, const std::string& who) {
+    const toml::node* n = t.get(key);
+    if (!n) return MakeCurveRef(ConstantCurve(c, def));
+    return CurveRefOf(c, *n, who, key);
+}
+
+// The renderer's three-word form: divisor and factor are whole numbers.
+std::array<uint32_t, 3> DescriptorField(Compiler& c, const toml::table& t, const char* key, double def,
+                                        const std::string& who) {
+    CurveRef r = CurveField(c, t, key, def, who);
+    for (double v : {r.xDivisor, r.yFactor})
+        if (!(v >= 0.0 && v <= 4294967295.0) || v != std::floor(v))
+            c.Fail(t.get(key), who + ": '" + key + "' of a renderer record needs whole x_div and y_mul from 0 up");
+    return {static_cast<uint32_t>(r.curve), static_cast<uint32_t>(r.xDivisor), static_cast<uint32_t>(r.yFactor)};
+}
+
+void LayOutCurve(Compiler& c, const Entity& e) {
+    std::string who = Who(kCurve, e.name);
+    CheckKeys(c, *e.table, who, {"points", "repeat"});
+    const toml::node* pn = e.table->get("points");
+    const toml::array* pa = pn ? pn->as_array() : nullptr;
+    if (!pa || pa->empty()) c.Fail(e.line, who + ": needs 'points', a list of [x, y] pairs");
+    std::vector<CurvePoint> pts;
+    for (auto&& p : *pa) {
+        auto xy = Numbers(c, &p, who, "points", 2, 2);
+        if (!pts.empty() && xy[0] < pts.back().x)
+            c.Fail(&p, who + ": points must be in ascending order of x");
+        pts.push_back({xy[0], xy[1]});
+    }
+    double rc = 0, rs = 0, re = 0;
+    if (const toml::node* rn = e.table->get("repeat")) {
+        auto r = Numbers(c, rn, who, "repeat", 3, 3);
+        rc = r[0], rs = r[1], re = r[2];
+        if (rc != 0 && !(re > rs)) c.Fail(rn, who + ": 'repeat' = [count, start, end] needs end > start");
+    }
+    c.curves[e.name] = AppendCurve(c.b, pts, rc, rs, re);
+}
+
+// Colours ---------------------------------------------------------------------
+// A colour value as the 32-bit little-endian word of its ColourEntry.
+std::optional<uint32_t> ParseColourText(const std::string& s) {
+    static const char* const users[] = {"pot", "saucer", "default_pot", "default_saucer"};
+    for (uint32_t i = 0; i < 4; ++i)
+        if (s == users[i]) return 128u + i;
+    if (s.size() == 7 && s[0] == '#') {
+        uint32_t v = 0;
+        auto r = std::from_chars(s.data() + 1, s.data() + 7, v, 16);
+        if (r.ec != std::errc() || r.ptr != s.data() + 7) return std::nullopt;
+        uint32_t red = (v >> 16) & 0xFF, green = (v >> 8) & 0xFF, blue = v & 0xFF;
+        return red << 24 | green << 16 | blue << 8;
+    }
+    return std::nullopt;
+}
+
+bool IsUserColourName(const std::string& s) {
+    return s == "pot" || s == "saucer" || s == "default_pot" || s == "default_saucer";
+}
+
+// "#rrggbb", a user colour name, or { rgb = "#rrggbb", weight = 0..100 }
+// (or { raw = word } for any four bytes).
+uint32_t ColourValue(Compiler& c, const toml::node& n, const std::string& who) {
+    if (auto s = n.as_string()) {
+        auto v = ParseColourText(s->get());
+        if (!v) c.Fail(&n, who + ": '" + s->get() + "' is not a colour (\"#rrggbb\", pot, saucer, default_pot, default_saucer)");
+        return *v;
+    }
+    if (auto t = n.as_table()) {
+        CheckKeys(c, *t, who, {"rgb", "weight", "raw"});
+        if (t->get("raw")) return static_cast<uint32_t>(Integer(c, *t, "raw", 0, who, 0, 0xFFFFFFFFll));
+        const toml::node* rgb = t->get("rgb");
+        if (!rgb || !rgb->as_string()) c.Fail(&n, who + ": needs 'rgb' = \"#rrggbb\"");
+        auto v = ParseColourText(rgb->as_string()->get());
+        if (!v || *v < 256) c.Fail(rgb, who + ": 'rgb' must be \"#rrggbb\"");
+        return (*v & 0xFFFFFF00u) | static_cast<uint32_t>(Integer(c, *t, "weight", 0, who, 0, 127));
+    }
+    c.Fail(&n, who + ": a colour is \"#rrggbb\", a user colour name or { rgb, weight }");
+}
+
+int32_t AppendColourWord(Compiler& c, uint32_t word) {
+    uint8_t bytes[4];
+    std::memcpy(bytes, &word, 4);
+    return AppendBlob(c.b, std::span<const uint8_t>(bytes, 4), 4);
+}
+
+int32_t ColourRef(Compiler& c, const toml::node& n, const std::string& who) {
+    if (auto s = n.as_string()) {
+        auto it = c.colours.find(s->get());
+        if (it != c.colours.end()) {
+            c.used.insert(std::string(kColour) + ":" + s->get());
+            return it->second;
+        }
+        if (!ParseColourText(s->get())) c.Fail(&n, who + ": unknown colour '" + s->get() + "'");
+    }
+    uint32_t word = ColourValue(c, n, who);
+    auto it = c.autoColourAt.find(word);
+    if (it != c.autoColourAt.end()) return it->second;
+    if (c.layingOut) throw CompileError{"internal: colour not laid out"};
+    c.autoColours.push_back(word);
+    c.autoColourAt[word] = 0;
+    return 0;
+}
+
+ColourEntry EntryOf(uint32_t word) {
+    ColourEntry e;
+    std::memcpy(&e, &word, 4);
+    return e;
+}
+
+// Renderer records --------------------------------------------------------------
+void Desc(std::vector<uint32_t>& w, const std::array<uint32_t, 3>& d) { w.insert(w.end(), d.begin(), d.end()); }
+
+int32_t NamedRef(Compiler& c, const std::map<std::string, int32_t>& m, const toml::node* n, const char* kind,
+                 const std::string& who, const char* key) {
+    if (!n || !n->as_string()) c.Fail(n, who + ": '" + key + "' must name a " + kind);
+    auto it = m.find(n->as_string()->get());
+    if (it == m.end()) c.Fail(n, who + ": unknown " + std::string(kind) + " '" + n->as_string()->get() + "'");
+    c.used.insert(std::string(kind) + ":" + n->as_string()->get());
+    return it->second;
+}
+
+void LayOutRamp(Compiler& c, const Entity& e) {
+    std::string who = Who(kRamp, e.name);
+    CheckKeys(c, *e.table, who, {"colours", "position"});
+    const toml::node* cn = e.table->get("colours");
+    const toml::array* ca = cn ? cn->as_array() : nullptr;
+    if (!ca || ca->empty()) c.Fail(e.line, who + ": needs 'colours', a list of at least one colour");
+    std::vector<uint32_t> w;
+    w.push_back(static_cast<uint32_t>(ca->size()));
+    Desc(w, DescriptorField(c, *e.table, "position", 0.0, who));
+    for (auto&& x : *ca) w.push_back(static_cast<uint32_t>(ColourRef(c, x, who)));
+    c.ramps[e.name] = AppendWords(c.b, w);
+}
+
+void LayOutMaterial(Compiler& c, const Entity& e) {
+    std::string who = Who(kMaterial, e.name);
+    static const char* const fill[6] = {"fill_front", "fill_back", "fill_u_low", "fill_u_high", "fill_v_low", "fill_v_high"};
+    static const char* const edge[6] = {"edge_front", "edge_back", "edge_u_low", "edge_u_high", "edge_v_low", "edge_v_high"};
+    CheckKeys(c, *e.table, who,
+              {"fill", "edge", "fill_front", "fill_back", "fill_u_low", "fill_u_high", "fill_v_low", "fill_v_high",
+               "edge_front", "edge_back", "edge_u_low", "edge_u_high", "edge_v_low", "edge_v_high", "u", "v"});
+    std::vector<uint32_t> w;
+    for (int pass = 0; pass < 2; ++pass) {
+        const char* const* keys = pass == 0 ? fill : edge;
+        const char* all = pass == 0 ? "fill" : "edge";
+        for (int i = 0; i < 6; ++i) {
+            const toml::node* n = e.table->get(keys[i]);
+            if (!n) n = e.table->get(all);
+            if (!n) c.Fail(e.line, who + ": needs '" + keys[i] + "' or '" + all + "'");
+            w.push_back(static_cast<uint32_t>(NamedRef(c, c.ramps, n, "colour ramp", who, keys[i])));
+        }
+    }
+    Desc(w, DescriptorField(c, *e.table, "u", 0.0, who));
+    Desc(w, DescriptorField(c, *e.table, "v", 0.0, who));
+    c.materials[e.name] = AppendWords(c.b, w);
+}
+
+void LayOutShape(Compiler& c, const Entity& e) {
+    std::string who = Who(kShape, e.name);
+    MeshData mesh;
+    std::string problem;
+    uint32_t unit = 1000;
+    if (!BuildShapeMesh(*e.table, mesh, unit, problem)) c.Fail(mesh.problemLine ? mesh.problemLine : e.line, who + ": " + problem);
+    std::vector<uint32_t> verts;
+    for (auto& v : mesh.vertices)
+        for (int32_t k : v) verts.push_back(static_cast<uint32_t>(k));
+    int32_t vlist = AppendWords(c.b, verts);
+    std::vector<uint32_t> w = {unit, static_cast<uint32_t>(mesh.vertices.size()), static_cast<uint32_t>(vlist),
+                               static_cast<uint32_t>(mesh.faces.size())};
+    for (auto& f : mesh.faces) {
+        auto it = c.materials.find(f.material);
+        if (it == c.materials.end()) c.Fail(f.line ? f.line : e.line, who + ": unknown material '" + f.material + "'");
+        c.used.insert(std::string(kMaterial) + ":" + f.material);
+        w.push_back(static_cast<uint32_t>(it->second));
+        w.push_back(static_cast<uint32_t>(f.refs.size()));
+        for (uint32_t r : f.refs) {
+            if ((r & fc::indexMask) >= mesh.vertices.size())
+                c.Fail(f.line ? f.line : e.line, who + ": a face names vertex " + std::to_string(r & fc::indexMask) +
+                                                     " of " + std::to_string(mesh.vertices.size()));
+            w.push_back(r);
+        }
+        c.vertexCapacity = std::max<int32_t>(c.vertexCapacity, static_cast<int32_t>(f.refs.size()));
+    }
+    c.faceCapacity = std::max<int32_t>(c.faceCapacity, static_cast<int32_t>(mesh.faces.size()));
+    c.vertexCapacity = std::max<int32_t>(c.vertexCapacity, static_cast<int32_t>(mesh.vertices.size()));
+    c.shapes[e.name] = AppendWords(c.b, w);
+}
+
+void LayOutAppearance(Compiler& c, const Entity& e) {
+    std::string who = Who(kAppearance, e.name);
+    CheckKeys(c, *e.table, who,
+              {"hidden", "shapes", "column", "row", "light", "edge_light", "u_threshold", "v_threshold", "mix",
+               "word3"});
+    std::vector<uint32_t> w;
+    if (Boolean(c, *e.table, "hidden", false, who)) {
+        w = {0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i) Desc(w, {static_cast<uint32_t>(c.b.zeroCurve), 1, 1});
+        c.appearances[e.name] = AppendWords(c.b, w);
+        return;
+    }
+    // shapes = [[row 0: column 0, column 1 ...], [row 1 ...]] (rows by water
+    // state, columns by growth); a single name or a flat list is one row.
+    std::vector<std::vector<int32_t>> grid;
+    const toml::node* sn = e.table->get("shapes");
+    if (!sn) c.Fail(e.line, who + ": needs 'shapes' (or hidden = true)");
+    auto rowOf = [&](const toml::node& rn) {
+        std::vector<int32_t> row;
+        if (rn.as_string()) {
+            row.push_back(NamedRef(c, c.shapes, &rn, "shape", who, "shapes"));
+        } else if (auto ra = rn.as_array()) {
+            for (auto&& x : *ra) row.push_back(NamedRef(c, c.shapes, &x, "shape", who, "shapes"));
+        } else {
+            c.Fail(&rn, who + ": 'shapes' holds shape names");
+        }
+        return row;
+    };
+    if (auto sa = sn->as_array(); sa && !sa->empty() && (*sa)[0].as_array()) {
+        for (auto&& r : *sa) grid.push_back(rowOf(r));
+    } else {
+        grid.push_back(rowOf(*sn));
+    }
+    std::size_t cols = grid[0].size();
+    for (auto& r : grid)
+        if (r.size() != cols || cols == 0) c.Fail(sn, who + ": every row of 'shapes' needs the same number of shapes");
+    // mix = [[[p, q], ...], ...]: rows by v, columns by u.
+    std::vector<std::vector<uint32_t>> mix;
+    const toml::node* mn = e.table->get("mix");
+    if (!mn) c.Fail(e.line, who + ": needs 'mix', the grid of [p, q] weights");
+    const toml::array* ma = mn->as_array();
+    if (!ma || ma->empty()) c.Fail(mn, who + ": 'mix' is a list of rows of [p, q] pairs");
+    for (auto&& r : *ma) {
+        const toml::array* ra = r.as_array();
+        if (!ra || ra->empty()) c.Fail(&r, who + ": each row of 'mix' is a list of [p, q] pairs");
+        std::vector<uint32_t> row;
+        for (auto&& cell : *ra) {
+            if (auto i = cell.as_integer()) {
+                row.push_back(static_cast<uint32_t>(i->get()));
+                continue;
+            }
+            auto pq = Numbers(c, &cell, who, "mix", 2, 2);
+            if (pq[0] < 0 || pq[0] > 100 || pq[1] < 0 || pq[1] > 100)
+                c.Fail(&cell, who + ": mix weights lie in 0..100");
+            row.push_back(static_cast<uint32_t>(pq[0]) << 8 | static_cast<uint32_t>(pq[1]));
+        }
+        if (!mix.empty() && row.size() != mix[0].size()) c.Fail(&r, who + ": every row of 'mix' needs the same length");
+        mix.push_back(row);
+    }
+    w.push_back(static_cast<uint32_t>(cols));
+    w.push_back(static_cast<uint32_t>(grid.size()));
+    w.push_back(static_cast<uint32_t>(mix[0].size()));
+    w.push_back(static_cast<uint32_t>(Integer(c, *e.table, "word3", 0, who, 0, 0xFFFFFFFFll)));
+    w.push_back(static_cast<uint32_t>(Integer(c, *e.table, "u_threshold", 1, who, 0, 0xFFFFFFFFll)));
+    w.push_back(static_cast<uint32_t>(Integer(c, *e.table, "v_threshold", 1, who, 0, 0xFFFFFFFFll)));
+    Desc(w, DescriptorField(c, *e.table, "column", 0.0, who));
+    Desc(w, DescriptorField(c, *e.table, "row", 0.0, who));
+    Desc(w, DescriptorField(c, *e.table, "light", 0.0, who));
+    Desc(w, DescriptorField(c, *e.table, "edge_light", 0.0, who));
+    for (auto& r : grid)
+        for (int32_t s : r) w.push_back(static_cast<uint32_t>(s));
+    for (auto& r : mix) w.insert(w.end(), r.begin(), r.end());
+    c.appearances[e.name] = AppendWords(c.b, w);
+}
+
+// Species records ---------------------------------------------------------------
+void LayOutGrowthModel(Compiler& c, const Entity& e) {
+    std::string who = Who(kGrowthModel, e.name);
+    const toml::table& t = *e.table;
+    CheckKeys(c, t, who,
+              {"appearance", "scale_xy", "scale_z", "twist_mode", "twist_axes", "twist_by_growth", "extent_by_water",
+               "droop_by_water", "trend_by_day", "trend_by_water", "fertilizer_trend_by_fertilizer",
+               "trend_by_growth", "birth_by_day", "age_factor", "birth_by_parent_water", "birth_by_parent_rate",
+               "branching_by_rate", "water_fall", "water_rise", "water_rate_spread", "fertilizer_fall",
+               "fertilizer_rise", "fertilizer_rate_spread", "water_trend_speed", "fertilizer_trend_speed",
+               "water_low_trend", "water_high_trend", "fertilizer_low_trend", "fertilizer_high_trend", "water_min",
+               "water_max", "fertilizer_min", "fertilizer_max", "growth_by_water", "growth_by_fertilizer",
+               "adapt_by_growth", "growth_by_day"});
+    GrowthModelSpec g;
+    g.appearance = NamedRef(c, c.appearances, t.get("appearance"), "appearance", who, "appearance");
+    if (const toml::node* n = t.get("scale_xy")) {
+        auto v = Numbers(c, n, who, "scale_xy", 2, 2);
+        g.scaleXYMin = v[0], g.scaleXYMax = v[1];
+    }
+    if (const toml::node* n = t.get("scale_z")) {
+        auto v = Numbers(c, n, who, "scale_z", 2, 2);
+        g.scaleZMin = v[0], g.scaleZMax = v[1];
+    }
+    g.twistMode = static_cast<int32_t>(Integer(c, t, "twist_mode", 0, who));
+    g.twistAxes = static_cast<int32_t>(Integer(c, t, "twist_axes", 0, who, -5, 5));
+    g.twistByGrowth = CurveField(c, t, "twist_by_growth", 0.0, who);
+    g.extentByWater = CurveField(c, t, "extent_by_water", 1.0, who);
+    g.droopByWater = CurveField(c, t, "droop_by_water", 1.0, who);
+    g.trendByDay = CurveField(c, t, "trend_by_day", 0.0, who);
+    g.trendByWater = CurveField(c, t, "trend_by_water", 0.0, who);
+    g.fertilizerTrendByFertilizer = CurveField(c, t, "fertilizer_trend_by_fertilizer", 0.0, who);
+    g.trendByGrowth = CurveField(c, t, "trend_by_growth", 0.0, who);
+    g.birthByDay = CurveField(c, t, "birth_by_day", 1.0, who);
+    g.ageFactor = CurveField(c, t, "age_factor", 1.0, who);
+    g.birthByParentWater = CurveField(c, t, "birth_by_parent_water", 1.0, who);
+    g.birthByParentRate = CurveField(c, t, "birth_by_parent_rate", 1.0, who);
+    g.branchingByRate = CurveField(c, t, "branching_by_rate", 1.0, who);
+    g.waterFallBase = Number(c, t, "water_fall", -0.01, who);
+    g.waterRiseBase = Number(c, t, "water_rise", 0.01, who);
+    g.waterRateSpread = Number(c, t, "water_rate_spread", 0.0, who);
+    g.fertilizerFallBase = Number(c, t, "fertilizer_fall", -0.01, who);
+    g.fertilizerRiseBase = Number(c, t, "fertilizer_rise", 0.01, who);
+    g.fertilizerRateSpread = Number(c, t, "fertilizer_rate_spread", 0.0, who);
+    g.waterTrendSpeed = Number(c, t, "water_trend_speed", 1.0, who);
+    g.fertilizerTrendSpeed = Number(c, t, "fertilizer_trend_speed", 1.0, who);
+    g.waterLowTrend = Number(c, t, "water_low_trend", -100.0, who);
+    g.waterHighTrend = Number(c, t, "water_high_trend", 100.0, who);
+    g.fertilizerLowTrend = Number(c, t, "fertilizer_low_trend", -100.0, who);
+    g.fertilizerHighTrend = Number(c, t, "fertilizer_high_trend", 100.0, who);
+    g.waterMin = Number(c, t, "water_min", -1000.0, who);
+    g.waterMax = Number(c, t, "water_max", 1000.0, who);
+    g.fertilizerMin = Number(c, t, "fertilizer_min", -1000.0, who);
+    g.fertilizerMax = Number(c, t, "fertilizer_max", 1000.0, who);
+    g.growthByWater = CurveField(c, t, "growth_by_water", 1.0, who);
+    g.growthByFertilizer = CurveField(c, t, "growth_by_fertilizer", 1.0, who);
+    g.adaptByGrowth = CurveField(c, t, "adapt_by_growth", 1.0, who);
+    g.growthByDay = CurveField(c, t, "growth_by_day", 0.0, who);
+    if (g.waterFallBase > 0 || g.fertilizerFallBase > 0)
+        c.Fail(e.line, who + ": fall rates must not be positive");
+    if (g.waterRiseBase < 0 || g.fertilizerRiseBase < 0) c.Fail(e.line, who + ": rise rates must not be negative");
+    c.models[e.name] = AppendGrowthModel(c.b, g);
+}
+
+void LayOutPlacement(Compiler& c, const Entity& e) {
+    std::string who = Who(kPlacement, e.name);
+    const toml::table& t = *e.table;
+    CheckKeys(c, t, who,
+              {"attach_radius", "attach_polar", "attach_polar_rad", "attach_azimuth", "attach_azimuth_rad",
+               "attach_scale", "counted", "orient", "twist", "frame", "side", "polar", "polar_rad", "azimuth",
+               "azimuth_rad", "roll", "roll_rad", "polar_flip", "azimuth_flip", "roll_flip"});
+    PlacementSpec p;
+    p.attachRadius = Number(c, t, "attach_radius", 1.0, who);
+    p.attachPolar = Angle(c, t, "attach_polar", 0.0, who);
+    p.attachAzimuth = Angle(c, t, "attach_azimuth", 0.0, who);
+    if (const toml::node* n = t.get("attach_scale")) {
+        auto v = Numbers(c, n, who, "attach_scale", 2, 2);
+        p.attachScaleMin = v[0], p.attachScaleMax = v[1];
+    }
+    p.counted = Boolean(c, t, "counted", true, who) ? 1 : 0;
+    p.orientSelector = static_cast<int32_t>(Integer(c, t, "orient", -1, who));
+    p.twistSelector = static_cast<int32_t>(Integer(c, t, "twist", -1, who));
+    p.frameSelector = static_cast<int32_t>(Integer(c, t, "frame", -1, who));
+    p.sideSelector = static_cast<int32_t>(Integer(c, t, "side", -1, who));
+    // polar = [min, max] in degrees (polar_rad in radians).
+    auto range = [&](const char* key, double& lo, double& hi) {
+        std::string rk = std::string(key) + "_rad";
+        const toml::node* rad = t.get(rk);
+        const toml::node* deg = t.get(key);
+        if (rad && deg) c.Fail(rad, who + ": give '" + key + "' or '" + rk + "', not both");
+        if (!rad && !deg) return;
+        auto v = Numbers(c, rad ? rad : deg, who, rad ? rk.c_str() : key, 1, 2);
+        if (v.size() == 1) v.push_back(v[0]);
+        double k = rad ? 1.0 : 3.14159265358979323846 / 180.0;
+        lo = v[0] * k, hi = v[1] * k;
+    };
+    range("polar", p.polarMin, p.polarMax);
+    range("azimuth", p.azimuthMin, p.azimuthMax);
+    range("roll", p.rollMin, p.rollMax);
+    p.polarFlip = Number(c, t, "polar_flip", 0.0, who);
+    p.azimuthFlip = Number(c, t, "azimuth_flip", 0.0, who);
+    p.rollFlip = Number(c, t, "roll_flip", 0.0, who);
+    c.placements[e.name] = AppendPlacement(c.b, p);
+}
+
+struct TypeRules {
+    std::vector<std::pair<const toml::node*, std::string>> childNames;
+};
+
+void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
+    std::string who = Who(kType, e.name);
+    const toml::table& t = *e.table;
+    CheckKeys(c, t, who, {"growth_model", "extent_x", "extent_y", "extent_z", "max_children", "rules"});
+    ElementTypeSpec s;
+    s.growthModel = NamedRef(c, c.models, t.get("growth_model"), "growth model", who, "growth_model");
+    s.extentXByGrowth = CurveField(c, t, "extent_x", 0.0, who);
+    s.extentYByGrowth = CurveField(c, t, "extent_y", 0.0, who);
+    s.extentZByGrowth = CurveField(c, t, "extent_z", 0.0, who);
+    s.maxChildren = static_cast<uint32_t>(Integer(c, t, "max_children", 0, who, 0, 0xFFFFFFFFll));
+    if (const toml::node* rn = t.get("rules")) {
+        const toml::array* ra = rn->as_array();
+        if (!ra) c.Fail(rn, who + ": 'rules' is a list of { child, max, birth, placement } tables");
+        if (ra->size() > 255) c.Fail(rn, who + ": at most 255 rules");
+        for (auto&& r : *ra) {
+            const toml::table* rt = r.as_table();
+            if (!rt) c.Fail(&r, who + ": each rule is a { child, max, birth, placement } table");
+            std::string rw = who + " rule " + std::to_string(s.rules.size());
+            CheckKeys(c, *rt, rw, {"child", "max", "birth", "placement"});
+            ChildRuleSpec cs;
+            const toml::node* cn = rt->get("child");
+            if (!cn || !cn->as_string()) c.Fail(&r, rw + ": 'child' must name an element type");
+            pending.childNames.push_back({cn, cn->as_string()->get()});
+            cs.maxCount = static_cast<uint8_t>(Integer(c, *rt, "max", 1, rw, 0, 127));
+            cs.birthByGrowth = CurveField(c, *rt, "birth", 0.0, rw);
+            cs.placement = NamedRef(c, c.placements, rt->get("placement"), "placement", rw, "placement");
+            s.rules.push_back(cs);
+        }
+    }
+    c.types[e.name] = AppendElementType(c.b, s);
+}
+
+// Fixed fields ------------------------------------------------------------------
+const toml::table* Section(Compiler& c, const char* name) {
+    const toml::node* n = c.root->get(name);
+    if (!n) return nullptr;
+    if (!n->as_table()) c.Fail(n, std::string("'") + name + "' must be a table");
+    return n->as_table();
+}
+
+struct FlagName {
+    const char* name;
+    uint32_t bit;
+};
+const FlagName kFlags[] = {{"auto_start", plantflag::autoStart},        {"show_old_image", plantflag::showOldImage},
+                           {"auto_care", plantflag::autoCare},          {"auto_care_allowed", plantflag::autoCareAllowed},
+                           {"grow_while_off", plantflag::growWhileOff}, {"clean_shutdown", plantflag::cleanShutdown},
+                           {"welcome_shown", plantflag::welcomeShown}};
+
+void Base64Into(Compiler& c, const toml::node* n, const std::string& who, std::vector<uint8_t>& out) {
+    if (!n || !n->as_string()) c.Fail(n, who + " must be a base64 text");
+    if (!DecodeBase64(n->as_string()->get(), out)) c.Fail(n, who + ": not valid base64");
+}
+
+void FixedFields(Compiler& c) {
+    const std::string who = "plant";
+    if (const toml::table* t = Section(c, "plant")) {
+        CheckKeys(c, *t, who,
+                  {"name", "care_tips", "step_period", "clock", "day_of_year", "step_count", "version", "flags",
+                   "capacity_step", "unit_height", "plant_scale", "anchor", "width", "height", "light_direction",
+                   "brightness", "rect", "reserved", "keep_geometry", "element_size", "capacity"});
+        Text(c, *t, "name", pr::plantName.offset, pr::plantName.size, who);
+        Text(c, *t, "care_tips", pr::careTips.offset, pr::careTips.size, who);
+        SetField(c.b, pr::stepPeriod, static_cast<int32_t>(Integer(c, *t, "step_period", 60, who, 1, INT32_MAX)));
+        SetField(c.b, pr::clock, static_cast<int32_t>(Integer(c, *t, "clock", 0, who)));
+        SetField(c.b, pr::dayOfYear, static_cast<int32_t>(Integer(c, *t, "day_of_year", 0, who)));
+        SetField(c.b, pr::stepCount, static_cast<int32_t>(Integer(c, *t, "step_count", 0, who)));
+        double version = Number(c, *t, "version", 1.3, who);
+        if (version > 1.3) c.Fail(t->get("version"), who + ": hosts accept versions up to 1.3");
+        SetField(c.b, pr::version, version);
+        if (const toml::node* fn = t->get("flags")) {
+            const toml::array* fa = fn->as_array();
+            if (!fa) c.Fail(fn, who + ": 'flags' is a list of flag names or a number");
+            uint32_t flags = 0;
+            for (auto&& f : *fa) {
+                if (auto i = f.as_integer()) {
+                    flags |= static_cast<uint32_t>(i->get());
+                    continue;
+                }
+                bool known = false;
+                if (auto s = f.as_string())
+                    for (auto& k : kFlags)
+                        if (s->get() == k.name) flags |= k.bit, known = true;
+                if (!known) c.Fail(&f, who + ": unknown flag " + (f.as_string() ? "'" + f.as_string()->get() + "'" : std::string("value")));
+            }
+            SetField(c.b, pr::flags, flags);
+        }
+        SetField(c.b, pr::capacityStep, static_cast<int32_t>(Integer(c, *t, "capacity_step", 16, who, 1, 100000)));
+        SetField(c.b, pr::unitHeight, Number(c, *t, "unit_height", 0.01, who));
+        SetField(c.b, pr::plantScale, Number(c, *t, "plant_scale", 1.0, who));
+        if (const toml::node* n = t->get("anchor")) {
+            auto v = Numbers(c, n, who, "anchor", 2, 2);
+            SetField(c.b, pr::anchorX, v[0]);
+            SetField(c.b, pr::anchorY, v[1]);
+        }
+        if (const toml::node* n = t->get("width")) {
+            auto v = Numbers(c, n, who, "width", 2, 2);
+            if (v[0] > v[1]) c.Fail(n, who + ": 'width' = [min, max] needs min <= max");
+            SetField(c.b, pr::minWidth, v[0]);
+            SetField(c.b, pr::maxWidth, v[1]);
+        }
+        if (const toml::node* n = t->get("height")) {
+            auto v = Numbers(c, n, who, "height", 2, 2);
+            if (v[0] > v[1]) c.Fail(n, who + ": 'height' = [min, max] needs min <= max");
+            SetField(c.b, pr::minHeight, v[0]);
+            SetField(c.b, pr::maxHeight, v[1]);
+        }
+        if (t->get("light_direction"))
+            SetField(c.b, pr::lightDirection, VecField(c, *t, "light_direction", Vec3{}, who));
+        SetField(c.b, pr::brightnessCorrection, Number(c, *t, "brightness", 0.0, who));
+        if (const toml::node* n = t->get("rect")) {
+            auto v = Numbers(c, n, who, "rect", 4, 4);
+            SetField(c.b, pr::rectLeft, v[0]);
+            SetField(c.b, pr::rectTop, v[1]);
+            SetField(c.b, pr::rectRight, v[2]);
+            SetField(c.b, pr::rectBottom, v[3]);
+        }
+    }
+    if (const toml::table* t = Section(c, "care")) {
+        const std::string cw = "care";
+        CheckKeys(c, *t, cw,
+                  {"water", "fertilizer", "temperature", "light", "ideal_water", "ideal_fertilizer",
+                   "ideal_temperature", "ideal_light", "water_effect", "fertilizer_effect"});
+        SetField(c.b, pr::idealWater, Number(c, *t, "ideal_water", 0.5, cw));
+        SetField(c.b, pr::idealFertilizer, Number(c, *t, "ideal_fertilizer", 0.5, cw));
+        SetField(c.b, pr::idealTemperature, Number(c, *t, "ideal_temperature", 20.0, cw));
+        SetField(c.b, pr::idealLight, Number(c, *t, "ideal_light", 0.6, cw));
+        SetField(c.b, pr::waterLevel, Number(c, *t, "water", GetField(c.b, pr::idealWater), cw));
+        SetField(c.b, pr::fertilizerLevel, Number(c, *t, "fertilizer", GetField(c.b, pr::idealFertilizer), cw));
+        SetField(c.b, pr::temperature, Number(c, *t, "temperature", GetField(c.b, pr::idealTemperature), cw));
+        SetField(c.b, pr::lightLevel, Number(c, *t, "light", GetField(c.b, pr::idealLight), cw));
+    }
+    if (const toml::table* t = Section(c, "environment")) {
+        const std::string ew = "environment";
+        CheckKeys(c, *t, ew,
+                  {"water_use_by_count", "water_use_by_temperature", "fertilizer_use_by_count", "season_by_day",
+                   "growth_by_temperature", "growth_by_light", "water_effect_by_level", "fertilizer_effect_by_level"});
+        SetField(c.b, pr::waterUseByCount, CurveField(c, *t, "water_use_by_count", 0.0, ew));
+        SetField(c.b, pr::waterUseByTemperature, CurveField(c, *t, "water_use_by_temperature", 1.0, ew));
+        SetField(c.b, pr::fertilizerUseByCount, CurveField(c, *t, "fertilizer_use_by_count", 0.0, ew));
+        SetField(c.b, pr::seasonByDay, CurveField(c, *t, "season_by_day", 1.0, ew));
+        SetField(c.b, pr::growthByTemperature, CurveField(c, *t, "growth_by_temperature", 1.0, ew));
+        SetField(c.b, pr::growthByLight, CurveField(c, *t, "growth_by_light", 1.0, ew));
+        SetField(c.b, pr::waterEffectByLevel, CurveField(c, *t, "water_effect_by_level", 1.0, ew));
+        SetField(c.b, pr::fertilizerEffectByLevel, CurveField(c, *t, "fertilizer_effect_by_level", 1.0, ew));
+    }
+    // The plant-wide effects start where the levels put them.
+    const uint8_t* base = c.b.record.data();
+    double we = EvalCurve(base, GetField(c.b, pr::waterEffectByLevel), GetField(c.b, pr::waterLevel));
+    double fe = EvalCurve(base, GetField(c.b, pr::fertilizerEffectByLevel), GetField(c.b, pr::fertilizerLevel));
+    if (const toml::table* t = Section(c, "care")) {
+        we = Number(c, *t, "water_effect", we, "care");
+        fe = Number(c, *t, "fertilizer_effect", fe, "care");
+    }
+    SetField(c.b, pr::waterEffect, we);
+    SetField(c.b, pr::fertilizerEffect, fe);
+
+    if (const toml::table* t = Section(c, "user_colours")) {
+        const std::string uw = "user_colours";
+        CheckKeys(c, *t, uw, {"pot_label", "saucer_label", "pot", "saucer", "default_pot", "default_saucer"});
+        Text(c, *t, "pot_label", pr::potColorLabel.offset, pr::potColorLabel.size, uw);
+        Text(c, *t, "saucer_label", pr::saucerColorLabel.offset, pr::saucerColorLabel.size, uw);
+        auto colour = [&](const char* key, const char* fallback) -> std::optional<ColourEntry> {
+            const toml::node* n = t->get(key);
+            if (!n && fallback) n = t->get(fallback);
+            if (!n) return std::nullopt;
+            uint32_t w = ColourValue(c, *n, uw + " " + key);
+            if (w >= 128 && w < 256) c.Fail(n, uw + ": '" + key + "' must be a colour, not a user colour");
+            return EntryOf(w);
+        };
+        if (auto v = colour("default_pot", "pot")) SetField(c.b, pr::defaultPotColor, *v);
+        if (auto v = colour("default_saucer", "saucer")) SetField(c.b, pr::defaultSaucerColor, *v);
+        if (auto v = colour("pot", "default_pot")) SetField(c.b, pr::potColor, *v);
+        if (auto v = colour("saucer", "default_saucer")) SetField(c.b, pr::saucerColor, *v);
+    }
+}
+
+// Elements ----------------------------------------------------------------------
+void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
+    const toml::table* root = Section(c, "root");
+    if (!root) c.Fail(0, "the species needs a [root] table (the plant's base frame)");
+    const std::string rw = "root";
+    CheckKeys(c, *root, rw, {"type", "axis_x", "axis_y", "axis_z", "position", "extent", "counted", "growth"});
+    ElementSpec r;
+    r.parent = -1;
+    r.type = NamedRef(c, c.types, root->get("type"), "element type", rw, "type");
+    r.counted = Boolean(c, *root, "counted", true, rw) ? 1 : 0;
+    r.axisX = VecField(c, *root, "axis_x", Vec3{1, 0, 0}, rw);
+    r.axisY = VecField(c, *root, "axis_y", Vec3{0, 1, 0}, rw);
+    r.axisZ = VecField(c, *root, "axis_z", Vec3{0, 0, 1}, rw);
+    r.position = VecField(c, *root, "position", Vec3{0, 0, 0}, rw);
+    Vec3 ext = VecField(c, *root, "extent", Vec3{1, 1, 1}, rw);
+    r.extentX = ext.x, r.extentY = ext.y, r.extentZ = ext.z;
+    r.growth = Number(c, *root, "growth", 0.0, rw);
+    r.waterState = r.fertilizerState = 0.0;
+    r.waterFallRate = r.waterRiseRate = r.fertilizerFallRate = r.fertilizerRiseRate = 0.0;
+    r.localSide = Vec3{0, 0, 0};
+    r.localDirection = Vec3{0, 0, 0};
+    AppendElement(c.b, r, false);
+    ids["root"] = 0;
+
+    const uint8_t* base = c.b.record.data();
+    const double startWater = EvalCurve(base, GetField(c.b, pr::waterEffectByLevel), GetField(c.b, pr::idealWater));
+    const double startFertilizer =
+        EvalCurve(base, GetField(c.b, pr::fertilizerEffectByLevel), GetField(c.b, pr::idealFertilizer));
+
+    const toml::node* en = c.root->get("elements");
+    if (!en) return;
+    const toml::array* ea = en->as_array();
+    if (!ea) c.Fail(en, "'elements' is a list of [[elements]] tables");
+    for (auto&& item : *ea) {
+        const toml::table* t = item.as_table();
+        if (!t) c.Fail(&item, "each [[elements]] entry must be a table");
+        std::string id = String(c, *t, "id", "", "element");
+        std::string who = Who(kElement, id.empty() ? "#" + std::to_string(BuilderElementCount(c.b)) : id);
+        CheckKeys(c, *t, who,
+                  {"id", "parent", "rule", "type", "counted", "orient", "twist", "growth", "scale", "water_state",
+                   "fertilizer_state", "water_trend", "fertilizer_trend", "rates", "side", "direction", "attachment",
+                   "axis_x", "axis_y", "axis_z", "position", "extent", "child_count", "rule_child_counts"});
+        auto elementRef = [&](const char* key, int32_t def) -> int32_t {
+            const toml::node* n = t->get(key);
+            if (!n) return def;
+            if (auto i = n->as_integer()) {
+                if (i->get() < 0 || i->get() >= BuilderElementCount(c.b))
+                    c.Fail(n, who + ": '" + key + "' must name an earlier element");
+                return static_cast<int32_t>(i->get());
+            }
+            if (!n->as_string()) c.Fail(n, who + ": '" + key + "' must name an earlier element");
+            auto it = ids.find(n->as_string()->get());
+            if (it == ids.end()) c.Fail(n, who + ": unknown element '" + n->as_string()->get() + "' (elements come after their parents)");
+            return it->second;
+        };
+        ElementSpec e;
+        e.parent = elementRef("parent", -2);
+        if (e.parent < 0) c.Fail(&item, who + ": needs 'parent'");
+        e.type = NamedRef(c, c.types, t->get("type"), "element type", who, "type");
+        e.rule = static_cast<uint8_t>(Integer(c, *t, "rule", 0, who, 0, 255));
+        {
+            int32_t parentType = LoadAt<int32_t>(ElementBytes(c.b, e.parent) + el::type.offset);
+            uint8_t rules = GetAt(c.b, parentType, et::ruleCount);
+            if (e.rule >= rules && rules > 0) c.Fail(t->get("rule"), who + ": its parent's type has only " + std::to_string(rules) + " rules");
+        }
+        e.counted = Boolean(c, *t, "counted", true, who) ? 1 : 0;
+        e.orientRef = elementRef("orient", e.parent);
+        e.twistRef = elementRef("twist", e.parent);
+        e.growth = Number(c, *t, "growth", 0.0, who);
+        if (const toml::node* n = t->get("scale")) {
+            auto v = Numbers(c, n, who, "scale", 2, 2);
+            e.scaleXY = v[0], e.scaleZ = v[1];
+        }
+        e.waterState = Number(c, *t, "water_state", startWater, who);
+        e.fertilizerState = Number(c, *t, "fertilizer_state", startFertilizer, who);
+        e.waterTrend = static_cast<int8_t>(Integer(c, *t, "water_trend", 0, who, -128, 127));
+        e.fertilizerTrend = static_cast<int8_t>(Integer(c, *t, "fertilizer_trend", 0, who, -128, 127));
+        int32_t gmOff = GetAt(c.b, e.type, et::growthModel);
+        if (const toml::node* n = t->get("rates")) {
+            auto v = Numbers(c, n, who, "rates", 4, 4);
+            e.waterFallRate = v[0], e.waterRiseRate = v[1], e.fertilizerFallRate = v[2], e.fertilizerRiseRate = v[3];
+        } else {
+            e.waterFallRate = GetAt(c.b, gmOff, gm::waterFallBase);
+            e.waterRiseRate = GetAt(c.b, gmOff, gm::waterRiseBase);
+            e.fertilizerFallRate = GetAt(c.b, gmOff, gm::fertilizerFallBase);
+            e.fertilizerRiseRate = GetAt(c.b, gmOff, gm::fertilizerRiseBase);
+        }
+        e.localSide = VecField(c, *t, "side", Vec3{0, 1, 0}, who);
+        e.localDirection = VecField(c, *t, "direction", Vec3{0, 0, 1}, who);
+        e.attachment = VecField(c, *t, "attachment", Vec3{0, 0, 0}, who);
+        e.axisX = VecField(c, *t, "axis_x", Vec3{0, 0, 0}, who);
+        e.axisY = VecField(c, *t, "axis_y", Vec3{0, 0, 0}, who);
+        e.axisZ = VecField(c, *t, "axis_z", Vec3{0, 0, 0}, who);
+        e.position = VecField(c, *t, "position", Vec3{0, 0, 0}, who);
+        Vec3 x = VecField(c, *t, "extent", Vec3{0, 0, 0}, who);
+        e.extentX = x.x, e.extentY = x.y, e.extentZ = x.z;
+        // Ancestors only: orientRef and twistRef must lie on the parent chain.
+        for (int32_t ref : {e.orientRef, e.twistRef}) {
+            int32_t a = e.parent;
+            while (a > 0 && a != ref) a = LoadAt<int32_t>(ElementBytes(c.b, a) + el::parent.offset);
+            if (a != ref) c.Fail(&item, who + ": 'orient' and 'twist' must name ancestors");
+        }
+        int32_t index = AppendElement(c.b, e, true);
+        if (!id.empty()) {
+            if (ids.count(id)) c.Fail(&item, who + ": the id is used twice");
+            ids[id] = index;
+        }
+    }
+}
+
+// Two passes over the source: the first finds the constant curves and inline
+// colours, the second lays everything out with them in place.
+void Build(Compiler& c, int32_t elementSize) {
+    InitPlantBuilder(c.b, elementSize);
+    c.curves.clear(), c.colours.clear(), c.ramps.clear(), c.materials.clear(), c.shapes.clear();
+    c.appearances.clear(), c.models.clear(), c.placements.clear(), c.types.clear();
+    c.faceCapacity = c.vertexCapacity = 0;
+    c.used.clear();
+    c.curves["one"] = c.b.oneCurve;
+    c.curves["zero"] = c.b.zeroCurve;
+
+    for (auto& e : Entities(c, "curves", kCurve)) {
+        if (c.curves.count(e.name)) c.Fail(e.line, Who(kCurve, e.name) + ": the name is taken");
+        LayOutCurve(c, e);
+    }
+    if (c.layingOut)
+        for (double y : c.autoCurves) c.autoCurveAt[Bits(y)] = AppendConstantCurve(c.b, y);
+
+    if (const toml::node* cn = c.root->get("colours")) {
+        const toml::table* ct = cn->as_table();
+        if (!ct) c.Fail(cn, "'colours' must be a table of name = colour");
+        std::vector<std::pair<int, std::string>> order;
+        for (auto&& [k, v] : *ct) order.push_back({LineOf(&v), std::string(k.str())});
+        std::stable_sort(order.begin(), order.end());
+        for (auto& [line, name] : order) {
+            if (IsUserColourName(name) || (!name.empty() && name[0] == '#'))
+                c.Fail(line, Who(kColour, name) + ": the name is reserved");
+            c.colours[name] = AppendColourWord(c, ColourValue(c, *ct->get(name), Who(kColour, name)));
+        }
+    }
+    if (c.layingOut)
+        for (uint32_t w : c.autoColours) c.autoColourAt[w] = AppendColourWord(c, w);
+
+    for (auto& e : Entities(c, "ramps", kRamp)) LayOutRamp(c, e);
+    for (auto& e : Entities(c, "materials", kMaterial)) LayOutMaterial(c, e);
+    for (auto& e : Entities(c, "shapes", kShape)) LayOutShape(c, e);
+    for (auto& e : Entities(c, "appearances", kAppearance)) LayOutAppearance(c, e);
+    for (auto& e : Entities(c, "growth_models", kGrowthModel)) LayOutGrowthModel(c, e);
+    for (auto& e : Entities(c, "placements", kPlacement)) LayOutPlacement(c, e);
+    TypeRules pending;
+    std::vector<std::pair<int32_t, std::size_t>> typeRuleStart;
+    for (auto& e : Entities(c, "types", kType)) LayOutType(c, e, pending);
+    // Child types may name any type, the type itself included.
+    std::size_t k = 0;
+    for (auto& e : Entities(c, "types", kType)) {
+        int32_t at = c.types[e.name];
+        uint8_t rules = GetAt(c.b, at, et::ruleCount);
+        for (int r = 0; r < rules; ++r, ++k) {
+            auto& [node, name] = pending.childNames[k];
+            auto it = c.types.find(name);
+            if (it == c.types.end()) c.Fail(node, Who(kType, e.name) + ": unknown element type '" + name + "'");
+            c.used.insert(std::string(kType) + ":" + name);
+            SetRuleChildType(c.b, at, r, it->second);
+        }
+    }
+    FixedFields(c);
+    std::map<std::string, int32_t> ids;
+    LayOutElements(c, ids);
+
+    // Every named record must be used: a record nothing refers to would be
+    // dead weight in the plant file (and could not be told apart from
+    // padding when the file is read back).
+    struct Kind {
+        const char* section;
+        const char* kind;
+    };
+    for (Kind k : {Kind{"curves", kCurve}, Kind{"ramps", kRamp}, Kind{"materials", kMaterial}, Kind{"shapes", kShape},
+                   Kind{"appearances", kAppearance}, Kind{"growth_models", kGrowthModel},
+                   Kind{"placements", kPlacement}, Kind{"types", kType}})
+        for (auto& e : Entities(c, k.section, k.kind))
+            if (!c.used.count(std::string(k.kind) + ":" + e.name)) c.Fail(e.line, Who(k.kind, e.name) + ": never used");
+    if (const toml::node* cn = c.root->get("colours"))
+        for (auto&& [key, v] : *cn->as_table())
+            if (!c.used.count(std::string(kColour) + ":" + std::string(key.str())))
+                c.Fail(&v, Who(kColour, std::string(key.str())) + ": never used");
+}
+
+int32_t MaxRules(Compiler& c) {
+    int32_t m = 0;
+    for (auto& e : Entities(c, "types", kType))
+        if (const toml::node* rn = e.table->get("rules"))
+            if (auto ra = rn->as_array()) m = std::max<int32_t>(m, static_cast<int32_t>(ra->size()));
+    return m;
+}
+
+}  // namespace
+
+bool CompileSpecies(const std::string& text, const std::string& fileName, const CompileOptions& options,
+                    std::vector<uint8_t>& out, std::string& error) {
+    toml::table doc;
+    try {
+        doc = toml::parse(text, fileName);
+    } catch (const toml::parse_error& e) {
+        error = fileName + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+        return false;
+    }
+    Compiler c;
+    c.file = fileName;
+    c.root = &doc;
+    try {
+        static const char* const sections[] = {"plant", "care", "environment", "user_colours", "curves", "colours",
+                                               "ramps", "materials", "shapes", "appearances", "growth_models",
+                                               "placements", "types", "root", "elements", "raw", "icon"};
+        for (auto&& [k, v] : doc) {
+            bool ok = false;
+            for (const char* s : sections) ok = ok || k.str() == s;
+            if (!ok) c.Fail(&v, "unknown section '" + std::string(k.str()) + "'");
+        }
+        std::vector<uint8_t> file;
+        if (const toml::table* raw = Section(c, "raw")) {
+            // A plant file carried byte for byte (decompiled from a layout
+            // this compiler does not produce).
+            CheckKeys(c, *raw, "raw", {"file"});
+            Base64Into(c, raw->get("file"), "raw 'file'", file);
+        } else {
+            int32_t rules = MaxRules(c);
+            int32_t elementSize = static_cast<int32_t>(el::fixedSize) + ((rules + 7) / 8) * 8;
+            if (const toml::table* pt = Section(c, "plant"))
+                elementSize = static_cast<int32_t>(Integer(c, *pt, "element_size", elementSize, "plant",
+                                                           static_cast<int32_t>(el::fixedSize) + rules, 1 << 20));
+            Build(c, elementSize);  // finds the constants
+            c.layingOut = true;
+            Build(c, elementSize);
+            SetField(c.b, pr::faceCapacity, c.faceCapacity);
+            SetField(c.b, pr::vertexCapacity, c.vertexCapacity);
+            AlignRecord(c.b, 8);
+            Plant p = BuildPlant(c.b);
+            const toml::table* pt = Section(c, "plant");
+            bool keepGeometry = pt && Boolean(c, *pt, "keep_geometry", false, "plant");
+            std::string why;
+            if (!ValidatePlant(p, &why)) c.Fail(0, "the species is not a valid plant: " + why);
+            if (!keepGeometry) {
+                p.lastGeometryStep = -1;
+                // The geometry pass is keyed to stepCount; make it run.
+                if (Get(p, pr::stepCount) == -1) Put(p, pr::stepCount, 0);
+                UpdateGeometry(p);
+            }
+            // Icon: given bytes, or rendered from the grown plant.
+            std::vector<uint8_t> icon;
+            const toml::table* it = Section(c, "icon");
+            if (it) {
+                CheckKeys(c, *it, "icon", {"data", "days", "seed"});
+            }
+            if (it && it->get("data")) {
+                Base64Into(c, it->get("data"), "icon 'data'", icon);
+                if (icon.size() > pr::iconSize) c.Fail(it->get("data"), "icon: more than 2240 bytes");
+            } else {
+                double days = it ? Number(c, *it, "days", 30.0, "icon") : 30.0;
+                uint32_t seed = it ? static_cast<uint32_t>(Integer(c, *it, "seed", 1, "icon", 0, 0xFFFFFFFFll)) : 1u;
+                uint32_t steps = static_cast<uint32_t>(std::max(0.0, days * 86400.0 / Get(p, pr::stepPeriod)));
+                icon = options.renderIcon ? RenderPlantIcon(p, steps, seed) : EncodeIcon(IconImage{});
+            }
+            // The stored capacity means nothing to a loader (it takes the
+            // element count); a grown plant file carries its own.
+            if (pt && pt->get("capacity"))
+                Put(p, pr::capacity, static_cast<int32_t>(Integer(c, *pt, "capacity", 0, "plant")));
+            std::memset(p.record.data(), 0, pr::iconSize);
+            std::memcpy(p.record.data(), icon.data(), icon.size());
+            file = SerializePlant(p);
+        }
+        Plant check;
+        std::string why;
+        if (LoadPlantBytes(file, check, &why) != kLoadOk) c.Fail(0, "the plant file does not load: " + why);
+        out = std::move(file);
+        return true;
+    } catch (const CompileError& e) {
+        error = e.message;
+        return false;
+    }
+}

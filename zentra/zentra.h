@@ -1,0 +1,208 @@
+// Zentra.dll: the desktop drawing library.
+//
+// Every plant host links against this library.  The library places a copy of
+// itself in the desktop's process, replaces the desktop icon list view's
+// window procedure there, asks every registered host to paint its plant
+// behind the icons and reports mouse actions on a plant back to its host.
+// All processes share one block of named memory (SharedBlock) and talk
+// through the registered window message "Zentra_Message"; its wParam is one
+// of the codes below.
+//
+// The shared block is written by other processes: never trust its contents.
+// Clamp `count` with ZentraClientCount(), read `fileName` with a bound of
+// ZentraFileNameSize, and build the paint region with ZentraSharedRegion().
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(ZENTRA_BUILDING)
+#define ZENTRA_API __declspec(dllexport)
+#else
+#define ZENTRA_API __declspec(dllimport)
+#endif
+
+// ---------------------------------------------------------------------------
+// Names shared by every process.
+
+#define ZENTRA_MAPPING_NAME "ZentraDllSharedMEM"
+#define ZENTRA_MESSAGE_NAME "Zentra_Message"
+#define ZENTRA_LIBRARY_NAME "Zentra.dll"
+
+constexpr int ZentraMaxClients = 16;      // plants on the desktop at once
+constexpr int ZentraClientSlots = 17;     // plus one spare slot for reordering
+constexpr int ZentraFileNameSize = 256;   // bytes of SharedBlock.fileName
+constexpr int ZentraRegionSize = 4096;    // bytes of SharedBlock.region
+
+// ---------------------------------------------------------------------------
+// The shared block, 4464 bytes, little-endian, window handles 32-bit.
+
+struct SharedBlock {
+    HWND listView;            //    0 the desktop icon list view
+    HWND activeHost;          //    4 the PlantWindow whose care dialog is open, 0 when none
+    RECT activeRect;          //    8 the active plant, list view client coordinates
+    double aspect;            //   24 height / width of activeRect
+    volatile LONG lock;       //   32 ZentraLock* values, bit ZentraLockPainting
+    UINT messageId;           //   36 number of "Zentra_Message"
+    char fileName[ZentraFileNameSize];  // 40 plant file path of the registering host (not always terminated)
+    BYTE region[ZentraRegionSize];      // 296 RGNDATA of the area being painted
+    LONG count;               // 4392 registered plant windows, 0 to 16
+    HWND clients[ZentraClientSlots];    // 4396 drawing order, entry 0 lowest
+};
+
+static_assert(sizeof(void*) == 4, "the shared block holds 32-bit window handles");
+static_assert(offsetof(SharedBlock, listView) == 0);
+static_assert(offsetof(SharedBlock, activeHost) == 4);
+static_assert(offsetof(SharedBlock, activeRect) == 8);
+static_assert(offsetof(SharedBlock, aspect) == 24);
+static_assert(offsetof(SharedBlock, lock) == 32);
+static_assert(offsetof(SharedBlock, messageId) == 36);
+static_assert(offsetof(SharedBlock, fileName) == 40);
+static_assert(offsetof(SharedBlock, region) == 296);
+static_assert(offsetof(SharedBlock, count) == 4392);
+static_assert(offsetof(SharedBlock, clients) == 4396);
+static_assert(sizeof(SharedBlock) == 4464);
+
+// Values of SharedBlock.lock.  Registration and unregistration take the low
+// part by compare-and-exchange from 0; the desktop sets and clears only the
+// painting bit while it asks the hosts to paint.
+constexpr LONG ZentraLockFree = 0;
+constexpr LONG ZentraLockRegister = 1;
+constexpr LONG ZentraLockUnregister = 2;
+constexpr LONG ZentraLockPainting = 0x100;
+
+// ---------------------------------------------------------------------------
+// Codes of "Zentra_Message" (the wParam).  "LV" is the desktop list view.
+
+constexpr WPARAM ZentraCodePaint = 1;         // LV -> each host in order; lParam index; paint into LV, clipped to region; reply 0
+constexpr WPARAM ZentraCodeHitTest = 4;       // LV -> hosts from the top; lParam x | y << 16; reply 1 when opaque there
+constexpr WPARAM ZentraCodeMoved = 8;         // LV -> activeHost; new rectangle in activeRect; reply 0
+constexpr WPARAM ZentraCodeToTop = 9;         // BringToTop -> host now on top; Zentra_Update(PlantRect); reply 0
+constexpr WPARAM ZentraCodeLimit = 11;        // LV -> activeHost; lParam ZentraLimit*; reply the limit in pixels, 0 otherwise
+constexpr WPARAM ZentraCodeDragBegin = 12;    // LV -> activeHost; reply 0
+constexpr WPARAM ZentraCodeDragEnd = 13;      // LV -> activeHost; reply 0
+constexpr WPARAM ZentraCodeSamePlant = 14;    // Zentra_Register -> hosts; reply 0 when own path equals fileName (no case, <= 256 chars)
+constexpr WPARAM ZentraCodePin = 20;          // -> LV: pin the library in the desktop process; LV replies 10
+constexpr WPARAM ZentraCodeUnpin = 21;        // -> LV: unpin; the last one restores the list view's procedure; LV replies 10
+constexpr WPARAM ZentraCodeClearOutline = 22; // host whose care dialog closed -> LV: ClearActiveOutline; LV replies 10
+constexpr WPARAM ZentraCodeOpenCare = 33;     // LV or Zentra_Register -> host: open the care dialog / bring it up; reply 0
+constexpr WPARAM ZentraCodeCareClosed = 34;   // host's care dialog -> its PlantWindow; reply 0
+constexpr WPARAM ZentraCodeCloseCare = 35;    // LV or Zentra_Register -> activeHost: close the care dialog as with OK; reply 0
+
+// The list view answers every code of the message with this value.
+constexpr LRESULT ZentraListViewAnswer = 10;
+
+// lParam of ZentraCodeLimit.
+constexpr LPARAM ZentraLimitMinWidth = 1;
+constexpr LPARAM ZentraLimitMaxWidth = 2;
+constexpr LPARAM ZentraLimitMinHeight = 3;
+constexpr LPARAM ZentraLimitMaxHeight = 4;
+
+// ---------------------------------------------------------------------------
+// Exports (undecorated names, stdcall).
+
+extern "C" {
+
+// Registers the host's PlantWindow with its plant file path.  False when the
+// desktop already shows 16 plants, or when this plant file already runs (its
+// host then opens its care dialog).  Call from the host's main thread.
+ZENTRA_API bool WINAPI Zentra_Register(HWND window, const char* path);
+
+// Unregisters the PlantWindow; the last plant gives the list view its own
+// window procedure back.
+ZENTRA_API void WINAPI Zentra_Unregister(HWND window);
+
+// Invalidates (with erasing) a rectangle of the list view, in list view
+// client coordinates; a null pointer means the whole list view.  Returns the
+// result of InvalidateRect.
+ZENTRA_API BOOL WINAPI Zentra_Update(const RECT* rect);
+
+// After the desktop process was restarted: waits for the new list view,
+// gets the library into it again and then calls Zentra_Update(rect).
+ZENTRA_API BOOL WINAPI Zentra_Rehook(const RECT* rect);
+
+// The call-window hook whose installation loads the library into the
+// desktop process.  It only passes the call on.
+ZENTRA_API LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
+
+// Address of the mapped SharedBlock in this process.
+ZENTRA_API extern SharedBlock* Zentra_SharedMem;
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------
+// Safe readers of the shared block (header-only; usable in every process).
+
+// `count` clamped to 0..16.
+inline int ZentraClientCount(const SharedBlock* block) {
+    LONG n = block->count;
+    if (n < 0) return 0;
+    if (n > ZentraMaxClients) return ZentraMaxClients;
+    return static_cast<int>(n);
+}
+
+// Compares `path` with SharedBlock.fileName without regard to letter case,
+// over at most 256 characters; 0 when equal (the reply to code 14).
+inline LRESULT ZentraCompareFileName(const SharedBlock* block, const char* path) {
+    char name[ZentraFileNameSize + 1];
+    char own[ZentraFileNameSize + 1];
+    std::memcpy(name, block->fileName, ZentraFileNameSize);
+    name[ZentraFileNameSize] = 0;
+    std::size_t n = 0;
+    if (path) {
+        while (n < ZentraFileNameSize && path[n]) { own[n] = path[n]; ++n; }
+    }
+    own[n] = 0;
+    CharUpperBuffA(name, static_cast<DWORD>(std::strlen(name)));
+    CharUpperBuffA(own, static_cast<DWORD>(n));
+    return std::strcmp(own, name) == 0 ? 0 : 1;
+}
+
+// A region made from a private copy of SharedBlock.region; an empty region
+// when the data there is not a well-formed rectangle list that fits the
+// field.  The caller deletes it.
+inline HRGN ZentraSharedRegion(const SharedBlock* block) {
+    alignas(8) BYTE data[ZentraRegionSize];
+    std::memcpy(data, block->region, sizeof data);
+    RGNDATAHEADER header;
+    std::memcpy(&header, data, sizeof header);
+    const DWORD maxRects = (ZentraRegionSize - sizeof(RGNDATAHEADER)) / sizeof(RECT);
+    if (header.dwSize != sizeof(RGNDATAHEADER) || header.iType != RDH_RECTANGLES || header.nCount > maxRects) {
+        return CreateRectRgn(0, 0, 0, 0);
+    }
+    header.nRgnSize = header.nCount * sizeof(RECT);
+    std::memcpy(data, &header, sizeof header);
+    HRGN rgn = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + header.nRgnSize,
+                               reinterpret_cast<const RGNDATA*>(data));
+    return rgn ? rgn : CreateRectRgn(0, 0, 0, 0);
+}
+
+// The host side of code 1, for a host's PlantWindow:
+//   1. region = ZentraSharedRegion(block)   (ExtCreateRegion of the block's region, checked)
+//   2. dc = GetWindowDC(block->listView)
+//   3. SelectClipRgn(dc, region)
+//   4. BitBlt(dc, plantRect.left, plantRect.top, width, height, maskDC, 0, 0, SRCAND)
+//   5. BitBlt(dc, same place, imageDC, 0, 0, SRCINVERT)
+//   6. DeleteObject(region), ReleaseDC(listView, dc), reply 0.
+// maskDC holds the PlantMask (white where there is no plant, black where it
+// is), imageDC the PlantImage (black where there is no plant).  The caller
+// guarantees that neither bitmap is being replaced meanwhile.  A null DC
+// draws nothing.
+inline void ZentraPaintPlant(const SharedBlock* block, const RECT& plantRect, HDC imageDC, HDC maskDC) {
+    if (!imageDC || !maskDC) return;
+    HWND listView = block->listView;
+    HRGN region = ZentraSharedRegion(block);
+    HDC dc = GetWindowDC(listView);
+    if (dc) {
+        SelectClipRgn(dc, region);
+        const int w = plantRect.right - plantRect.left;
+        const int h = plantRect.bottom - plantRect.top;
+        BitBlt(dc, plantRect.left, plantRect.top, w, h, maskDC, 0, 0, SRCAND);
+        BitBlt(dc, plantRect.left, plantRect.top, w, h, imageDC, 0, 0, SRCINVERT);
+        ReleaseDC(listView, dc);
+    }
+    DeleteObject(region);
+}

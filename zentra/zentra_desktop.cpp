@@ -1,0 +1,308 @@
+// The desktop side: the list view's replacement window procedure, the paint
+// behind the icons and the mouse on a plant.
+#include "zentra_internal.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+
+namespace {
+
+SharedBlock* Block() { return Library.block; }
+
+LRESULT PassOn(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Library.originalProc) return CallWindowProcA(Library.originalProc, hwnd, msg, wParam, lParam);
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT SendCode(HWND host, WPARAM code, LPARAM lParam) {
+    if (!host) return 0;
+    return SendMessageA(host, Library.messageId, code, lParam);
+}
+
+// Is there an icon or its label at (x, y)?
+bool IconAt(HWND lv, int x, int y) {
+    LVHITTESTINFO info = {};
+    info.pt.x = x;
+    info.pt.y = y;
+    PassOn(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
+    return info.flags != LVHT_NOWHERE;
+}
+
+int HitTestActive(HWND lv, int x, int y) {
+    if (IconAt(lv, x, y)) return ZentraHitNone;
+    return HitTestEdges(ToZentraRect(Block()->activeRect), x, y);
+}
+
+// ---------------------------------------------------------------------------
+// Library codes sent to the list view.
+
+void PinLibrary() {
+    EnsureSubclass();
+}
+
+void UnpinLibrary() {
+    if (ZentraClientCount(Block()) == 0) RemoveSubclass();
+}
+
+LRESULT OnLibraryCode(WPARAM code) {
+    switch (code) {
+    case ZentraCodePin: PinLibrary(); break;
+    case ZentraCodeUnpin: UnpinLibrary(); break;
+    case ZentraCodeClearOutline: ClearActiveOutline(); break;
+    default: break;
+    }
+    return ZentraListViewAnswer;
+}
+
+// ---------------------------------------------------------------------------
+// Paint.
+
+// Writes paintRegion into the block.  A region too complex for the field
+// (more than 254 rectangles) is handed on empty, and its bounding box is
+// invalidated again, so that the next paint, a single rectangle, draws the
+// plants there.
+void StoreRegion(HWND lv) {
+    alignas(8) BYTE data[ZentraRegionSize];
+    const DWORD need = GetRegionData(Library.paintRegion, 0, nullptr);
+    if (need != 0 && need <= sizeof data && GetRegionData(Library.paintRegion, sizeof data,
+                                                          reinterpret_cast<RGNDATA*>(data)) != 0) {
+        std::memcpy(Block()->region, data, need);
+        return;
+    }
+    RGNDATAHEADER empty = {};
+    empty.dwSize = sizeof empty;
+    empty.iType = RDH_RECTANGLES;
+    std::memcpy(Block()->region, &empty, sizeof empty);
+    RECT box;
+    if (GetRgnBox(Library.paintRegion, &box) != NULLREGION) InvalidateRect(lv, &box, TRUE);
+}
+
+LRESULT OnEraseBackground(HWND lv, HDC dc) {
+    SharedBlock* b = Block();
+    GetUpdateRgn(lv, Library.eraseRegion, FALSE);
+    CombineRgn(Library.paintRegion, Library.paintRegion, Library.eraseRegion, RGN_OR);
+    const LRESULT result = PassOn(lv, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    StoreRegion(lv);
+    GetUpdateRgn(lv, Library.paintRegion, FALSE);
+
+    __atomic_fetch_or(&b->lock, ZentraLockPainting, __ATOMIC_SEQ_CST);
+    Library.painting = true;
+    for (int i = 0; i < ZentraClientCount(b); ++i) SendCode(b->clients[i], ZentraCodePaint, i);
+    if (b->activeHost) {
+        const RECT a = b->activeRect;
+        DrawFocusRect(dc, &a);
+    }
+    Library.painting = false;
+    __atomic_fetch_and(&b->lock, ~ZentraLockPainting, __ATOMIC_SEQ_CST);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse.
+
+LRESULT OnSetCursor(HWND lv) {
+    int code = Library.dragCode;
+    if (!code) {
+        POINT p;
+        GetCursorPos(&p);
+        code = HitTestActive(lv, p.x, p.y);
+    }
+    if (int id = CursorForHitCode(code)) SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(id)));
+    return TRUE;
+}
+
+int32_t LimitFrom(HWND host, LPARAM which) {
+    const LRESULT v = SendCode(host, ZentraCodeLimit, which);
+    return static_cast<int32_t>(v);
+}
+
+void StartDrag(HWND lv, int x, int y, int code) {
+    SharedBlock* b = Block();
+    HWND host = b->activeHost;
+    Library.dragStart = POINT{x, y};
+    Library.dragCode = code;
+    SendCode(host, ZentraCodeDragBegin, 0);
+    Library.dragStartRect = ToZentraRect(b->activeRect);
+    Library.dragRect = Library.dragStartRect;
+    Library.dragAspect = b->aspect;
+    SetFocus(lv);
+    SetCapture(lv);
+    Library.limits.minWidth = LimitFrom(host, ZentraLimitMinWidth);
+    Library.limits.maxWidth = LimitFrom(host, ZentraLimitMaxWidth);
+    Library.limits.minHeight = LimitFrom(host, ZentraLimitMinHeight);
+    Library.limits.maxHeight = LimitFrom(host, ZentraLimitMaxHeight);
+}
+
+void DrawBand(HDC dc, const ZentraRect& r) {
+    const RECT rc = ToRect(r);
+    DrawFocusRect(dc, &rc);
+}
+
+void MoveDrag(HWND lv, int x, int y) {
+    HDC dc = GetWindowDC(lv);
+    DrawBand(dc, Library.dragRect);
+    Library.dragRect = ComputeDragRect(Library.dragStartRect, Library.dragAspect, Library.dragCode,
+                                       Library.dragStart.x, Library.dragStart.y, x, y, Library.limits);
+    DrawBand(dc, Library.dragRect);
+    ReleaseDC(lv, dc);
+}
+
+bool SameRect(const ZentraRect& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void EndDrag(HWND lv, WPARAM wParam, LPARAM lParam) {
+    SharedBlock* b = Block();
+    HWND host = b->activeHost;
+    SendCode(host, ZentraCodeDragEnd, 0);
+    if (!SameRect(Library.dragRect, b->activeRect)) {
+        b->activeRect = ToRect(Library.dragRect);
+        SendCode(host, ZentraCodeMoved, 0);
+    }
+    Library.dragCode = 0;
+    ReleaseCapture();
+    SendMessageA(lv, WM_MOUSEMOVE, wParam, lParam);
+}
+
+// The capture went elsewhere before the button came up: the drag ends
+// without a change, and the host's worker is let go again.
+void CancelDrag(HWND lv) {
+    Library.dragCode = 0;
+    HDC dc = GetWindowDC(lv);
+    DrawBand(dc, Library.dragRect);
+    ReleaseDC(lv, dc);
+    SendCode(Block()->activeHost, ZentraCodeDragEnd, 0);
+    ClearActiveOutline();
+}
+
+// True when a plant took the double-click.
+bool OnDoubleClick(HWND lv, int x, int y) {
+    SharedBlock* b = Block();
+    if (HWND active = b->activeHost) {
+        const RECT a = b->activeRect;
+        const POINT p = {x, y};
+        if (PtInRect(&a, p)) {
+            SendCode(active, ZentraCodeOpenCare, 0);
+            return false;
+        }
+        SendCode(active, ZentraCodeCloseCare, 0);
+    }
+    if (IconAt(lv, x, y)) return false;
+    const LPARAM point = MAKELPARAM(x, y);
+    for (int i = ZentraClientCount(b) - 1; i >= 0; --i) {
+        HWND h = b->clients[i];
+        if (SendCode(h, ZentraCodeHitTest, point) != 0) {
+            SendCode(h, ZentraCodeOpenCare, 0);
+            // The order may have changed while the host answered.
+            for (int j = ZentraClientCount(b) - 1; j >= 0; --j) {
+                if (b->clients[j] == h) {
+                    BringToTop(j);
+                    break;
+                }
+            }
+            ClearActiveOutline();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsDesktopThread() {
+    SharedBlock* b = Block();
+    if (!b || !b->listView) return false;
+    return GetWindowThreadProcessId(b->listView, nullptr) == GetCurrentThreadId();
+}
+
+// Subclasses the list view named in the block, when this thread owns it.  The
+// library holds one reference to itself for as long as its procedure is
+// installed, however many plants pinned or unpinned it.
+void EnsureSubclass() {
+    SharedBlock* b = Block();
+    if (!b || !IsDesktopThread()) return;
+    HWND lv = b->listView;
+    if (Library.subclassed == lv) return;
+    if (!Library.paintRegion) Library.paintRegion = CreateRectRgn(0, 0, 0, 0);
+    if (!Library.eraseRegion) Library.eraseRegion = CreateRectRgn(0, 0, 0, 0);
+    if (!Library.pinHandle) {
+        HMODULE self = nullptr;
+        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ListViewProc),
+                               &self)) {
+            Library.pinHandle = self;
+        }
+    }
+    Library.dragCode = 0;
+    Library.originalProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(lv, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListViewProc)));
+    Library.subclassed = lv;
+}
+
+// Gives the list view its own procedure back and drops the library's
+// reference to itself.  The caller (a hook-delivered message, or the unload)
+// keeps the library mapped until it has returned.
+void RemoveSubclass() {
+    HWND lv = Library.subclassed;
+    if (lv && IsWindow(lv) &&
+        GetWindowLongPtrA(lv, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ListViewProc)) {
+        SetWindowLongPtrA(lv, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Library.originalProc));
+        UpdateWindow(lv);
+    }
+    Library.subclassed = nullptr;
+    if (HMODULE pin = Library.pinHandle) {
+        Library.pinHandle = nullptr;
+        FreeLibrary(pin);
+    }
+}
+
+LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == Library.messageId && msg != 0) return OnLibraryCode(wParam);
+    SharedBlock* b = Block();
+    switch (msg) {
+    case WM_PAINT:
+    case WM_NCPAINT:
+        GetUpdateRgn(hwnd, Library.paintRegion, FALSE);
+        break;
+    case WM_ERASEBKGND:
+        return OnEraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_SETCURSOR:
+        if (b->activeHost) return OnSetCursor(hwnd);
+        break;
+    case WM_LBUTTONDOWN: {
+        if (!b->activeHost) break;
+        const int x = LOWORD(lParam), y = HIWORD(lParam);
+        const int code = HitTestActive(hwnd, x, y);
+        if (code != ZentraHitNone) {
+            StartDrag(hwnd, x, y, code);
+            return 0;
+        }
+        break;
+    }
+    case WM_MOUSEMOVE:
+        if (b->activeHost && Library.dragCode) MoveDrag(hwnd, LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_LBUTTONUP:
+        if (Library.dragCode) {
+            EndDrag(hwnd, wParam, lParam);
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        if (Library.dragCode && reinterpret_cast<HWND>(lParam) != hwnd) CancelDrag(hwnd);
+        break;
+    case WM_LBUTTONDBLCLK:
+        if (OnDoubleClick(hwnd, LOWORD(lParam), HIWORD(lParam))) return 0;
+        break;
+    case WM_NCDESTROY: {
+        // The list view goes (the desktop ends): take our procedure out.
+        WNDPROC original = Library.originalProc;
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        Library.subclassed = nullptr;
+        Library.dragCode = 0;
+        return CallWindowProcA(original, hwnd, msg, wParam, lParam);
+    }
+    default:
+        break;
+    }
+    return PassOn(hwnd, msg, wParam, lParam);
+}

@@ -1,0 +1,42 @@
+// Platform-free arithmetic of the mouse on a plant: the hit test against the
+// active plant's rectangle, the cursor of each hit-test code, and the rubber
+// band of a move or a proportional resize.
+#pragma once
+
+#include <cstdint>
+
+struct ZentraRect {
+    int32_t left, top, right, bottom;
+};
+
+struct ZentraLimits {
+    int32_t minWidth, maxWidth, minHeight, maxHeight;
+};
+
+// Hit-test codes: a sum of edge flags, or the inside.
+constexpr int ZentraHitNone = 0;
+constexpr int ZentraHitTop = 1;
+constexpr int ZentraHitRight = 2;
+constexpr int ZentraHitBottom = 4;
+constexpr int ZentraHitLeft = 8;
+constexpr int ZentraHitInside = 16;
+
+constexpr int ZentraCornerBand = 20;  // pixels from a corner that add the neighbouring edge
+constexpr int ZentraEdgeBand = 5;     // width of the sizing band inside the border
+
+// Double to pixel, truncated toward zero; NaN gives 0, values beyond the
+// 32-bit range are clamped.
+int32_t TruncPixel(double v);
+
+// The hit-test code of (x, y) against `rect` (the list view's own test for
+// icons comes first and is not part of this).
+int HitTestEdges(const ZentraRect& rect, int32_t x, int32_t y);
+
+// The system cursor id for a hit-test code; 0 when the cursor stays as it is.
+int CursorForHitCode(int code);
+
+// The rubber band for the pointer at (x, y) during a drag that started at
+// (pressX, pressY) with hit-test `code` on `start`, keeping height = aspect *
+// width and the size limits.
+ZentraRect ComputeDragRect(const ZentraRect& start, double aspect, int code, int32_t pressX, int32_t pressY,
+                           int32_t x, int32_t y, const ZentraLimits& limits);

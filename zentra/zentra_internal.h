@@ -1,0 +1,51 @@
+// State and routines shared by the library's own files.
+#pragma once
+
+#include "zentra.h"
+#include "zentra_geometry.h"
+
+// Per-process state of the library (never shared).
+struct LibraryState {
+    HANDLE mapping;
+    SharedBlock* block;
+    HMODULE module;
+    HANDLE registerMutex;   // serialises registration; abandoned when its owner dies
+    UINT messageId;         // "Zentra_Message", registered by this process itself
+    DWORD listViewThread;
+
+    // Desktop side only.
+    HWND subclassed;        // the list view whose procedure is ours, 0 when none
+    WNDPROC originalProc;
+    HRGN paintRegion;
+    HRGN eraseRegion;
+    HMODULE pinHandle;      // one reference held while the list view is subclassed
+    bool painting;          // inside our own erase, asking the hosts
+
+    // Drag state (desktop side).
+    int dragCode;
+    POINT dragStart;
+    ZentraRect dragRect;
+    ZentraRect dragStartRect;
+    double dragAspect;
+    ZentraLimits limits;
+};
+
+extern LibraryState Library;
+
+// Waits `ms` milliseconds while handling the messages that other threads
+// send to this one (a thread waiting here must still answer codes).
+void WaitHandlingSent(DWORD ms);
+
+HWND FindListView();
+bool InjectAndWait(WPARAM code);
+void BringToTop(int index);
+void ClearActiveOutline();
+
+// Desktop side (zentra_desktop.cpp).
+bool IsDesktopThread();
+void EnsureSubclass();
+void RemoveSubclass();
+LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+inline ZentraRect ToZentraRect(const RECT& r) { return ZentraRect{r.left, r.top, r.right, r.bottom}; }
+inline RECT ToRect(const ZentraRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
