@@ -31,6 +31,7 @@ PACKAGES=(
   libpng-dev
   libcairo2-dev
   pkg-config
+  python3
 )
 
 SUDO=

@@ -31,6 +31,7 @@
 #define ZENTRA_MAPPING_NAME "ZentraDllSharedMEM"
 #define ZENTRA_MESSAGE_NAME "Zentra_Message"
 #define ZENTRA_LIBRARY_NAME "Zentra.dll"
+#define ZENTRA_REGISTER_MUTEX_NAME "ZentraDllRegisterMutex"  // held with the registration lock
 
 constexpr int ZentraMaxClients = 16;      // plants on the desktop at once
 constexpr int ZentraClientSlots = 17;     // plus one spare slot for reordering
@@ -68,7 +69,10 @@ static_assert(sizeof(SharedBlock) == 4464);
 
 // Values of SharedBlock.lock.  Registration and unregistration take the low
 // part by compare-and-exchange from 0; the desktop sets and clears only the
-// painting bit while it asks the hosts to paint.
+// painting bit while it asks the hosts to paint.  The library's hosts also
+// hold the named mutex ZENTRA_REGISTER_MUTEX_NAME while they hold the lock: a
+// host that dies holding it leaves the mutex abandoned, and the next one
+// takes over the stale lock value instead of waiting forever.
 constexpr LONG ZentraLockFree = 0;
 constexpr LONG ZentraLockRegister = 1;
 constexpr LONG ZentraLockUnregister = 2;
@@ -135,6 +139,13 @@ ZENTRA_API extern SharedBlock* Zentra_SharedMem;
 
 // ---------------------------------------------------------------------------
 // Safe readers of the shared block (header-only; usable in every process).
+
+// The number of "Zentra_Message".  It is the same in every process of the
+// session; a process may use this instead of trusting SharedBlock.messageId.
+inline UINT ZentraMessageNumber() {
+    static const UINT id = RegisterWindowMessageA(ZENTRA_MESSAGE_NAME);
+    return id;
+}
 
 // `count` clamped to 0..16.
 inline int ZentraClientCount(const SharedBlock* block) {

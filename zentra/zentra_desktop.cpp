@@ -82,6 +82,18 @@ LRESULT OnEraseBackground(HWND lv, HDC dc) {
     SharedBlock* b = Block();
     GetUpdateRgn(lv, Library.eraseRegion, FALSE);
     CombineRgn(Library.paintRegion, Library.paintRegion, Library.eraseRegion, RGN_OR);
+    // A host may invalidate between WM_PAINT (where paintRegion was taken)
+    // and the erase that BeginPaint then sends; the erase's device context
+    // covers that area too, so it joins the region as well.
+    if (HRGN dcArea = CreateRectRgn(0, 0, 0, 0)) {
+        if (GetRandomRgn(dc, dcArea, SYSRGN) == 1) {
+            POINT origin = {0, 0};
+            ClientToScreen(lv, &origin);
+            OffsetRgn(dcArea, -origin.x, -origin.y);
+            CombineRgn(Library.paintRegion, Library.paintRegion, dcArea, RGN_OR);
+        }
+        DeleteObject(dcArea);
+    }
     const LRESULT result = PassOn(lv, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     StoreRegion(lv);
     GetUpdateRgn(lv, Library.paintRegion, FALSE);

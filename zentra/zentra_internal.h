@@ -12,6 +12,7 @@ struct LibraryState {
     HANDLE registerMutex;   // serialises registration; abandoned when its owner dies
     UINT messageId;         // "Zentra_Message", registered by this process itself
     DWORD listViewThread;
+    bool holdingLock;       // this process is inside a registration or unregistration
 
     // Desktop side only.
     HWND subclassed;        // the list view whose procedure is ours, 0 when none

@@ -12,8 +12,6 @@ SharedBlock* Zentra_SharedMem = nullptr;
 
 namespace {
 
-const char RegisterMutexName[] = "ZentraDllRegisterMutex";
-
 bool SameClassPrefix(const char* name, const char* want, int n) {
     for (int i = 0; i < n; ++i) {
         char a = name[i], b = want[i];
@@ -72,7 +70,10 @@ void TakeLock(LONG value) {
             InterlockedCompareExchange(&b->lock, cur & ZentraLockPainting, cur);
             continue;
         }
-        if (cur == 0 && InterlockedCompareExchange(&b->lock, value, 0) == 0) return;
+        if (cur == 0 && InterlockedCompareExchange(&b->lock, value, 0) == 0) {
+            Library.holdingLock = true;
+            return;
+        }
         if (cur & ZentraLockPainting) {
             WaitForNoPaint(100);
         } else {
@@ -84,6 +85,7 @@ void TakeLock(LONG value) {
 // Clears only this lock's value, never the painting bit.
 void ReleaseLock(LONG value) {
     SharedBlock* b = Library.block;
+    Library.holdingLock = false;
     for (;;) {
         LONG cur = b->lock;
         if ((cur & ~ZentraLockPainting) != value) break;
@@ -146,7 +148,7 @@ BOOL LoadLibraryState(HMODULE module) {
         std::memset(view, 0, sizeof(SharedBlock));
         Library.block->messageId = Library.messageId;
     }
-    Library.registerMutex = CreateMutexA(nullptr, FALSE, RegisterMutexName);
+    Library.registerMutex = CreateMutexA(nullptr, FALSE, ZENTRA_REGISTER_MUTEX_NAME);
     Library.module = module;
 
     HWND lv = FindListView();
@@ -253,7 +255,9 @@ extern "C" {
 
 bool WINAPI Zentra_Register(HWND window, const char* path) {
     SharedBlock* b = Library.block;
-    if (!b) return false;
+    // A call from a message handled while this thread registers or
+    // unregisters would meet its own lock: refuse it.
+    if (!b || Library.holdingLock) return false;
     TakeLock(ZentraLockRegister);
     PruneDeadClients();
     CopyFileName(path);
@@ -290,7 +294,7 @@ bool WINAPI Zentra_Register(HWND window, const char* path) {
 
 void WINAPI Zentra_Unregister(HWND window) {
     SharedBlock* b = Library.block;
-    if (!b) return;
+    if (!b || Library.holdingLock) return;
     TakeLock(ZentraLockUnregister);
     PruneDeadClients();
     const int n = ZentraClientCount(b);

@@ -68,35 +68,58 @@ void BenchSizes() {
     }
 }
 
+// Best of three: seconds for `steps` steps from `start` with seed 1.
+double TimeCatchUp(const Plant& start, uint32_t steps, int32_t* endCount) {
+    double best = 1e30;
+    for (int rep = 0; rep < 3; ++rep) {
+        Plant q = start;
+        RandomState r;
+        SeedRandom(r, 1);
+        auto a = Clock::now();
+        GrowthStep(q, r, steps);
+        best = std::min(best, Seconds(a, Clock::now()));
+        *endCount = ElementCount(q);
+    }
+    return best;
+}
+
 void BenchCatchUp(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         std::printf("\nno species files (pass paths, or build the species into %s)\n", VDX_SPECIES_DIR);
         return;
     }
+    // Three starting points: the file as it is (its own care settings), the
+    // same with the automatic care system on, and a plant already grown
+    // for 90 days under automatic care.
     std::printf("\n30-day catch-up (seed 1, best of 3)\n");
-    std::printf("%-36s %8s %8s %8s %10s %10s\n", "species", "period", "steps", "elements", "grown to", "seconds");
+    std::printf("%-22s %-14s %7s %7s %9s %9s %9s\n", "species", "start", "period", "steps", "elements", "grown to",
+                "seconds");
     for (const std::string& path : paths) {
         Plant p;
         std::string reason;
         if (LoadPlantFromPath(path, p, &reason) != kLoadOk) {
-            std::printf("%-36s cannot load: %s\n", path.c_str(), reason.c_str());
+            std::printf("%-22s cannot load: %s\n", path.c_str(), reason.c_str());
             continue;
         }
+        const std::string name = std::filesystem::path(path).filename().string();
         const int32_t period = Get(p, pr::stepPeriod);
         const uint32_t steps = static_cast<uint32_t>(30LL * 86400 / period);
-        double best = 1e30;
-        int32_t end = 0;
-        for (int rep = 0; rep < 3; ++rep) {
-            Plant q = p;
-            RandomState r;
-            SeedRandom(r, 1);
-            auto a = Clock::now();
-            GrowthStep(q, r, steps);
-            best = std::min(best, Seconds(a, Clock::now()));
-            end = ElementCount(q);
+        Plant cared = p;
+        Put(cared, pr::flags, Get(cared, pr::flags) | plantflag::autoCare);
+        Plant grown = cared;
+        RandomState r;
+        SeedRandom(r, 1);
+        GrowthStep(grown, r, static_cast<uint32_t>(90LL * 86400 / period));
+        const struct {
+            const char* label;
+            const Plant* plant;
+        } starts[] = {{"as shipped", &p}, {"auto care", &cared}, {"90 days old", &grown}};
+        for (const auto& s : starts) {
+            int32_t end = 0;
+            double t = TimeCatchUp(*s.plant, steps, &end);
+            std::printf("%-22s %-14s %7d %7u %9d %9d %9.4f\n", name.c_str(), s.label, period, steps,
+                        ElementCount(*s.plant), end, t);
         }
-        std::printf("%-36s %8d %8u %8d %10d %10.3f\n", std::filesystem::path(path).filename().string().c_str(), period,
-                    steps, ElementCount(p), end, best);
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kMaxGrowthBytes = 16u << 20;
+constexpr uint32_t kMaxGrowthBytes = 1u << 20;
 
 int32_t Capacity(const Plant& p) { return Get(p, pr::capacity); }
 

@@ -11,7 +11,7 @@
 // Returns -1 and changes nothing when the array cannot grow (no memory) or
 // the arguments name no element or no counter of the parent; callers then
 // make no child.  A capacityStep of 0 or less grows the array by one slot;
-// one growth adds at most 16 MiB worth of slots whatever capacityStep says.
+// one growth adds at most 1 MiB worth of slots whatever capacityStep says.
 int32_t AddChild(Plant& p, int32_t parentIndex, int ruleIndex);
 
 // Sets growth to -1.0 in the element and all its descendants.

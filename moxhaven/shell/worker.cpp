@@ -84,7 +84,12 @@ DWORD WINAPI GrowthWorkerProc(void*) {
         LONG n = DueSteps;
         if (n < 0) n = 0;
         InterlockedExchange(&WorkerWaiting, 0);
-        InterlockedExchange(&WorkerMode, kWorkerRun);
+        // Back to "run", except that a quit request stays: the shutdown
+        // must not depend on its next signal landing inside this pass.
+        for (;;) {
+            LONG m = WorkerMode;
+            if (m == kWorkerQuit || InterlockedCompareExchange(&WorkerMode, kWorkerRun, m) == m) break;
+        }
         {
             PlantGuard g;
             GrowthStep(HostPlant, HostRandom, static_cast<uint32_t>(n), OnStepDone, nullptr);

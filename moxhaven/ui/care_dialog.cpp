@@ -221,7 +221,8 @@ INT_PTR CALLBACK CareDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
                 SendMessageA(user, BM_CLICK, 0, 0);
                 // A click can be refused while the dialog is inactive; the
                 // selection must follow the move all the same.
-                CheckRadioButton(Pages[2], IDC_PLACE_USER, IDC_PLACE_DEFAULT, IDC_PLACE_USER);
+                CheckDlgButton(Pages[2], IDC_PLACE_USER, BST_CHECKED);
+                CheckDlgButton(Pages[2], IDC_PLACE_DEFAULT, BST_UNCHECKED);
             }
             return TRUE;
         case WM_DESTROY:

@@ -334,3 +334,9 @@ void OpenHelpWindow(HWND owner, POINT p) {
 HWND HelpWindowHandle() { return HelpWindow; }
 
 const char* HelpBalloonText() { return Balloon.text; }
+
+void HelpBalloonState(int* state, int* ticks, bool* buttonDown) {
+    *state = Balloon.state;
+    *ticks = Balloon.ticks;
+    *buttonDown = Balloon.buttonDown;
+}

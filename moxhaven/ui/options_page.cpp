@@ -67,9 +67,11 @@ void OnInit(HWND page) {
     SetDlgItemTextA(page, IDC_BRIGHTNESS, text);
     SendDlgItemMessageA(page, IDC_BRIGHTNESS_SPIN, UDM_SETRANGE, 0, MAKELPARAM(120, 80));
 
-    CheckRadioButton(page, IDC_PLACE_USER, IDC_PLACE_DEFAULT, Draft.defaultPlacement ? IDC_PLACE_DEFAULT : IDC_PLACE_USER);
+    CheckDlgButton(page, IDC_PLACE_USER, Draft.defaultPlacement ? BST_UNCHECKED : BST_CHECKED);
+    CheckDlgButton(page, IDC_PLACE_DEFAULT, Draft.defaultPlacement ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_AD_WARNING, Draft.ActiveDesktopWarning != 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckRadioButton(page, IDC_CENTIGRADE, IDC_FAHRENHEIT, Draft.TempUnit == 0 ? IDC_CENTIGRADE : IDC_FAHRENHEIT);
+    CheckDlgButton(page, IDC_CENTIGRADE, Draft.TempUnit == 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_FAHRENHEIT, Draft.TempUnit == 0 ? BST_UNCHECKED : BST_CHECKED);
 
     std::string potLabel, saucerLabel;
     {

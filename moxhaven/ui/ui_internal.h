@@ -26,6 +26,7 @@ void TeardownHelpBalloons();
 void OpenHelpWindow(HWND owner, POINT p);
 HWND HelpWindowHandle();  // the open help window, or nullptr
 const char* HelpBalloonText();  // the title line the balloon shows
+void HelpBalloonState(int* state, int* ticks, bool* buttonDown);
 
 // The colour-depth warning, modal (it ends at once when ColorWarning is 0).
 void ShowColourDepthNotice(HWND owner);

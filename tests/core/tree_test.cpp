@@ -146,7 +146,7 @@ TEST_CASE("AddChild with an absurd capacityStep grows by a bounded amount") {
     CHECK(AddChild(p, 0, 0) == 1);
     const int32_t capacity = Get(p, pr::capacity);
     CHECK(capacity > 1);
-    CHECK(static_cast<int64_t>(capacity) * ElementSize(p) <= (16 << 20) + ElementSize(p));
+    CHECK(static_cast<int64_t>(capacity) * ElementSize(p) <= (1 << 20) + ElementSize(p));
     CHECK(p.elements.size() == static_cast<std::size_t>(capacity + 1) * static_cast<std::size_t>(ElementSize(p)));
     CHECK(CheckTreeInvariants(p));
 }

@@ -85,6 +85,19 @@ TEST_CASE("trends: the comfort band forces the direction") {
     CHECK(EGet(p, 1, el::fertilizerTrend) == -1);
     CHECK(EGet(p, 1, el::waterState) == 1.25 + 0.01);
     CHECK(EGet(p, 1, el::fertilizerState) == 0.9 + -0.01);
+
+    // A band whose low mark lies above its high mark: both tests hold and
+    // the downward one, tested second, wins.
+    PlantBuilder b2;
+    MakeTestPlant(b2, &parts);
+    PutAt(b2, parts.growthModel, gm::waterHighTrend, 0.5);
+    PutAt(b2, parts.growthModel, gm::waterLowTrend, 1.5);
+    PutAt(b2, parts.growthModel, gm::fertilizerHighTrend, 0.5);
+    PutAt(b2, parts.growthModel, gm::fertilizerLowTrend, 1.5);
+    Plant q = Finish(b2);
+    GrowthStep(q, r, 1);
+    CHECK(EGet(q, 1, el::waterTrend) == -1);
+    CHECK(EGet(q, 1, el::fertilizerTrend) == -1);
 }
 
 TEST_CASE("states follow the plant's effects at the adapt speed, not at all when equal") {
@@ -188,6 +201,22 @@ TEST_CASE("births: children are grown in the step of their birth, one per rule")
     CHECK(CheckTreeInvariants(p));
 }
 
+TEST_CASE("births: the birth chance reads the growth after this step's development") {
+    BranchPlant bp;
+    MakeBranchPlant(bp);
+    // No chance below growth 0.5; the stem starts at 0 and grows by 1.
+    PutAt(bp.b, RuleOffset(bp.stemType, 0), cr::birthByGrowth,
+          MakeCurveRef(AppendCurve(bp.b, {{0, 0}, {0.5, 0}, {0.5, 1}})));
+    // Its water state after this step's change steers the chance too.
+    PutAt(bp.b, bp.leafModel, gm::birthByParentWater, MakeCurveRef(AppendCurve(bp.b, {{0, 0}, {0.995, 0}, {0.995, 1}})));
+    Put(ElementBytes(bp.b, 1), el::waterState, 0.99);
+    Put(ElementBytes(bp.b, 1), el::waterTrend, int8_t{1});  // +0.01: about 1.0 after the change
+    Plant p = Finish(bp.b);
+    RandomState r;
+    GrowthStep(p, r, 1);
+    CHECK(ElementCount(p) == 3);
+}
+
 TEST_CASE("births: random properties drawn in order") {
     BranchPlant bp;
     MakeBranchPlant(bp);
@@ -210,8 +239,8 @@ TEST_CASE("births: random properties drawn in order") {
     PutAt(b, bp.placement, pl::azimuthMax, 2.0);
     PutAt(b, bp.placement, pl::rollMin, 0.1);
     PutAt(b, bp.placement, pl::rollMax, 0.4);
-    PutAt(b, bp.placement, pl::polarFlip, 1.0);
-    PutAt(b, bp.placement, pl::azimuthFlip, 0.0);
+    PutAt(b, bp.placement, pl::polarFlip, 0.5);
+    PutAt(b, bp.placement, pl::azimuthFlip, 0.5);
     PutAt(b, bp.placement, pl::rollFlip, 0.5);
     SetField(b, pr::idealWater, 0.6);
     SetField(b, pr::waterEffectByLevel, MakeCurveRef(AppendCurve(b, {{0, 0}, {1, 2}})));
@@ -233,8 +262,10 @@ TEST_CASE("births: random properties drawn in order") {
     double polar = range(0.2, 0.9);
     double azimuth = range(-1.0, 2.0);
     range(0.1, 0.4);                      // roll
-    if (DrawUnit(q) < 1.0) polar = -polar;  // polarFlip 1
-    if (DrawUnit(q) < 0.0) azimuth = -azimuth;
+    const bool polarFlipped = DrawUnit(q) < 0.5, azimuthFlipped = DrawUnit(q) < 0.5;
+    REQUIRE(polarFlipped != azimuthFlipped);  // the seed shows the order of the two draws
+    if (polarFlipped) polar = -polar;
+    if (azimuthFlipped) azimuth = -azimuth;
     DrawUnit(q);                          // rollFlip
     q = Advanced(q, 4);                   // the newborn's own step
 

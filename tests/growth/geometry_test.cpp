@@ -65,6 +65,27 @@ TEST_CASE("geometry: extents from the size curves, wilting and the random scales
     CHECK(EGet(p, 1, el::extentZ) == 4.0 * 2.5 * 0.5);
 }
 
+TEST_CASE("geometry: extents multiply in the order curve, wilt, scale (z: curve, scale, wilt)") {
+    // Values for which the two orders of the products round differently.
+    const double size = 2.19, wilt = 2.84, scale = 0.76;
+    REQUIRE(size * wilt * scale != size * scale * wilt);
+    PlantBuilder b;
+    TestPlantParts parts;
+    MakeTestPlant(b, &parts);
+    int32_t sizeCurve = AppendConstantCurve(b, size);
+    PutAt(b, parts.stemType, et::extentXByGrowth, MakeCurveRef(sizeCurve));
+    PutAt(b, parts.stemType, et::extentYByGrowth, MakeCurveRef(sizeCurve));
+    PutAt(b, parts.stemType, et::extentZByGrowth, MakeCurveRef(sizeCurve));
+    PutAt(b, parts.growthModel, gm::extentByWater, MakeCurveRef(AppendConstantCurve(b, wilt)));
+    Put(ElementBytes(b, 1), el::scaleXY, scale);
+    Put(ElementBytes(b, 1), el::scaleZ, scale);
+    Plant p = Finish(b);
+    UpdateGeometry(p);
+    CHECK(EGet(p, 1, el::extentX) == size * wilt * scale);
+    CHECK(EGet(p, 1, el::extentY) == size * wilt * scale);
+    CHECK(EGet(p, 1, el::extentZ) == size * scale * wilt);
+}
+
 TEST_CASE("geometry: the base point sits on the parent, at its tip for (0, 0, 1)") {
     BranchPlant bp;
     MakeBranchPlant(bp);

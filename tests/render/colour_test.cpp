@@ -19,7 +19,7 @@ uint8_t R(uint32_t c) { return c & 0xFF; }
 uint8_t G(uint32_t c) { return c >> 8 & 0xFF; }
 uint8_t B(uint32_t c) { return c >> 16 & 0xFF; }
 
-// The spec's quicksort written the plain way (recursion on the left part,
+// The painter's-order quicksort written the plain way (recursion on the left part,
 // loop on the right), to check the depth-bounded version against.
 void ReferenceSort(DepthRecord* r, int lo, int hi) {
     while (lo < hi) {

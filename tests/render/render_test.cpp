@@ -411,3 +411,39 @@ TEST_CASE("a generated plant renders with every face inside the image") {
         }
     CHECK(CountColoured(c.img) > 1000);
 }
+
+TEST_CASE("plants with damaged renderer records either fail the load checks or render safely") {
+    const Plant good = MakeGeneratedPlant(30, 3);
+    uint32_t s = 99;
+    int rendered = 0, rejected = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        Plant p = good;
+        // Damage one to three words of the species area.
+        const int hits = 1 + trial % 3;
+        for (int k = 0; k < hits; ++k) {
+            s = s * 1103515245u + 12345u;
+            const std::size_t words = (p.record.size() - pr::fixedEnd) / 4;
+            const std::size_t at = pr::fixedEnd + 4 * ((s >> 8) % words);
+            s = s * 1103515245u + 12345u;
+            const uint32_t choices[] = {0u, 1u, 0xFFFFFFFFu, 0x7FFFFFFFu, static_cast<uint32_t>(p.record.size()),
+                                        static_cast<uint32_t>(p.record.size() - 4), s >> 4, (s >> 20) & 15,
+                                        0x30000000u | ((s >> 12) & 7)};
+            StoreAt(p.record.data() + at, choices[(s >> 27) % 9]);
+        }
+        if (!ValidatePlant(p)) {
+            ++rejected;
+            continue;
+        }
+        Capture c;
+        RenderRect r{};
+        const int32_t result = RenderPlant(p, Screen800x600(), CaptureTarget(c), &r);
+        CHECK(result != kRenderStopped);
+        if (result == kRenderDone) {
+            ++rendered;
+            CHECK(c.img.width == r.right - r.left);
+        }
+    }
+    MESSAGE(rendered << " damaged plants rendered, " << rejected << " rejected");
+    CHECK(rendered > 0);
+    CHECK(rejected > 0);
+}

@@ -276,7 +276,7 @@ TEST_CASE("catch-up at start-up") {
         {"a clock in the future", plantflag::growWhileOff | plantflag::cleanShutdown, 5000, 0, true},
     };
     for (const Case& k : cases) {
-        CAPTURE(k.what);
+        INFO(std::string(k.what));
         int32_t start = Now();
         int32_t clock = start + k.clockOffset;
         std::string path = WritePlant("catchup.plt", MakePlant(period, kQuiet | k.flags, clock));
@@ -287,8 +287,10 @@ TEST_CASE("catch-up at start-up") {
         Plant p;
         bool saved = WaitUntil(
             [&] {
-                return ReadPlant(path, p) && ((Get(p, pr::flags) & plantflag::cleanShutdown) == 0) &&
-                       (Get(p, pr::clock) != clock || !(k.flags & plantflag::cleanShutdown));
+                // A file that had the flag shows the save by its clearing,
+                // one that had not by the clock set to the present.
+                if (!ReadPlant(path, p) || (Get(p, pr::flags) & plantflag::cleanShutdown) != 0) return false;
+                return (k.flags & plantflag::cleanShutdown) != 0 || Get(p, pr::clock) != clock;
             },
             20000);
         CHECK(saved);

@@ -12,6 +12,10 @@ trap 'touch "$tmp/quit"; sleep 0.5; rm -rf "$tmp"' EXIT
   >/dev/null 2>&1 &
 for _ in $(seq 300); do [ -s "$tmp/handles" ] && break; sleep 0.1; done
 if ! [ -s "$tmp/handles" ]; then echo "ui_dialog.sh: the stand-in desktop did not start" >&2; exit 1; fi
+# Without a window manager on the display, let Wine draw the test's own
+# caption bars (title, "?" and close buttons), as a desktop would show them.
+"$VDX_WINE_RUN" reg add 'HKCU\Software\Wine\AppDefaults\ui_dialog_test.exe\X11 Driver' /v Managed /d N /f \
+  >/dev/null 2>&1
 VDX_UI_SHOTS=$shots "$VDX_WINE_RUN" "$VDX_BIN/ui_dialog_test.exe"
 rc=$?
 touch "$tmp/quit"

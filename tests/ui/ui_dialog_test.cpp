@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "../../zentra/zentra.h"
@@ -22,6 +23,24 @@ namespace {
 
 const char kSettingsKey[] = "Software\\Tarnwick\\Verdalux";
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Polls `done` for up to `ms`.
+bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (done()) return true;
+        Settle(50);
+    }
+    return done();
+}
+
+bool WaitGone(HWND w, int ms = 3000) {
+    return WaitUntil([&] { return !IsWindow(w); }, ms);
+}
+
+bool WaitDone(volatile LONG* done, int ms = 3000) {
+    return WaitUntil([&] { return *done != 0; }, ms);
+}
+
 
 void ResetPlant(uint32_t flags = plantflag::autoCareAllowed | plantflag::welcomeShown) {
     PlantGuard g;
@@ -179,8 +198,7 @@ int CurrentTab(HWND dlg) { return static_cast<int>(SendDlgItemMessageA(dlg, IDC_
 
 void CloseWith(HWND dlg, int id) {
     ClickControl(dlg, id);
-    for (int i = 0; i < 40 && IsWindow(dlg); ++i) Settle(50);
-    REQUIRE_FALSE(IsWindow(dlg));
+    REQUIRE(WaitGone(dlg));
 }
 
 double DraftValue(double CareDraft::*field) {
@@ -550,9 +568,10 @@ TEST_CASE("brightness inputs") {
         SelectTab(dlg, 2);
         HWND options = OptionsPage(dlg);
         ClickControl(options, IDC_BRIGHTNESS);
-        KeyPress("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
-        if (*c.typed) TypeText(c.typed);
-        CHECK(TextOf(GetDlgItem(options, IDC_BRIGHTNESS)) == c.typed);
+        TypeText(c.typed, "End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+        HWND field = GetDlgItem(options, IDC_BRIGHTNESS);
+        CHECK(WaitUntil([&] { return TextOf(field) == c.typed; }));
+        MESSAGE("field holds '" << TextOf(field) << "'");
         SelectTab(dlg, 0);
         TakeLog();
         CloseWith(dlg, IDOK);
@@ -607,8 +626,7 @@ TEST_CASE("OK posts the change level only when the image must change") {
         ClickControl(options, IDC_DEFAULT_COLORS);  // pot colour back to its default: level 3, text 100
         OnUi([&] { CHECK(Draft.changeLevel == 3); });
         ClickControl(options, IDC_BRIGHTNESS);
-        KeyPress("End BackSpace BackSpace BackSpace");
-        TypeText("90");
+        TypeText("90", "End BackSpace BackSpace BackSpace");
         SelectTab(dlg, 0);
         CloseWith(dlg, IDOK);
         Settle(200);
@@ -725,8 +743,12 @@ TEST_CASE("Remove: cancelled keeps the dialog; confirmed applies and ends the ho
     CHECK(TextOf(GetDlgItem(confirm, IDC_TITLE)) == "Remove Fern?");
     CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(confirm, IDC_TITLE, WM_GETFONT, 0, 0)) == TitleFont);
     CHECK(TextOf(GetDlgItem(confirm, IDC_MESSAGE)).rfind("Click OK to remove the plant", 0) == 0);
-    // The balloons work over the confirmation too.
+    // The balloons work over the confirmation too (the pointer comes over
+    // the care dialog on its way there, which ends the click's button-down).
     const POINT ok = CentreOf(GetDlgItem(confirm, IDOK));
+    RECT dr;
+    GetWindowRect(dlg, &dr);
+    MouseMove(dr.right - 20, dr.bottom - 40);
     MouseMove(ok.x, ok.y);
     Settle(900);
     CHECK(BalloonVisible());
@@ -737,8 +759,7 @@ TEST_CASE("Remove: cancelled keeps the dialog; confirmed applies and ends the ho
     Settle(300);
     CHECK(BalloonText() == "Cancel changes");
     MouseClick(cancel.x, cancel.y);
-    Settle(300);
-    CHECK_FALSE(IsWindow(confirm));
+    CHECK(WaitGone(confirm));
     CHECK(IsWindow(dlg));
     CHECK(Rec(pr::waterLevel) == 0.5);
     TakeLog();
@@ -747,8 +768,7 @@ TEST_CASE("Remove: cancelled keeps the dialog; confirmed applies and ends the ho
     confirm = WaitForWindow("#32770", "Verdalux", 3000);
     REQUIRE(confirm != nullptr);
     ClickControl(confirm, IDOK);
-    for (int i = 0; i < 40 && IsWindow(dlg); ++i) Settle(50);
-    CHECK_FALSE(IsWindow(dlg));
+    CHECK(WaitGone(dlg));
     CHECK(Rec(pr::waterLevel) == doctest::Approx(0.51));
     const auto log = TakeLog();
     REQUIRE(log.size() >= 2);
@@ -798,7 +818,7 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
         CHECK(Draft.potColor.green == 200);
         CHECK(Draft.potColor.blue == 30);
     });
-    CHECK(InsidePixel(potBox) == RGB(10, 200, 30));
+    CHECK(WaitUntil([&] { return InsidePixel(potBox) == RGB(10, 200, 30); }));
     CloseWith(dlg, IDOK);
     CHECK(Rec(pr::potColor).green == 200);
 
@@ -952,6 +972,17 @@ TEST_CASE("help balloons: timing, placement, neighbours, none without text, corn
     PointerAway();
     MouseMove(cancel.right - 3, cancel.bottom - 3);
     Settle(900);
+    {
+        POINT c;
+        GetCursorPos(&c);
+        HWND under = WindowFromPoint(c);
+        int st = 0, tk = 0;
+        bool bd = false;
+        OnUi([&] { HelpBalloonState(&st, &tk, &bd); });
+        MESSAGE("balloon state " << st << " ticks " << tk << " down " << bd);
+        MESSAGE("corner: cursor " << c.x << "," << c.y << " under id " << GetDlgCtrlID(under) << " cancel " << cancel.left << ","
+                << cancel.top << "," << cancel.right << "," << cancel.bottom);
+    }
     REQUIRE(BalloonVisible());
     CHECK(BalloonText() == "Cancel changes");
     GetWindowRect(Balloon(), &br);
@@ -993,9 +1024,9 @@ TEST_CASE("help window: placement, content, closing, balloons resume") {
     CHECK(hr.left == at.x - (w - 1) / 2);
     CHECK(hr.top == at.y + 20);
     Screenshot("help_window");
+    MouseMove(hr.left + 5, hr.top + 5);  // keys go where the pointer is
     KeyPress("Escape");
-    Settle(200);
-    CHECK(FindWindowA("HelpWndControlClass", nullptr) == nullptr);
+    CHECK(WaitUntil([] { return FindWindowA("HelpWndControlClass", nullptr) == nullptr; }));
     CHECK(IsWindow(dlg));
     // Balloons resume.
     MouseMove(at.x + 1, at.y);
@@ -1030,9 +1061,11 @@ TEST_CASE("help window: placement, content, closing, balloons resume") {
     CHECK(hr.right <= work.right);
     CHECK(hr.right == work.right);  // the centred window would stick out
     Screenshot("help_window_edge");
-    MouseClick(200, 600);
-    Settle(200);
-    CHECK(FindWindowA("HelpWndControlClass", nullptr) == nullptr);
+    // A click on one of the program's windows (the mouse is captured).
+    const POINT tabArea = CentreOf(GetDlgItem(dlg, IDOK));
+    MouseClick(tabArea.x, tabArea.y);
+    CHECK(WaitUntil([] { return FindWindowA("HelpWndControlClass", nullptr) == nullptr; }));
+    CHECK(IsWindow(dlg));  // the click closed the help window only
     // A control without a help text opens nothing.
     hi.MousePos = CentreOf(GetDlgItem(dlg, IDC_TABS));
     RECT tr;
@@ -1069,8 +1102,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         CHECK(ci.hCursor == LoadCursorA(AppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR)));
         Screenshot("notice_version");
         ClickControl(n, IDOK);
-        for (int i = 0; i < 40 && !done; ++i) Settle(50);
-        CHECK(done);
+        CHECK(WaitDone(&done));
         CHECK(refused);
         ResetPlant();
     }
@@ -1085,7 +1117,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         CHECK((Rec(pr::flags) & plantflag::welcomeShown) != 0);
         Screenshot("notice_welcome");
         ClickControl(n, IDOK);
-        CHECK_FALSE(IsWindow(n));
+        CHECK(WaitGone(n));
         HWND again = reinterpret_cast<HWND>(1);
         OnUi([&] { again = ShowWelcomeNotice(owner); });
         CHECK(again == nullptr);
@@ -1111,7 +1143,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         SetDword(kSettingsKey, "ActiveDesktopWarning", 0);
         volatile LONG done = 0;
         OnUiAsync([&] { CheckActiveDesktop(owner); }, &done);
-        for (int i = 0; i < 40 && !done; ++i) Settle(50);
+        WaitDone(&done);
         CHECK(done);  // ended at once, never seen
 
         DeleteValue(kSettingsKey, "ActiveDesktopWarning");
@@ -1122,13 +1154,13 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         CHECK(IsWindowEnabled(GetDlgItem(n, IDC_AD_DONT_SHOW)));
         Screenshot("notice_active_desktop");
         ClickControl(n, IDC_AD_DONT_SHOW);
-        CHECK(GetDword("ActiveDesktopWarning") == 0);
+        CHECK(WaitUntil([] { return GetDword("ActiveDesktopWarning") == 0; }));
         ClickControl(n, IDC_AD_DONT_SHOW);
-        CHECK(GetDword("ActiveDesktopWarning") == 1);
+        CHECK(WaitUntil([] { return GetDword("ActiveDesktopWarning") == 1; }));
         ClickControl(n, IDC_AD_DONT_SHOW);
-        CHECK(GetDword("ActiveDesktopWarning") == 0);
+        CHECK(WaitUntil([] { return GetDword("ActiveDesktopWarning") == 0; }));
         ClickControl(n, IDOK);
-        for (int i = 0; i < 40 && !done; ++i) Settle(50);
+        WaitDone(&done);
         CHECK(done);
 
         // The on-demand form: shown whatever the setting, check box disabled.
@@ -1140,7 +1172,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         CHECK_FALSE(IsWindowEnabled(GetDlgItem(m, IDC_AD_DONT_SHOW)));
         Screenshot("notice_active_desktop_on_demand");
         ClickControl(m, IDOK);
-        CHECK_FALSE(IsWindow(m));
+        CHECK(WaitGone(m));
         OnUi([&] { DestroyWindow(web); });
         CHECK_FALSE(ActiveDesktopOn());
         DeleteValue(kSettingsKey, "ActiveDesktopWarning");
@@ -1148,7 +1180,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
     SUBCASE("colour depth: no notice at 24 bits; the notice and its check box") {
         volatile LONG done = 0;
         OnUiAsync([&] { CheckColourDepth(owner); }, &done);
-        for (int i = 0; i < 40 && !done; ++i) Settle(50);
+        WaitDone(&done);
         CHECK(done);
         CHECK(WaitForWindow("#32770", "Verdalux", 0) == nullptr);
 
@@ -1158,14 +1190,14 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         CHECK(TextOf(GetDlgItem(n, IDC_TITLE)) == "Color warning:");
         Screenshot("notice_colour_depth");
         ClickControl(n, IDC_COLOR_DONT_SHOW);
-        CHECK(GetDword("ColorWarning") == 0);
+        CHECK(WaitUntil([] { return GetDword("ColorWarning") == 0; }));
         ClickControl(n, IDC_COLOR_DONT_SHOW);
-        CHECK(GetDword("ColorWarning") == 1);
+        CHECK(WaitUntil([] { return GetDword("ColorWarning") == 1; }));
         ClickControl(n, IDOK);
-        for (int i = 0; i < 40 && !done; ++i) Settle(50);
+        WaitDone(&done);
         SetDword(kSettingsKey, "ColorWarning", 0);
         OnUiAsync([&] { ShowColourDepthNotice(owner); }, &done);
-        for (int i = 0; i < 40 && !done; ++i) Settle(50);
+        WaitDone(&done);
         CHECK(done);
         CHECK(WaitForWindow("#32770", "Verdalux", 0) == nullptr);
         DeleteValue(kSettingsKey, "ColorWarning");

@@ -58,7 +58,18 @@ LRESULT CALLBACK StubProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(w, msg, wParam, lParam);
 }
 
+LRESULT CALLBACK DebugHook(int code, WPARAM wParam, LPARAM lParam) {
+    const MSG* m = reinterpret_cast<const MSG*>(lParam);
+    if (code >= 0 && getenv("UI_DEBUG") && m->message >= WM_MOUSEFIRST && m->message <= WM_MOUSELAST && m->message != WM_MOUSEMOVE) {
+        char cls[64] = {};
+        GetClassNameA(m->hwnd, cls, sizeof cls);
+        fprintf(stderr, "hook: msg %x hwnd %p (%s id %d) pt %ld,%ld\n", m->message, (void*)m->hwnd, cls, GetDlgCtrlID(m->hwnd), m->pt.x, m->pt.y);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 DWORD WINAPI UiThreadMain(void*) {
+    SetWindowsHookExA(WH_GETMESSAGE, DebugHook, nullptr, GetCurrentThreadId());
     WNDCLASSA wc{};
     wc.lpfnWndProc = HelperProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -187,6 +198,8 @@ void MouseDoubleClick(int x, int y) {
     Settle(200);
 }
 
+void DebugPointer() { RunUnix(Xdotool(), "getmouselocation"); RunUnix(Xdotool(), "getwindowfocus getwindowname"); }
+
 void MouseDown() { RunUnix(Xdotool(), "mousedown 1"); }
 void MouseUp() {
     RunUnix(Xdotool(), "mouseup 1");
@@ -198,8 +211,17 @@ void KeyPress(const char* keys) {
     Settle(150);
 }
 
-void TypeText(const std::string& text) {
-    RunUnix(Xdotool(), "type --delay 40 \"" + text + "\"");
+void TypeText(const std::string& text, const char* before) {
+    // One key at a time: xdotool's own typing is too quick for Wine.  Keys
+    // to press first go in the same run (a new run may lose its first key).
+    std::string keys = before ? std::string(" ") + before : std::string();
+    for (char c : text) {
+        if (c == '-')
+            keys += " minus";
+        else
+            keys += std::string(" ") + c;
+    }
+    if (!keys.empty()) RunUnix(Xdotool(), "key --delay 150" + keys);
     Settle(150);
 }
 

@@ -89,13 +89,20 @@ vdx_start() {
   VDX_GUI_PIDS+=("$vdx__out")
 }
 
+vdx__descendants() {
+  local c
+  for c in $(pgrep -P "$1"); do vdx__descendants "$c"; echo "$c"; done
+}
+
 vdx_kill() {
-  local pid=$1
+  local pid=$1 tree i
   vdx__running "$pid" || { wait "$pid" 2>/dev/null; return 0; }
-  kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null
-  local i
+  tree="$(vdx__descendants "$pid") $pid"
+  kill -TERM -- "-$pid" 2>/dev/null
+  kill -TERM $tree 2>/dev/null
   for i in $(seq 30); do vdx__running "$pid" || break; sleep 0.1; done
   kill -KILL -- "-$pid" 2>/dev/null
+  kill -KILL $tree 2>/dev/null
   wait "$pid" 2>/dev/null
   return 0
 }

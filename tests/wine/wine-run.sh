@@ -67,12 +67,23 @@ start_xvfb() {
   rm -f "$STATE/display.tmp"
 }
 
+# The wineserver, and the service processes the first program of a session
+# starts, are started here with no terminal and no pipes of the caller (ctest
+# waits for every holder of a test's output pipe).  The server lingers for 5
+# minutes after the last program, which saves a second of start-up per test.
+start_session() {
+  export DISPLAY=$(cat "$STATE/display")
+  wineserver -p300 </dev/null >/dev/null 2>&1 9>&-
+  if [ -f "$STATE/booted" ]; then
+    # rundll32 makes a window, which brings up the desktop process.
+    wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 9>&-
+  fi
+}
+
 boot_prefix() {
   local start=$SECONDS
   export DISPLAY=$(cat "$STATE/display")
-  # The wineserver and the processes wineboot starts must not hold the
-  # caller's output pipes either.
-  wineserver -p </dev/null >/dev/null 2>&1 9>&-
+  start_session
   if ! wineboot -i </dev/null >"$STATE/wineboot.log" 2>&1 9>&-; then
     log "wineboot failed:"; tail -n 20 "$STATE/wineboot.log" >&2
     return 1
@@ -86,15 +97,21 @@ boot_prefix() {
 # Brings up whatever is missing: Xvfb and the booted prefix.  Serialised by a
 # lock so that parallel tests (or a hand run beside ctest) boot it once.
 ensure_setup() {
+  local fresh=${1:-}
   exec 9>"$STATE/lock"
   flock -w 600 9 || { log "cannot take $STATE/lock"; return 1; }
   if ! xvfb_alive || ! [ -s "$STATE/display" ]; then
+    # Wine processes left from an earlier display would draw into nothing.
+    [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
     start_xvfb || return 1
+    fresh=1
   fi
   if ! [ -f "$STATE/booted" ]; then
     # A prefix left by an interrupted boot is started again from scratch.
     if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null; rm -rf "$WINEPREFIX"; fi
     boot_prefix || return 1
+  elif [ -n "$fresh" ]; then
+    start_session
   fi
   flock -u 9
   exec 9>&-
@@ -118,7 +135,7 @@ cleanup() {
 
 case "${1:-}" in
   --setup)
-    ensure_setup || exit 1
+    ensure_setup fresh || exit 1
     echo "wine-run.sh: prefix $WINEPREFIX on display $DISPLAY ($(wine --version 2>/dev/null))"
     exit 0 ;;
   --cleanup)
@@ -136,9 +153,64 @@ esac
 
 ensure_setup || exit 1
 limit=${VDX_WINE_TIMEOUT:-600}
-timeout -k 10 "$limit" wine "$@" </dev/null
+
+# The program writes into pipes of our own that copy to our output, not into
+# our output itself: processes it leaves behind (a program it started, or a
+# Wine service started on demand) would otherwise hold the caller's pipe
+# open, and ctest waits for every holder of a test's output.
+exec {out}> >(exec cat)
+out_pid=$!
+exec {err}> >(exec cat >&2)
+err_pid=$!
+out_pipe=$(readlink /proc/self/fd/$out)
+err_pipe=$(readlink /proc/self/fd/$err)
+
+# --foreground keeps wine in our process group, so that whoever started us
+# can end the whole chain by signalling the group.
+# In the background and waited for, so that a TERM for us (ctest, a test
+# driver) is passed on at once.
+timeout --foreground -k 10 "$limit" wine "$@" </dev/null >&$out 2>&$err &
+child=$!
+trap 'kill -TERM $child 2>/dev/null' TERM INT HUP
+wait $child
 rc=$?
+while kill -0 $child 2>/dev/null; do wait $child; rc=$?; done
+trap - TERM INT HUP
+exec {out}>&- {err}>&-
 if [ $rc = 124 ] || [ $rc = 137 ]; then
   log "$(basename "$1") killed after ${limit} s"
 fi
+
+# Programs of this run still holding its pipes are its leftovers: end them.
+# Wine's own service processes are shared by every test and stay.
+leftovers=()
+pat_out=$(sed 's/[][]/\\&/g' <<<"$out_pipe")
+pat_err=$(sed 's/[][]/\\&/g' <<<"$err_pipe")
+for fd in $(find /proc/[0-9]*/fd -maxdepth 1 \( -name 1 -o -name 2 \) \
+              \( -lname "$pat_out" -o -lname "$pat_err" \) 2>/dev/null); do
+  pid=${fd#/proc/}; pid=${pid%%/*}
+  [ "$pid" = "$out_pid" ] || [ "$pid" = "$err_pid" ] && continue
+  case "$(tr '\0' ' ' < /proc/"$pid"/cmdline 2>/dev/null)" in
+    *wineserver*|*\\system32\\*) continue ;;
+  esac
+  leftovers+=("$pid")
+done
+if [ ${#leftovers[@]} -gt 0 ]; then
+  mapfile -t leftovers < <(printf '%s\n' "${leftovers[@]}" | sort -u)
+  names=$(for p in "${leftovers[@]}"; do
+            printf '[%s] ' "$(tr '\0' ' ' < /proc/"$p"/cmdline 2>/dev/null | cut -c1-80 | sed 's/ *$//')"
+          done)
+  log "ending what $(basename "$1") left running: $names"
+  kill "${leftovers[@]}" 2>/dev/null
+  sleep 0.5
+  kill -9 "${leftovers[@]}" 2>/dev/null
+fi
+
+# Let the copies drain, then stop them: a service process holding the pipes
+# must not keep us running.
+for _ in $(seq 20); do
+  kill -0 $out_pid 2>/dev/null || kill -0 $err_pid 2>/dev/null || break
+  sleep 0.05
+done
+kill $out_pid $err_pid 2>/dev/null
 exit $rc

@@ -194,6 +194,15 @@ void Settle() {
     Pump(100);
 }
 
+// Repaints `rect` (null: all) and waits until `plant` was asked to paint.
+void Repaint(const RECT* rect, const TestPlant& plant) {
+    const int before = plant.paints;
+    Lib.update(rect);
+    const DWORD start = GetTickCount();
+    while (plant.paints == before && GetTickCount() - start < 5000) Pump(10);
+    Settle();
+}
+
 // The list view's pixels, read back through a DIB.
 struct Snapshot {
     int width = 0, height = 0;
@@ -260,6 +269,8 @@ struct DesktopSession {
         Lib.block = *shared;
         REQUIRE(Lib.block);
         REQUIRE(Lib.block->listView == TheDesktop.windows.listView);
+        // Let the new desktop window come up on the X server first.
+        Pump(500);
         Settle();
     }
     ~DesktopSession() {
@@ -279,8 +290,7 @@ TEST_CASE("plants are drawn behind the icons, clipped to the repainted area") {
     TestPlant a;
     MakePlant(a, RECT{0, 0, 300, 300}, Red, "C:\\plants\\a.plt");
     REQUIRE(Lib.reg(a.window, a.path.c_str()));
-    Lib.update(nullptr);
-    Settle();
+    Repaint(nullptr, a);
     CHECK(a.paints >= 1);
     Snapshot s = Take();
     CHECK(s.At(150, 100) == Red);
@@ -301,8 +311,7 @@ TEST_CASE("plants are drawn behind the icons, clipped to the repainted area") {
     a.colour = Blue;
     DrawPlant(a);
     RECT part = {200, 200, 250, 240};
-    Lib.update(&part);
-    Settle();
+    Repaint(&part, a);
     s = Take();
     CHECK(CountOf(s, part, Blue) == 50 * 40);
     CHECK(s.At(199, 220) == Red);
@@ -330,8 +339,7 @@ TEST_CASE("overlapping plants are drawn in registration order; a double-click br
     MakePlant(b, RECT{300, 400, 600, 700}, Green, "C:\\plants\\b.plt");
     REQUIRE(Lib.reg(a.window, a.path.c_str()));
     REQUIRE(Lib.reg(b.window, b.path.c_str()));
-    Lib.update(nullptr);
-    Settle();
+    Repaint(nullptr, b);
     Snapshot s = Take();
     CHECK(s.At(350, 450) == Green);  // overlap: the later one on top
     CHECK(s.At(150, 250) == Red);
@@ -359,8 +367,7 @@ TEST_CASE("the focus rectangle marks the active plant until its dialog closes") 
     TestPlant a;
     MakePlant(a, RECT{400, 200, 600, 400}, Red, "C:\\plants\\a.plt");
     REQUIRE(Lib.reg(a.window, a.path.c_str()));
-    Lib.update(nullptr);
-    Settle();
+    Repaint(nullptr, a);
     const RECT topEdge = {420, 200, 580, 201}, leftEdge = {400, 220, 401, 380};
     const RECT inside = {420, 202, 580, 203};
     Snapshot s = Take();
@@ -377,8 +384,7 @@ TEST_CASE("the focus rectangle marks the active plant until its dialog closes") 
     CHECK(CountOf(s, inside, Red) == 160);
 
     // Every repaint of the area draws it again.
-    Lib.update(&a.rect);
-    Settle();
+    Repaint(&a.rect, a);
     s = Take();
     CHECK(CountOf(s, topEdge, Red) < 120);
 

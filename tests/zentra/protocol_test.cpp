@@ -92,6 +92,30 @@ TEST_CASE("hosts register in order, the list view is subclassed and asks them to
     CHECK(H().events[i2].find("rects=3 box=10,600,520,640") != std::string::npos);
 }
 
+TEST_CASE("a repaint too complex for the block's region field is asked again as one rectangle") {
+    Session s;
+    TestHost a = StartHost("A", "C:\\plants\\a.plt", "--rect 0,0,1024,768 --no-paint 1");
+    REQUIRE(a.registered);
+    Pump(300);
+    // 300 separate squares on a diagonal need 300 rectangles (more than 254).
+    HRGN many = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < 300; ++i) {
+        HRGN one = CreateRectRgn(2 * i, 2 * i + 100, 2 * i + 1, 2 * i + 101);
+        CombineRgn(many, many, one, RGN_OR);
+        DeleteObject(one);
+    }
+    REQUIRE(GetRegionData(many, 0, nullptr) > sizeof(RGNDATAHEADER) + 254 * sizeof(RECT));
+    const size_t from = H().events.size();
+    InvalidateRgn(H().listView, many, TRUE);
+    DeleteObject(many);
+    const int first = WaitEvent({"A code=1 lp=0"}, from);
+    REQUIRE(first >= 0);
+    CHECK(H().events[first].find("rects=0") != std::string::npos);
+    const int again = WaitEvent({"A code=1 lp=0"}, first + 1);
+    REQUIRE(again >= 0);
+    CHECK(H().events[again].find("rects=1 box=0,100,599,699") != std::string::npos);
+}
+
 TEST_CASE("the stand-in desktop can show a web view descendant") {
     Session s("--webview");
     HWND parent = FindWindowExA(H().progman, nullptr, "Shell DocObject View", nullptr);
@@ -150,6 +174,17 @@ TEST_CASE("a seventeenth plant is refused; the last unregistration gives the lis
     CHECK(blk->count == 16);
     CHECK(std::memcmp(before, blk->clients, sizeof before) == 0);
 
+    // A second start of the fourth plant moves it to the top through the spare slot.
+    TestHost again = StartHost("AGAIN", "C:\\PLANTS\\P3.PLT");
+    CHECK_FALSE(again.registered);
+    REQUIRE(WaitEvent({"H3 code=9"}) >= 0);
+    CHECK(blk->count == 16);
+    for (int i = 0; i < 15; ++i) CHECK(blk->clients[i] == before[i < 3 ? i : i + 1]);
+    CHECK(blk->clients[15] == hosts[3].window);
+    CHECK(blk->clients[16] == hosts[3].window);
+    SendCode(hosts[3].window, 35);
+    std::memcpy(before, blk->clients, sizeof before);
+
     // A window that is not registered changes nothing.
     DriverUnregister(H().reportWindow);
     CHECK(blk->count == 16);
@@ -158,9 +193,9 @@ TEST_CASE("a seventeenth plant is refused; the last unregistration gives the lis
     // Unregistering one from the middle closes the gap.
     REQUIRE(Unregister(hosts[5]));
     CHECK(blk->count == 15);
-    CHECK(blk->clients[4] == hosts[4].window);
-    CHECK(blk->clients[5] == hosts[6].window);
-    CHECK(blk->clients[14] == hosts[15].window);
+    CHECK(blk->clients[3] == hosts[4].window);
+    CHECK(blk->clients[4] == hosts[6].window);
+    CHECK(blk->clients[14] == hosts[3].window);
     for (int i = 0; i < 16; ++i) {
         if (i == 5) continue;
         REQUIRE(Unregister(hosts[i]));
@@ -381,20 +416,26 @@ TEST_CASE("a press on an icon over the active plant starts no drag") {
 
 TEST_CASE("the hosts survive a restart of the desktop") {
     Session s;
+    // Usually every host notices the restart; a host that does not rehook
+    // (still blocked elsewhere) must not leave the subclass unpinned.
+    bool bothRehook = true;
+    SUBCASE("both hosts rehook") {}
+    SUBCASE("only one host rehooks") { bothRehook = false; }
     TestHost a = StartHost("A", "C:\\plants\\a.plt", "--rect 300,300,400,500");
-    TestHost b = StartHost("B", "C:\\plants\\b.plt", "--rect 500,300,600,500");
+    TestHost b = StartHost("B", "C:\\plants\\b.plt", std::string("--rect 500,300,600,500") +
+                                                         (bothRehook ? "" : " --no-rehook 1"));
     REQUIRE(a.registered);
     REQUIRE(b.registered);
     const HWND oldList = H().listView;
     size_t from = H().events.size();
     StopDesktop();
     REQUIRE(WaitEvent({"A rehook"}, from) >= 0);
-    REQUIRE(WaitEvent({"B rehook"}, from) >= 0);
+    if (bothRehook) REQUIRE(WaitEvent({"B rehook"}, from) >= 0);
     Pump(300);
     REQUIRE(StartDesktop());
     CHECK(H().listView != oldList);
     REQUIRE(WaitEvent({"A rehooked"}, from, 15000) >= 0);
-    REQUIRE(WaitEvent({"B rehooked"}, from, 15000) >= 0);
+    if (bothRehook) REQUIRE(WaitEvent({"B rehooked"}, from, 15000) >= 0);
     CHECK(H().block->listView == H().listView);
     CHECK(H().block->count == 2);
     CHECK(QueryDesktop(StandinQueryOwnProc) == 0);

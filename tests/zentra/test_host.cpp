@@ -3,7 +3,8 @@
 // reports each event as a line of text (WM_COPYDATA) to the test driver.
 //
 //   zentra_test_host --plant PATH --report HWND --tag NAME [--rect l,t,r,b]
-//                    [--limits minW,maxW,minH,maxH] [--hang-on CODE] [--no-paint]
+//                    [--limits minW,maxW,minH,maxH] [--hang-on CODE] [--no-paint 1]
+//                    [--no-rehook 1]
 //
 // The plant is an ellipse inscribed in its rectangle: opaque inside, clear at
 // the corners.  Commands from the driver (posted to the host's window):
@@ -27,6 +28,7 @@ RECT PlantRect = {300, 300, 400, 500};
 int Limits[5] = {0, 20, 1000, 20, 1000};
 int HangOn = -1;
 bool Paint = true;
+bool Rehook = true;
 HWND PlantWindow = nullptr;
 HWND CareWindow = nullptr;
 HDC ImageDC = nullptr, MaskDC = nullptr;
@@ -170,7 +172,7 @@ LRESULT CALLBACK PlantWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     if (Zentra_SharedMem && msg == Zentra_SharedMem->messageId && msg != 0) return OnCode(wParam, lParam);
     switch (msg) {
     case WM_TIMER:
-        if (!IsWindow(Zentra_SharedMem->listView)) {
+        if (Rehook && !IsWindow(Zentra_SharedMem->listView)) {
             Report("rehook");
             Zentra_Rehook(&PlantRect);
             Report("rehooked listview=%p", static_cast<void*>(Zentra_SharedMem->listView));
@@ -205,6 +207,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--limits")) std::sscanf(v, "%d,%d,%d,%d", &Limits[1], &Limits[2], &Limits[3], &Limits[4]);
         else if (!std::strcmp(a, "--hang-on")) HangOn = std::atoi(v);
         else if (!std::strcmp(a, "--no-paint")) Paint = std::atoi(v) == 0;
+        else if (!std::strcmp(a, "--no-rehook")) Rehook = std::atoi(v) == 0;
     }
     WNDCLASSA wc = {};
     wc.lpfnWndProc = PlantWindowProc;

@@ -190,7 +190,11 @@ std::string ToAnsi(Compiler& c, const std::string& utf8, const toml::node* at, c
             ++i;
         } else if ((ch & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
             unsigned cp = ((ch & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            if (cp > 0xFF) c.Fail(at, who + ": character U+" + std::to_string(cp) + " cannot be stored");
+            if (cp > 0xFF) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%04X", cp);
+                c.Fail(at, who + ": character U+" + hex + " cannot be stored (only up to U+00FF)");
+            }
             out += static_cast<char>(cp);
             i += 2;
         } else {
@@ -325,7 +329,7 @@ uint32_t ColourValue(Compiler& c, const toml::node& n, const std::string& who) {
         if (!rgb || !rgb->as_string()) c.Fail(&n, who + ": needs 'rgb' = \"#rrggbb\"");
         auto v = ParseColourText(rgb->as_string()->get());
         if (!v || *v < 256) c.Fail(rgb, who + ": 'rgb' must be \"#rrggbb\"");
-        return (*v & 0xFFFFFF00u) | static_cast<uint32_t>(Integer(c, *t, "weight", 0, who, 0, 127));
+        return (*v & 0xFFFFFF00u) | static_cast<uint32_t>(Integer(c, *t, "weight", 0, who, 0, 100));
     }
     c.Fail(&n, who + ": a colour is \"#rrggbb\", a user colour name or { rgb, weight }");
 }
@@ -801,6 +805,8 @@ void FixedFields(Compiler& c) {
 
 // Elements ----------------------------------------------------------------------
 void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
+    const toml::table* plant = Section(c, "plant");
+    const bool keepGeometry = plant && Boolean(c, *plant, "keep_geometry", false, "plant");
     const toml::table* root = Section(c, "root");
     if (!root) c.Fail(0, "the species needs a [root] table (the plant's base frame)");
     const std::string rw = "root";
@@ -862,7 +868,12 @@ void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
         {
             int32_t parentType = LoadAt<int32_t>(ElementBytes(c.b, e.parent) + el::type.offset);
             uint8_t rules = GetAt(c.b, parentType, et::ruleCount);
-            if (e.rule >= rules && rules > 0) c.Fail(t->get("rule"), who + ": its parent's type has only " + std::to_string(rules) + " rules");
+            // The parent counts its children per rule in bytes that exist
+            // only for its type's rules.
+            if (e.rule >= rules)
+                c.Fail(t->get("rule") ? t->get("rule") : &item,
+                       who + ": 'rule' " + std::to_string(e.rule) + " does not exist in its parent's type (" +
+                           std::to_string(rules) + " rules)");
         }
         e.counted = Boolean(c, *t, "counted", true, who) ? 1 : 0;
         e.orientRef = elementRef("orient", e.parent);
@@ -888,6 +899,20 @@ void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
         }
         e.localSide = VecField(c, *t, "side", Vec3{0, 1, 0}, who);
         e.localDirection = VecField(c, *t, "direction", Vec3{0, 0, 1}, who);
+        if (!keepGeometry) {
+            // Authored directions: unit length, and the side vector made
+            // square to the direction (the frame needs both).
+            Vec3& d = e.localDirection;
+            Vec3& sv = e.localSide;
+            double dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (dl < 1e-9) c.Fail(t->get("direction") ? t->get("direction") : &item, who + ": 'direction' has no length");
+            d = Vec3{d.x / dl, d.y / dl, d.z / dl};
+            double along = sv.x * d.x + sv.y * d.y + sv.z * d.z;
+            sv = Vec3{sv.x - along * d.x, sv.y - along * d.y, sv.z - along * d.z};
+            double sl = std::sqrt(sv.x * sv.x + sv.y * sv.y + sv.z * sv.z);
+            if (sl < 1e-6) c.Fail(t->get("side") ? t->get("side") : &item, who + ": 'side' must not point along 'direction'");
+            sv = Vec3{sv.x / sl, sv.y / sl, sv.z / sl};
+        }
         e.attachment = VecField(c, *t, "attachment", Vec3{0, 0, 0}, who);
         e.axisX = VecField(c, *t, "axis_x", Vec3{0, 0, 0}, who);
         e.axisY = VecField(c, *t, "axis_y", Vec3{0, 0, 0}, who);

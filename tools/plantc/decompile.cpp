@@ -5,10 +5,10 @@
 // byte for byte is carried as raw bytes instead.
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "plant/curve.h"
 #include "plant/plant_file.h"
@@ -19,6 +19,21 @@
 #include "render/render_records.h"
 
 namespace {
+
+struct OutsideRecord {};
+
+// Reads word `index` of the record at `at`, refusing anything outside the
+// plant record (the loader's checks do not cover records no element draws).
+uint32_t SafeWord(const uint8_t* base, std::size_t size, uint64_t at, uint64_t index) {
+    if (!WordsInside(size, at + 4 * index, 1) || at + 4 * index < at) throw OutsideRecord{};
+    return RecordWord(base, static_cast<std::size_t>(at), static_cast<std::size_t>(index));
+}
+
+CurveRef SafeDescriptor(const uint8_t* base, std::size_t size, int32_t at, std::size_t word) {
+    return CurveRefFromDescriptor(SafeWord(base, size, static_cast<uint32_t>(at), word),
+                                  SafeWord(base, size, static_cast<uint32_t>(at), word + 1),
+                                  SafeWord(base, size, static_cast<uint32_t>(at), word + 2));
+}
 
 std::string Num(double v) {
     char buf[64];
@@ -60,46 +75,51 @@ struct Names {
 struct Walker {
     const Plant& p;
     const uint8_t* base;
+    std::size_t size;
     Names n;
 
     void Curve(int32_t at) { n.curves[at]; }
     void Ref(const CurveRef& r) { Curve(r.curve); }
-    void Desc(int32_t at, std::size_t word) { Curve(static_cast<int32_t>(RecordWord(base, at, word))); }
+    void Desc(int32_t at, std::size_t word) { Curve(static_cast<int32_t>(SafeWord(base, size, at, word))); }
 
     void Ramp(int32_t at) {
         if (n.ramps.count(at)) return;
         n.ramps[at];
         Desc(at, ramp::position);
-        uint32_t count = RecordWord(base, at, ramp::count);
-        for (uint32_t i = 0; i < count; ++i) n.colours[static_cast<int32_t>(RecordWord(base, at, ramp::entries + i))];
+        uint32_t count = SafeWord(base, size, at, ramp::count);
+        for (uint32_t i = 0; i < count; ++i) n.colours[static_cast<int32_t>(SafeWord(base, size, at, ramp::entries + i))];
     }
     void Material(int32_t at) {
         if (n.materials.count(at)) return;
         n.materials[at];
-        for (std::size_t w = 0; w < 12; ++w) Ramp(static_cast<int32_t>(RecordWord(base, at, w)));
+        for (std::size_t w = 0; w < 12; ++w) Ramp(static_cast<int32_t>(SafeWord(base, size, at, w)));
         Desc(at, mt::uByWater);
         Desc(at, mt::vByFertilizer);
     }
     void Shape(int32_t at) {
         if (n.shapes.count(at)) return;
         n.shapes[at];
-        n.vertexLists.insert(static_cast<int32_t>(RecordWord(base, at, sh::vertexList)));
-        uint32_t faces = RecordWord(base, at, sh::faceCount);
+        n.vertexLists.insert(static_cast<int32_t>(SafeWord(base, size, at, sh::vertexList)));
+        uint32_t faces = SafeWord(base, size, at, sh::faceCount);
         std::size_t w = sh::faces;
         for (uint32_t f = 0; f < faces; ++f) {
-            Material(static_cast<int32_t>(RecordWord(base, at, w + fc::material)));
-            w += 2 + RecordWord(base, at, w + fc::refCount);
+            Material(static_cast<int32_t>(SafeWord(base, size, at, w + fc::material)));
+            w += 2 + SafeWord(base, size, at, w + fc::refCount);
         }
     }
     void Appearance(int32_t at) {
         if (n.appearances.count(at)) return;
         n.appearances[at];
-        uint32_t cols = RecordWord(base, at, ap::columns), rows = RecordWord(base, at, ap::rows);
+        uint32_t cols = SafeWord(base, size, at, ap::columns), rows = SafeWord(base, size, at, ap::rows);
+        if (cols == 0 || rows == 0) return;  // not drawn: nothing more is read
         for (std::size_t d : {ap::columnByGrowth, ap::rowByWater, ap::lightByAngle, ap::edgeByLength}) Desc(at, d);
-        if (cols == 0) return;
-        for (uint32_t i = 0; i < cols * rows; ++i) Shape(static_cast<int32_t>(RecordWord(base, at, ap::shapes + i)));
+        for (uint32_t i = 0; i < cols * rows; ++i) Shape(static_cast<int32_t>(SafeWord(base, size, at, ap::shapes + i)));
+    }
+    void Inside(int32_t at, uint64_t bytes) {
+        if (at < 0 || static_cast<uint64_t>(at) + bytes > size) throw OutsideRecord{};
     }
     void Model(int32_t at) {
+        Inside(at, gm::size);
         if (n.models.count(at)) return;
         n.models[at];
         SpeciesView g{base, at};
@@ -111,9 +131,11 @@ struct Walker {
             Ref(r);
     }
     void Type(int32_t at) {
+        Inside(at, et::fixedSize);
         if (n.types.count(at)) return;
         n.types[at];
         SpeciesView t{base, at};
+        Inside(at, et::fixedSize + et::ruleSize * t[et::ruleCount]);
         Model(t[et::growthModel]);
         Ref(t[et::extentXByGrowth]);
         Ref(t[et::extentYByGrowth]);
@@ -121,6 +143,7 @@ struct Walker {
         for (int r = 0; r < t[et::ruleCount]; ++r) {
             SpeciesView rule = ChildRuleOf(t, r);
             Ref(rule[cr::birthByGrowth]);
+            Inside(rule[cr::placement], pl::size);
             n.placements[rule[cr::placement]];
             Type(rule[cr::childType]);
         }
@@ -139,12 +162,12 @@ std::string RefText(const Names& n, const CurveRef& r) {
     if (r.xDivisor == 1.0 && r.yFactor == 1.0) return Quote(name);
     return "{ curve = " + Quote(name) + ", x_div = " + Num(r.xDivisor) + ", y_mul = " + Num(r.yFactor) + " }";
 }
-std::string DescText(const Names& n, const uint8_t* base, int32_t at, std::size_t word) {
-    CurveRef r = DescriptorAt(base, at, word);
+std::string DescText(const Names& n, const uint8_t* base, std::size_t size, int32_t at, std::size_t word) {
+    CurveRef r = SafeDescriptor(base, size, at, word);
     const std::string& name = n.curves.at(r.curve);
     if (r.xDivisor == 1.0 && r.yFactor == 1.0) return Quote(name);
-    return "{ curve = " + Quote(name) + ", x_div = " + std::to_string(RecordWord(base, at, word + 1)) +
-           ", y_mul = " + std::to_string(RecordWord(base, at, word + 2)) + " }";
+    return "{ curve = " + Quote(name) + ", x_div = " + std::to_string(SafeWord(base, size, at, word + 1)) +
+           ", y_mul = " + std::to_string(SafeWord(base, size, at, word + 2)) + " }";
 }
 
 std::string ColourText(uint32_t word) {
@@ -160,7 +183,8 @@ std::string ColourText(uint32_t word) {
 
 std::string Structured(const Plant& p, int32_t fileCapacity) {
     const uint8_t* base = RecordBase(p);
-    Walker w{p, base, {}};
+    const std::size_t size = p.record.size();
+    Walker w{p, base, size, {}};
     // The builder's two constant curves open the species area.
     PlantBuilder probe;
     InitPlantBuilder(probe);
@@ -228,7 +252,7 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
     s += "growth_by_light = " + RefText(n, Get(p, pr::growthByLight)) + "\n";
     s += "water_effect_by_level = " + RefText(n, Get(p, pr::waterEffectByLevel)) + "\n";
     s += "fertilizer_effect_by_level = " + RefText(n, Get(p, pr::fertilizerEffectByLevel)) + "\n\n[user_colours]\n";
-    auto word = [&](std::size_t off) { return LoadAt<uint32_t>(base + off); };
+    auto word = [&](std::size_t off) { return SafeWord(base, size, off, 0); };
     s += "pot_label = " + Quote(GetText(p, pr::potColorLabel)) + "\n";
     s += "saucer_label = " + Quote(GetText(p, pr::saucerColorLabel)) + "\n";
     s += "pot = " + ColourText(word(pr::potColor.offset)) + "\n";
@@ -239,6 +263,8 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
     for (auto& [at, name] : n.curves) {
         if (name == "one" || name == "zero") continue;
         int32_t count = TruncToInt32(LoadAt<double>(base + at + curve::pointCount));
+        if (count < 1 || static_cast<uint64_t>(at) + curve::points + curve::pointSize * static_cast<uint64_t>(count) > size)
+            throw OutsideRecord{};
         s += "\n[curves." + name + "]\npoints = [";
         for (int32_t i = 0; i < count; ++i) {
             const uint8_t* pt = base + at + curve::points + curve::pointSize * static_cast<std::size_t>(i);
@@ -252,11 +278,11 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
     s += "\n[colours]\n";
     for (auto& [at, name] : n.colours) s += name + " = " + ColourText(word(static_cast<std::size_t>(at))) + "\n";
     for (auto& [at, name] : n.ramps) {
-        uint32_t count = RecordWord(base, at, ramp::count);
+        uint32_t count = SafeWord(base, size, at, ramp::count);
         s += "\n[ramps." + name + "]\ncolours = [";
         for (uint32_t i = 0; i < count; ++i)
-            s += (i ? ", " : "") + Quote(n.colours.at(static_cast<int32_t>(RecordWord(base, at, ramp::entries + i))));
-        s += "]\nposition = " + DescText(n, base, at, ramp::position) + "\n";
+            s += (i ? ", " : "") + Quote(n.colours.at(static_cast<int32_t>(SafeWord(base, size, at, ramp::entries + i))));
+        s += "]\nposition = " + DescText(n, base, size, at, ramp::position) + "\n";
     }
     static const char* const keys[12] = {"fill_front", "fill_back", "fill_u_low", "fill_u_high", "fill_v_low",
                                          "fill_v_high", "edge_front", "edge_back", "edge_u_low", "edge_u_high",
@@ -264,32 +290,32 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
     for (auto& [at, name] : n.materials) {
         s += "\n[materials." + name + "]\n";
         for (std::size_t k = 0; k < 12; ++k)
-            s += std::string(keys[k]) + " = " + Quote(n.ramps.at(static_cast<int32_t>(RecordWord(base, at, k)))) + "\n";
-        s += "u = " + DescText(n, base, at, mt::uByWater) + "\n";
-        s += "v = " + DescText(n, base, at, mt::vByFertilizer) + "\n";
+            s += std::string(keys[k]) + " = " + Quote(n.ramps.at(static_cast<int32_t>(SafeWord(base, size, at, k)))) + "\n";
+        s += "u = " + DescText(n, base, size, at, mt::uByWater) + "\n";
+        s += "v = " + DescText(n, base, size, at, mt::vByFertilizer) + "\n";
     }
     for (auto& [at, name] : n.shapes) {
-        uint32_t unit = RecordWord(base, at, sh::unit), vc = RecordWord(base, at, sh::vertexCount);
-        int32_t vl = static_cast<int32_t>(RecordWord(base, at, sh::vertexList));
+        uint32_t unit = SafeWord(base, size, at, sh::unit), vc = SafeWord(base, size, at, sh::vertexCount);
+        int32_t vl = static_cast<int32_t>(SafeWord(base, size, at, sh::vertexList));
         s += "\n[shapes." + name + "]\nkind = \"mesh\"\nraw = true\nunit = " + std::to_string(unit) + "\nvertices = [";
         for (uint32_t i = 0; i < vc; ++i) {
             s += i ? ", [" : "[";
             for (uint32_t k = 0; k < 3; ++k)
-                s += (k ? ", " : "") + std::to_string(static_cast<int32_t>(RecordWord(base, vl, 3 * i + k)));
+                s += (k ? ", " : "") + std::to_string(static_cast<int32_t>(SafeWord(base, size, vl, 3 * i + k)));
             s += "]";
         }
         s += "]\nfaces = [\n";
-        uint32_t faces = RecordWord(base, at, sh::faceCount);
+        uint32_t faces = SafeWord(base, size, at, sh::faceCount);
         std::size_t wd = sh::faces;
         for (uint32_t f = 0; f < faces; ++f) {
-            uint32_t refs = RecordWord(base, at, wd + fc::refCount);
+            uint32_t refs = SafeWord(base, size, at, wd + fc::refCount);
             std::string v, e;
             for (uint32_t k = 0; k < refs; ++k) {
-                uint32_t r = RecordWord(base, at, wd + fc::refs + k);
+                uint32_t r = SafeWord(base, size, at, wd + fc::refs + k);
                 v += (k ? ", " : "") + std::to_string(r & fc::indexMask);
                 e += (k ? ", " : "") + std::to_string(r >> fc::flagShift);
             }
-            s += "  { material = " + Quote(n.materials.at(static_cast<int32_t>(RecordWord(base, at, wd + fc::material)))) +
+            s += "  { material = " + Quote(n.materials.at(static_cast<int32_t>(SafeWord(base, size, at, wd + fc::material)))) +
                  ", v = [" + v + "], e = [" + e + "] },\n";
             wd += 2 + refs;
         }
@@ -297,8 +323,8 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
     }
     for (auto& [at, name] : n.appearances) {
         s += "\n[appearances." + name + "]\n";
-        uint32_t cols = RecordWord(base, at, ap::columns), rows = RecordWord(base, at, ap::rows);
-        if (cols == 0) {
+        uint32_t cols = SafeWord(base, size, at, ap::columns), rows = SafeWord(base, size, at, ap::rows);
+        if (cols == 0 || rows == 0) {
             s += "hidden = true\n";
             continue;
         }
@@ -306,25 +332,25 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
         for (uint32_t r = 0; r < rows; ++r) {
             s += r ? ", [" : "[";
             for (uint32_t c = 0; c < cols; ++c)
-                s += (c ? ", " : "") + Quote(n.shapes.at(static_cast<int32_t>(RecordWord(base, at, ap::shapes + r * cols + c))));
+                s += (c ? ", " : "") + Quote(n.shapes.at(static_cast<int32_t>(SafeWord(base, size, at, ap::shapes + r * cols + c))));
             s += "]";
         }
         s += "]\n";
-        s += "word3 = " + std::to_string(RecordWord(base, at, 3)) + "\n";
-        s += "u_threshold = " + std::to_string(RecordWord(base, at, ap::uThreshold)) + "\n";
-        s += "v_threshold = " + std::to_string(RecordWord(base, at, ap::vThreshold)) + "\n";
-        s += "column = " + DescText(n, base, at, ap::columnByGrowth) + "\n";
-        s += "row = " + DescText(n, base, at, ap::rowByWater) + "\n";
-        s += "light = " + DescText(n, base, at, ap::lightByAngle) + "\n";
-        s += "edge_light = " + DescText(n, base, at, ap::edgeByLength) + "\n";
-        uint32_t gw = RecordWord(base, at, ap::gridWidth);
+        s += "word3 = " + std::to_string(SafeWord(base, size, at, 3)) + "\n";
+        s += "u_threshold = " + std::to_string(SafeWord(base, size, at, ap::uThreshold)) + "\n";
+        s += "v_threshold = " + std::to_string(SafeWord(base, size, at, ap::vThreshold)) + "\n";
+        s += "column = " + DescText(n, base, size, at, ap::columnByGrowth) + "\n";
+        s += "row = " + DescText(n, base, size, at, ap::rowByWater) + "\n";
+        s += "light = " + DescText(n, base, size, at, ap::lightByAngle) + "\n";
+        s += "edge_light = " + DescText(n, base, size, at, ap::edgeByLength) + "\n";
+        uint32_t gw = SafeWord(base, size, at, ap::gridWidth);
         std::size_t first = ap::shapes + static_cast<std::size_t>(cols) * rows;
         std::size_t words = (static_cast<std::size_t>(endOf(at) - at)) / 4;
-        std::size_t gridRows = gw ? (words - first) / gw : 0;
+        std::size_t gridRows = gw && words > first ? (words - first) / gw : 0;
         s += "mix = [";
         for (std::size_t r = 0; r < gridRows; ++r) {
             s += r ? ", [" : "[";
-            for (uint32_t c = 0; c < gw; ++c) s += (c ? ", " : "") + std::to_string(RecordWord(base, at, first + r * gw + c));
+            for (uint32_t c = 0; c < gw; ++c) s += (c ? ", " : "") + std::to_string(SafeWord(base, size, at, first + r * gw + c));
             s += "]";
         }
         s += "]\n";
@@ -449,7 +475,7 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
 
 }  // namespace
 
-bool DecompilePlant(std::span<const uint8_t> file, std::string& source, std::string& error) {
+bool DecompilePlant(std::span<const uint8_t> file, std::string& source, std::string& error, bool structuredOnly) {
     Plant p;
     std::string why;
     if (LoadPlantBytes(file, p, &why) != kLoadOk) {
@@ -457,8 +483,15 @@ bool DecompilePlant(std::span<const uint8_t> file, std::string& source, std::str
         return false;
     }
     // The loader replaces the stored capacity; the file's own value is kept.
-    std::string s = Structured(p, LoadAt<int32_t>(file.data() + pr::capacity.offset));
-    if (std::getenv("PLANTC_STRUCTURED")) {
+    std::string s;
+    try {
+        s = Structured(p, LoadAt<int32_t>(file.data() + pr::capacity.offset));
+    } catch (const OutsideRecord&) {
+        s.clear();  // records the loader never reads point outside: carried raw
+    } catch (const std::out_of_range&) {
+        s.clear();
+    }
+    if (structuredOnly && !s.empty()) {
         source = s;
         return true;
     }
@@ -466,7 +499,7 @@ bool DecompilePlant(std::span<const uint8_t> file, std::string& source, std::str
     std::string err;
     CompileOptions o;
     o.renderIcon = false;
-    if (CompileSpecies(s, "decompiled", o, again, err) &&
+    if (!s.empty() && CompileSpecies(s, "decompiled", o, again, err) &&
         again.size() == file.size() && std::equal(again.begin(), again.end(), file.begin())) {
         source = std::move(s);
         return true;

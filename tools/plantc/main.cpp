@@ -2,7 +2,7 @@
 // plant file into a source that compiles back to the same bytes.
 //
 //   plantc SPECIES.toml -o OUT.plt [--no-icon]
-//   plantc --decompile IN.plt -o OUT.toml
+//   plantc --decompile IN.plt -o OUT.toml [--structured]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,19 +14,23 @@
 static int Usage() {
     std::fprintf(stderr,
                  "usage: plantc SPECIES.toml -o OUT.plt [--no-icon]\n"
-                 "       plantc --decompile IN.plt -o OUT.toml\n");
+                 "       plantc --decompile IN.plt -o OUT.toml [--structured]\n"
+                 "  --no-icon      keep a blank icon instead of rendering the grown plant\n"
+                 "  --structured   decompile to named records even when the file would not\n"
+                 "                 compile back byte for byte (otherwise it is carried raw)\n");
     return 2;
 }
 
 int main(int argc, char** argv) {
     std::string in, out;
-    bool decompile = false;
+    bool decompile = false, structured = false;
     CompileOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) out = argv[++i];
         else if (a == "--decompile") decompile = true;
         else if (a == "--no-icon") options.renderIcon = false;
+        else if (a == "--structured") structured = true;
         else if (a == "-h" || a == "--help") return Usage();
         else if (!a.empty() && a[0] == '-') return Usage();
         else if (in.empty()) in = a;
@@ -41,7 +45,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> result;
     if (decompile) {
         std::string source, error;
-        if (!DecompilePlant(input, source, error)) {
+        if (!DecompilePlant(input, source, error, structured)) {
             std::fprintf(stderr, "plantc: %s: %s\n", in.c_str(), error.c_str());
             return 1;
         }

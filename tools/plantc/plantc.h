@@ -20,8 +20,11 @@ bool CompileSpecies(const std::string& text, const std::string& fileName, const 
                     std::vector<uint8_t>& out, std::string& error);
 
 // Writes a species source from which CompileSpecies builds exactly `file`
-// again.  Records the compiler did not lay out are carried as raw bytes.
-bool DecompilePlant(std::span<const uint8_t> file, std::string& source, std::string& error);
+// again.  A file whose layout this compiler does not write is carried as raw
+// bytes, unless `structuredOnly` asks for the readable form whatever it
+// compiles to (for looking into foreign files).
+bool DecompilePlant(std::span<const uint8_t> file, std::string& source, std::string& error,
+                    bool structuredOnly = false);
 
 // Icon ------------------------------------------------------------------------
 constexpr std::size_t kIconFileSize = 2238;  // 32 x 32, 256 colours

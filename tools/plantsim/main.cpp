@@ -78,6 +78,9 @@ void ShowProgress(void* context, uint32_t done, uint32_t total) {
 }
 
 int ParseArgs(CLI::App& app, int argc, char** argv) {
+    // "/path" is a file, never an option (CLI11 takes "/x" as an option on
+    // Windows unless told otherwise).
+    app.allow_windows_style_options(false);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
