@@ -42,7 +42,7 @@ void PinLibrary() {
 }
 
 void UnpinLibrary() {
-    if (ZentraClientCount(Block()) == 0) RemoveSubclass();
+    if (ZentraClientCount(Block()) == 0) RemoveSubclass(true);
 }
 
 LRESULT OnLibraryCode(WPARAM code) {
@@ -74,8 +74,9 @@ void StoreRegion(HWND lv) {
     empty.dwSize = sizeof empty;
     empty.iType = RDH_RECTANGLES;
     std::memcpy(Block()->region, &empty, sizeof empty);
-    RECT box;
-    if (GetRgnBox(Library.paintRegion, &box) != NULLREGION) InvalidateRect(lv, &box, TRUE);
+    RECT box = {0, 0, 0, 0};
+    const int kind = Library.paintRegion ? GetRgnBox(Library.paintRegion, &box) : ERROR;
+    if (kind == SIMPLEREGION || kind == COMPLEXREGION) InvalidateRect(lv, &box, TRUE);
 }
 
 LRESULT OnEraseBackground(HWND lv, HDC dc) {
@@ -236,6 +237,9 @@ void EnsureSubclass() {
     if (!b || !IsDesktopThread()) return;
     HWND lv = b->listView;
     if (Library.subclassed == lv) return;
+    char name[14] = {};
+    GetClassNameA(lv, name, sizeof name);
+    if (lstrcmpiA(name, "SysListView32") != 0) return;
     if (!Library.paintRegion) Library.paintRegion = CreateRectRgn(0, 0, 0, 0);
     if (!Library.eraseRegion) Library.eraseRegion = CreateRectRgn(0, 0, 0, 0);
     if (!Library.pinHandle) {
@@ -254,12 +258,12 @@ void EnsureSubclass() {
 // Gives the list view its own procedure back and drops the library's
 // reference to itself.  The caller (a hook-delivered message, or the unload)
 // keeps the library mapped until it has returned.
-void RemoveSubclass() {
+void RemoveSubclass(bool repaint) {
     HWND lv = Library.subclassed;
     if (lv && IsWindow(lv) &&
         GetWindowLongPtrA(lv, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ListViewProc)) {
         SetWindowLongPtrA(lv, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Library.originalProc));
-        UpdateWindow(lv);
+        if (repaint) UpdateWindow(lv);
     }
     Library.subclassed = nullptr;
     if (HMODULE pin = Library.pinHandle) {

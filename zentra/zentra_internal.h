@@ -45,7 +45,7 @@ void ClearActiveOutline();
 // Desktop side (zentra_desktop.cpp).
 bool IsDesktopThread();
 void EnsureSubclass();
-void RemoveSubclass();
+void RemoveSubclass(bool repaint);
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 inline ZentraRect ToZentraRect(const RECT& r) { return ZentraRect{r.left, r.top, r.right, r.bottom}; }

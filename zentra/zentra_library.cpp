@@ -168,7 +168,7 @@ BOOL LoadLibraryState(HMODULE module) {
 void UnloadLibraryState(bool processEnding) {
     if (!processEnding && Library.subclassed && IsWindow(Library.subclassed)) {
         // Never leave the list view with a procedure that is about to vanish.
-        RemoveSubclass();
+        RemoveSubclass(false);
     }
     if (Library.paintRegion) DeleteObject(Library.paintRegion);
     if (Library.eraseRegion) DeleteObject(Library.eraseRegion);

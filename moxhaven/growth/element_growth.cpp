@@ -6,6 +6,7 @@
 #include "../plant/curve.h"
 #include "../plant/species.h"
 #include "growth.h"
+#include "growth_internal.h"
 #include "tree.h"
 #include "vec3.h"
 
@@ -66,6 +67,7 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex) {
 
     // 2. The new slot (the array may move: addresses are taken afresh).
     int32_t n = AddChild(p, index, ruleIndex);
+    if (n < 0) return;  // no room for a larger array: no child this time
     uint8_t* ne = ElementAt(p, n);
 
     // 3. Type and node flag.
@@ -162,16 +164,41 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex) {
 // The sign of a stored trend: any positive value runs up, any negative down.
 int TrendSign(int8_t t) { return t > 0 ? 1 : (t < 0 ? -1 : 0); }
 
+double DayOfYearArg(const uint8_t* base) { return static_cast<double>(Get(base, pr::dayOfYear)); }
+double StepCountArg(const uint8_t* base) {
+    return static_cast<double>(static_cast<uint32_t>(Get(base, pr::stepCount)));
+}
+
+const StepCurveValues& ValuesFor(const Plant& p, StepCurveCache& cache, SpeciesView g) {
+    for (const StepCurveValues& v : cache.models)
+        if (v.model == g.offset) return v;
+    const uint8_t* base = RecordBase(p);
+    const double day = DayOfYearArg(base), age = StepCountArg(base);
+    StepCurveValues v;
+    v.model = g.offset;
+    v.ageFactor = EvalCurve(base, g[gm::ageFactor], age);
+    v.trendByDay = EvalCurve(base, g[gm::trendByDay], day);
+    v.birthByDay = EvalCurve(base, g[gm::birthByDay], day);
+    v.dayLightTemperature = EvalCurve(base, g[gm::growthByDay], day) *
+                            EvalCurve(base, Get(base, pr::growthByLight), Get(base, pr::lightLevel)) *
+                            EvalCurve(base, Get(base, pr::growthByTemperature), Get(base, pr::temperature));
+    cache.models.push_back(v);
+    return cache.models.back();
+}
+
 }  // namespace
 
 int32_t GrowElement(Plant& p, RandomState& r, int32_t index) {
+    StepCurveCache cache;
+    return GrowElementInStep(p, r, index, cache);
+}
+
+int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, StepCurveCache& cache) {
     const uint8_t* base = RecordBase(p);
     uint8_t* e = ElementAt(p, index);
     SpeciesView type = ElementTypeOf(p, Get(e, el::type));
     SpeciesView g = GrowthModelOf(p, type);
-
-    const double day = static_cast<double>(Get(base, pr::dayOfYear));
-    const double age = static_cast<double>(static_cast<uint32_t>(Get(base, pr::stepCount)));
+    const StepCurveValues own = ValuesFor(p, cache, g);  // a copy: the cache may grow below
 
     // 1. Trends spread from the parent.
     const uint8_t* parent = ElementAt(p, EarlierIndex(Get(e, el::parent), index));
@@ -187,9 +214,8 @@ int32_t GrowElement(Plant& p, RandomState& r, int32_t index) {
     // 2. Start of a water trend: forced by age, or by chance (by growth, by
     // day, by water state; the first success ends the draws).
     if (waterTrend == 0) {
-        bool start = EvalCurve(base, g[gm::ageFactor], age) == -1.0 ||
-                     Chance(r, EvalCurve(base, g[gm::trendByGrowth], growth)) ||
-                     Chance(r, EvalCurve(base, g[gm::trendByDay], day)) ||
+        bool start = own.ageFactor == -1.0 || Chance(r, EvalCurve(base, g[gm::trendByGrowth], growth)) ||
+                     Chance(r, own.trendByDay) ||
                      Chance(r, EvalCurve(base, g[gm::trendByWater], waterState));
         if (start) {
             double pivot = EvalCurve(base, Get(base, pr::waterEffectByLevel), Get(base, pr::idealWater));
@@ -252,10 +278,7 @@ int32_t GrowElement(Plant& p, RandomState& r, int32_t index) {
     }
 
     // 7. Development.
-    double rate = EvalCurve(base, g[gm::growthByDay], day) *
-                  EvalCurve(base, Get(base, pr::growthByLight), Get(base, pr::lightLevel)) *
-                  EvalCurve(base, Get(base, pr::growthByTemperature), Get(base, pr::temperature)) *
-                  EvalCurve(base, g[gm::growthByFertilizer], fertilizerState);
+    double rate = own.dayLightTemperature * EvalCurve(base, g[gm::growthByFertilizer], fertilizerState);
     growth += rate * EvalCurve(base, g[gm::growthByWater], waterState);
     Put(e, el::growth, growth);
 
@@ -275,8 +298,8 @@ int32_t GrowElement(Plant& p, RandomState& r, int32_t index) {
         int8_t made = static_cast<int8_t>(cur[el::ruleChildCounts + static_cast<std::size_t>(ri)]);
         if (static_cast<int>(made) >= static_cast<int>(rule[cr::maxCount])) continue;
         SpeciesView gc = GrowthModelOf(p, ElementTypeOf(p, rule[cr::childType]));
-        double chance = EvalCurve(base, rule[cr::birthByGrowth], growth) *
-                        EvalCurve(base, gc[gm::birthByDay], day) * EvalCurve(base, gc[gm::ageFactor], age) *
+        const StepCurveValues& child = ValuesFor(p, cache, gc);
+        double chance = EvalCurve(base, rule[cr::birthByGrowth], growth) * child.birthByDay * child.ageFactor *
                         EvalCurve(base, gc[gm::birthByParentWater], waterState) *
                         EvalCurve(base, gc[gm::birthByParentRate], rate);
         if (Chance(r, chance)) GiveBirth(p, r, index, ri);

@@ -3,6 +3,7 @@
 // every element.
 #include "../plant/curve.h"
 #include "growth.h"
+#include "growth_internal.h"
 
 bool PlantDayOfYear(int32_t clock, int32_t* day) {
     // Clocks before 1970 have no local calendar time (as with the Windows
@@ -17,7 +18,7 @@ bool PlantDayOfYear(int32_t clock, int32_t* day) {
     return true;
 }
 
-static void RunOneStep(Plant& p, RandomState& r) {
+static void RunOneStep(Plant& p, RandomState& r, StepCurveCache& cache) {
     // 1. The clock advances one period (wrapping as 32-bit integers do).
     uint32_t clock = static_cast<uint32_t>(Get(p, pr::clock)) + static_cast<uint32_t>(Get(p, pr::stepPeriod));
     Put(p, pr::clock, static_cast<int32_t>(clock));
@@ -57,13 +58,15 @@ static void RunOneStep(Plant& p, RandomState& r) {
 
     // 7. Every element but the root, in index order; elementCount is read
     // anew each pass, so children born now are grown in this step too.
+    cache.models.clear();
     int32_t i = 1;
-    while (i < ElementCount(p)) i = GrowElement(p, r, i);
+    while (i < ElementCount(p)) i = GrowElementInStep(p, r, i, cache);
 }
 
 void GrowthStep(Plant& p, RandomState& r, uint32_t n, GrowthProgressFn progress, void* progressContext) {
+    StepCurveCache cache;
     for (uint32_t k = 0; k < n; ++k) {
-        RunOneStep(p, r);
+        RunOneStep(p, r, cache);
         if (progress) progress(progressContext, k + 1, n);
     }
     UpdateGeometry(p);

@@ -31,6 +31,14 @@ HostRect RectFromFractions(double left, double top, double right, double bottom,
                     TruncToInt32(right * screenWidth), TruncToInt32(bottom * screenHeight)};
 }
 
+bool SaneRect(const HostRect& r, int32_t screenWidth, int32_t screenHeight) {
+    const int64_t w = static_cast<int64_t>(r.right) - r.left, h = static_cast<int64_t>(r.bottom) - r.top;
+    if (w < 0 || h < 0 || w > 16384 || h > 16384) return false;
+    const int64_t reachX = 16 * static_cast<int64_t>(screenWidth > 0 ? screenWidth : 1);
+    const int64_t reachY = 16 * static_cast<int64_t>(screenHeight > 0 ? screenHeight : 1);
+    return r.left >= -reachX && r.right <= reachX && r.top >= -reachY && r.bottom <= reachY;
+}
+
 MoveResult ComputeMove(const HostRect& oldRect, const HostRect& newRect, double plantScale,
                        double anchorX, double anchorY, int32_t screenWidth, int32_t screenHeight) {
     double newH = static_cast<double>(newRect.bottom - newRect.top);

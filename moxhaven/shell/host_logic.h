@@ -35,6 +35,12 @@ bool TickDue(TickPacer& p, uint32_t stepPeriod);
 HostRect RectFromFractions(double left, double top, double right, double bottom,
                            int32_t screenWidth, int32_t screenHeight);
 
+// Whether a rectangle from outside (the plant file's fractions, the shared
+// block's activeRect) is one the host can hold: not inverted, at most 16384
+// pixels on a side, and within 16 screen sizes of the screen.  Computed in
+// 64 bits, so that no extreme value overflows.
+bool SaneRect(const HostRect& r, int32_t screenWidth, int32_t screenHeight);
+
 // A move or resize on the desktop: new scale and anchor so that the anchor
 // keeps its place relative to the rectangle.
 struct MoveResult {

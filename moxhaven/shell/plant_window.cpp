@@ -20,6 +20,7 @@ void UpdateRect(const RECT& r) { Zentra_Update(&r); }
 
 // Code 33: open the care dialog, or bring it to the front.
 void OnOpenCare(HWND hwnd) {
+    if (HostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
     if (ActiveDesktopOn()) {
         ShowActiveDesktopNotice(hwnd);
         return;
@@ -53,6 +54,7 @@ void OnMoved(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb || HostPlant.record.empty()) return;
     RECT active = sb->activeRect;  // a private copy: the block is outside input
+    if (!SaneRect(ToHost(active), ScreenWidth, ScreenHeight)) return;
     RECT old = GetPlantRect();
     UpdateRect(old);
     MoveResult m;

@@ -44,8 +44,8 @@ bool ReadSettingText(const char* name, char* buf, uint32_t size) {
     if (size == 0) return false;
     HKEY key = OpenCreated(kSettingsKey);
     if (!key) return false;
-    // Read into a private buffer one byte longer, so that a value without
-    // terminator, or one that fills the whole buffer, still ends in a zero.
+    // Read into a private buffer, so that a value stored without its
+    // terminator still ends in a zero within `size` bytes.
     std::string tmp(size, '\0');
     DWORD got = size;
     LONG r = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(tmp.data()), &got);

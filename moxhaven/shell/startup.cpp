@@ -82,6 +82,12 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         HostRect r = RectFromFractions(Get(HostPlant, pr::rectLeft), Get(HostPlant, pr::rectTop),
                                        Get(HostPlant, pr::rectRight), Get(HostPlant, pr::rectBottom), ScreenWidth,
                                        ScreenHeight);
+        // A rectangle the host cannot hold (a damaged file) starts empty at
+        // the screen's centre; the first render places the plant afresh.
+        if (!SaneRect(r, ScreenWidth, ScreenHeight)) {
+            int32_t cx = ScreenWidth / 2, cy = ScreenHeight / 2;
+            r = HostRect{cx, cy, cx, cy};
+        }
         PlantRect = RECT{r.left, r.top, r.right, r.bottom};  // no other thread yet
         // 10 to 12. Plant clock, random seed, due steps.
         now = static_cast<int32_t>(std::time(nullptr));

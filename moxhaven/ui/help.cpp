@@ -109,6 +109,9 @@ void OnBalloonTick() {
     POINT pt;
     GetCursorPos(&pt);
     HWND w = WindowFromPoint(pt);
+    // Pushed back onto the screen, the balloon can come to lie under the
+    // pointer itself; it stands for the control it belongs to.
+    if (w && w == Balloon.balloon) return;
     DWORD process = 0;
     if (w) GetWindowThreadProcessId(w, &process);
     if (!w || process != Balloon.ownerProcess || Balloon.buttonDown) {

@@ -160,7 +160,7 @@ class Gen:
         return name
 
     # ---------------------------------------------------------- records
-    def growth_model(self, steps, is_still=False):
+    def growth_model(self, steps, is_still=False, immortal=False):
         r = self.r
         g = {'appearance': 'hidden'}
         if is_still:
@@ -210,14 +210,15 @@ class Gen:
             g['fertilizer_low_trend'] = self.u(-0.3, 0.3)
         if r.random() < 0.6:
             g['fertilizer_high_trend'] = self.u(0.8, 1.6)
-        if r.random() < 0.8:
-            g['water_min'] = self.u(-0.5, 0.1)
-        if r.random() < 0.6:
-            g['water_max'] = self.u(1.0, 2.0)
-        if r.random() < 0.7:
-            g['fertilizer_min'] = self.u(-0.5, 0.1)
-        if r.random() < 0.5:
-            g['fertilizer_max'] = self.u(1.0, 2.0)
+        if not immortal:
+            if r.random() < 0.8:
+                g['water_min'] = self.u(-1.5, 0.0)
+            if r.random() < 0.6:
+                g['water_max'] = self.u(1.5, 3.0)
+            if r.random() < 0.7:
+                g['fertilizer_min'] = self.u(-1.5, 0.0)
+            if r.random() < 0.5:
+                g['fertilizer_max'] = self.u(1.5, 3.0)
         if r.random() < 0.7:
             g['growth_by_water'] = self.state_curve('gwater', 0.0, 1.2)
         if r.random() < 0.7:
@@ -256,26 +257,27 @@ class Gen:
         r = self.r
         out = []
         ntypes = r.randint(2, 5)
-        nmodels = r.randint(1, min(ntypes, 3))
+        nmodels = r.randint(2, 3)
         models = {'still': self.growth_model(steps, is_still=True)}
+        # m0 never dies, so that the plant keeps a base that sprouts
         for i in range(nmodels):
-            models['m%d' % i] = self.growth_model(steps)
+            models['m%d' % i] = self.growth_model(steps, immortal=(i == 0))
         nplace = r.randint(1, 4)
         placements = {'p%d' % i: self.placement() for i in range(nplace)}
         types = {}
         for i in range(ntypes):
-            t = {'growth_model': 'm%d' % r.randrange(nmodels)}
+            t = {'growth_model': 'm%d' % (0 if i == 0 else r.randrange(1, nmodels))}
             for ax in ('extent_x', 'extent_y', 'extent_z'):
                 if r.random() < 0.2:
                     t[ax] = round(self.u(0.0, 1.0), 3)
                 else:
                     t[ax] = self.growth_curve('size', 0.0, 2.0)
-            nrules = r.choice([0, 1, 1, 2, 2, 3, 4])
-            t['max_children'] = r.choice([0, 1, 2, 3, 4, 5, 8])
+            nrules = r.choice([1, 2, 3, 4] if i == 0 else [0, 1, 1, 2, 2, 3])
+            t['max_children'] = r.choice([2, 3, 4, 6] if i == 0 else [0, 1, 1, 2, 3])
             rules = []
             for _ in range(nrules):
-                rules.append({'child': 't%d' % r.randrange(ntypes),
-                              'max': r.choice([0, 1, 1, 2, 3, 5]),
+                rules.append({'child': 't%d' % r.randrange(1, ntypes),
+                              'max': r.choice([0, 1, 1, 2, 3, 5] if i == 0 else [0, 1, 1, 2]),
                               'birth': self.prob_curve('birth', 0.0, 3.0, 0.4, 0.1),
                               'placement': 'p%d' % r.randrange(nplace)})
             if rules:
@@ -332,10 +334,10 @@ class Gen:
         ids = ['root']
         etypes = {'root': 'root'}
         for i in range(r.randint(1, 4)):
-            parent = r.choice(ids)
+            parent = r.choice(ids) if i else 'root'
             if parent != 'root' and not types[etypes[parent]].get('rules'):
                 parent = 'root'
-            etype = 't%d' % r.randrange(ntypes)
+            etype = 't%d' % (r.randrange(ntypes) if i else 0)
             e = {'id': 'e%d' % i, 'parent': parent, 'type': etype,
                  'counted': r.random() < 0.6,
                  'growth': round(self.u(0.0, 1.0), 3),

@@ -6,9 +6,10 @@ Reads a plant file (.plt) directly and computes what a render hands to the
 drawing layer: the clamped plantScale, the image rectangle and every face in
 drawing order with its fill and edge colour, screen points and edge flags.
 
-    render_ref.py IN.plt [--screen WxH] [-o faces.json]
+    render_ref.py IN.plt [--screen WxH] [-o faces.json] [--stats]
 
-Prints the draw list as JSON (the layout of `plantsim render --drawlist`).
+Prints the draw list as JSON (the layout of `plantsim render --drawlist`);
+--stats lists on standard error how often each path of the render was taken.
 Exit code 0 when a draw list was produced, 1 when the render gives no image
 (nothing drawable, or no usable image size), 2 on a usage or file error.
 
@@ -59,6 +60,16 @@ EL_POSITION = 280
 
 MAX_IMAGE_SIDE = 16384
 MAX_IMAGE_PIXELS = 1 << 26
+
+
+# Counts of the paths a render took (see --stats): which cases a set of
+# plant files exercises, and which of them lie outside what valid species
+# data produce (the names starting with "invalid").
+STATS = {}
+
+
+def note(name):
+    STATS[name] = STATS.get(name, 0) + 1
 
 
 class BadData(Exception):
@@ -230,6 +241,7 @@ def colour_entry(p, off):
     """(red, green, blue, weight) of the ColourEntry at off, user entries resolved."""
     w = p.byte(off)
     if w >= 128:
+        note("user colour %d" % w if w < 132 else "invalid user colour above 131")
         off = USER_COLOUR_BASE + 4 * w
     return (p.byte(off + 3), p.byte(off + 2), p.byte(off + 1), p.byte(off))
 
@@ -238,9 +250,10 @@ def eval_colour_ramp(p, x, ramp):
     n = p.u32(ramp)
     t = eval_desc(p, ramp + 4, x)
     if not (t >= 0):  # below the ramp, or NaN: the first entry alone
-        a = colour_entry(p, p.u32(ramp + 16))
-        return a
+        note("invalid ramp position below 0")
+        return colour_entry(p, p.u32(ramp + 16))
     if t >= n - 1:  # the last entry alone
+        note("ramp position at the last entry" if t < n else "invalid ramp position beyond the ramp")
         return colour_entry(p, p.u32(ramp + 16 + 4 * (n - 1)))
     i = trunc(t)
     f = t - i
@@ -264,8 +277,10 @@ def mix_face_colour(p, x, ramp1, pw, ramp2, qw, ramp3, dl):
     h, s, l = rgb_to_hls(ch[0], ch[1], ch[2])
     l = l + dl
     if l > 1:
+        note("lightness above 1")
         l = 1.0
     if l < 0:
+        note("lightness below 0")
         l = 0.0
     r, g, b = hls_to_rgb(h, s, l)
     out = []
@@ -274,26 +289,36 @@ def mix_face_colour(p, x, ramp1, pw, ramp2, qw, ramp3, dl):
             v = 10.0
         iv = trunc(v)
         if iv > 255:
+            note("invalid colour channel above 255")
             iv = 255
         out.append(iv)
     return out[0] | out[1] << 8 | out[2] << 16
 
 
 def lookup_mix_grid(p, grid, w, u, v):
+    if not (u >= 0) or not (v >= 0):
+        note("invalid grid coordinate below 0")
     if not (u >= 0):
         u = 0.0
     if not (v >= 0):
         v = 0.0
+    if not (u < 4294967296.0) or not (v < 4294967296.0):
+        note("invalid grid coordinate beyond the record")
+        return 0, 0
     iu = trunc(u)
     iv = trunc(v)
     fu = u - iu
     fv = v - iv
+    if fu == 0 or fv == 0:
+        note("grid coordinate on a whole number")
+    # A grid whose last neighbour lies outside the record gives no weights.
+    last = grid + 4 * ((iv + 1) * w + iu + 1)
+    if last + 4 > len(p.rec):
+        note("invalid grid beyond the record")
+        return 0, 0
 
     def word(index):
-        off = grid + 4 * index
-        if off < 0 or off + 4 > len(p.rec):
-            return 0
-        return p.u32(off)
+        return p.u32(grid + 4 * index)
 
     a = word(iv * w + iu)
     b = word(iv * w + iu + 1)
@@ -395,6 +420,8 @@ def choose_shape(p, i, ap):
     rows = p.u32(ap + 4)
     col = trunc(eval_desc(p, ap + 24, p.el_f64(i, EL_GROWTH)))
     row = trunc(eval_desc(p, ap + 36, p.el_f64(i, EL_WATER_STATE)))
+    if not (0 <= col < cols and 0 <= row < rows):
+        note("invalid shape column or row")
     col = max(0, min(col, cols - 1))
     row = max(0, min(row, rows - 1))
     return p.u32(ap + 4 * (18 + row * cols + col))
@@ -476,16 +503,32 @@ def render(p, width, height):
         if world:
             drawn.append([p.el_vec3(i, EL_POSITION)[0], Drawn(i, ap, shape)])
     if not drawn:
+        note("invalid plant with nothing to draw")
         return None
+    if len(set(k for k, _ in drawn)) < len(drawn):
+        note("equal element depths")
     sort_by_key(drawn, 0, len(drawn) - 1)
 
     scale = p.f64(PR_PLANT_SCALE)
+    if not (P > 0) or math.isinf(P):
+        note("invalid pixels per unit")
+        return None  # S below is not positive finite either: no image
     dz = max_z - min_z
     if dz != 0:
+        before = scale
         scale = clamp_value(scale, H * p.f64(PR_MIN_HEIGHT) / dz / P, H * p.f64(PR_MAX_HEIGHT) / dz / P)
+        if scale != before:
+            note("scale raised by the height limit" if scale > before else "scale lowered by the height limit")
+    else:
+        note("invalid plant without height")
     dy = max_y - min_y
     if dy != 0:
+        before = scale
         scale = clamp_value(scale, W * p.f64(PR_MIN_WIDTH) / dy / P, W * p.f64(PR_MAX_WIDTH) / dy / P)
+        if scale != before:
+            note("scale raised by the width limit" if scale > before else "scale lowered by the width limit")
+    else:
+        note("invalid plant without width")
     S = scale * P
     if not (S > 0) or math.isinf(S):
         return None
@@ -529,11 +572,14 @@ def render(p, width, height):
                     sx = sx + world[r & 0x0FFFFFFF][0]
                 key = sx / n
             recs.append([key, fi])
+        if len(set(k for k, _ in recs)) < len(recs):
+            note("equal face depths")
         sort_by_key(recs, 0, len(recs) - 1)
         for _k, fi in recs:
             material, refs = faces[fi]
             n = len(refs)
             if n == 0:
+                note("invalid face without references")
                 continue
             light = brightness
             front = True
@@ -542,14 +588,25 @@ def render(p, width, height):
                 v1 = world[refs[1] & 0x0FFFFFFF]
                 v2 = world[refs[2] & 0x0FFFFFFF]
                 c = v_cross(v_sub(v1, v0), v_sub(v2, v0))
-                ln = v_length(c)
-                if ln != 0 and math.isfinite(ln):
-                    N = v_normalize(c)
+                # A zero normal has no direction, nor has one whose
+                # normalisation is not finite: front side, no light term.
+                N = None
+                if c != (0.0, 0.0, 0.0):
+                    ln = v_length(c)
+                    N = tuple(x / ln for x in c) if ln != 0 else (math.inf,) * 3
+                    if not all(math.isfinite(x) for x in N):
+                        N = None
+                if N is None:
+                    note("zero normal (side and light are the implementer's choice)")
+                else:
                     dd = v_dot(light_dir, N)
                     if N[0] < 0:
                         dd = -dd
                     light = light + eval_desc(p, ap + 48, dd)
                     front = N[0] >= 0
+                    note("back face" if not front else ("face with normal x exactly 0" if N[0] == 0 else "front face"))
+            else:
+                note("face of fewer than 3 references (side is the implementer's choice)")
             u = eval_desc(p, material + 48, water)
             v = eval_desc(p, material + 60, fert)
             side = 0 if front else 1
@@ -563,12 +620,14 @@ def render(p, width, height):
             e3 = p.u32(material + 4 * (10 + vlow))
             pw, qw = lookup_mix_grid(p, grid, grid_w, u, v)
             fill = mix_face_colour(p, growth, r1, pw, r2, qw, r3, light)
+            note("face of %d references" % n if n < 6 else "face of 6 or more references")
             pts = []
             flags = []
             for r in refs:
                 wv = world[r & 0x0FFFFFFF]
                 pts.append([trunc((wv[1] - min_y) * S), trunc((max_z - wv[2]) * S)])
                 flags.append(r >> 28)
+                note("edge flag %d" % (r >> 28) if (r >> 28) < 3 else "edge flag 3..15")
             edge = mix_face_colour(p, growth, e1, pw, e2, qw, e3, light + edge_term)
             out_faces.append({"fill": fill, "edge": edge, "points": pts, "flags": flags})
     return scale, [left, top, right, bottom], out_faces
@@ -590,12 +649,16 @@ def main(argv):
     screen = "1024x768"
     out = None
     path = None
+    stats = False
     k = 0
     while k < len(args):
         a = args[k]
         if a == "--screen" and k + 1 < len(args):
             screen = args[k + 1]
             k += 2
+        elif a == "--stats":
+            stats = True
+            k += 1
         elif a in ("-o", "--output") and k + 1 < len(args):
             out = args[k + 1]
             k += 2
@@ -618,6 +681,9 @@ def main(argv):
     except (OSError, BadData) as e:
         sys.stderr.write("render_ref: %s: %s\n" % (path, e))
         return 2
+    if stats:
+        for name in sorted(STATS):
+            sys.stderr.write("%8d  %s\n" % (STATS[name], name))
     if dl is None:
         sys.stderr.write("render_ref: %s: no image\n" % path)
         return 1

@@ -169,3 +169,14 @@ TEST_CASE("wallpaper fix rule") {
     CHECK_FALSE(WallpaperNeedsFix(true, "C:\\w.bmp", 9));
     CHECK_FALSE(WallpaperNeedsFix(true, "Verdalux", 9));
 }
+
+TEST_CASE("rectangles from outside that the host refuses") {
+    CHECK(SaneRect(HostRect{409, 384, 614, 614}, 1024, 768));
+    CHECK(SaneRect(HostRect{512, 384, 512, 384}, 1024, 768));   // empty is fine
+    CHECK(SaneRect(HostRect{-100, -50, 20, 30}, 1024, 768));    // partly off screen
+    CHECK_FALSE(SaneRect(HostRect{10, 10, 5, 20}, 1024, 768));  // inverted
+    CHECK_FALSE(SaneRect(HostRect{0, 0, 20000, 10}, 1024, 768));
+    CHECK_FALSE(SaneRect(HostRect{INT32_MIN, 0, INT32_MAX, 10}, 1024, 768));  // would overflow
+    CHECK_FALSE(SaneRect(HostRect{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, 1024, 768));
+    CHECK_FALSE(SaneRect(HostRect{1 << 20, 0, (1 << 20) + 10, 10}, 1024, 768));  // far away
+}

@@ -433,3 +433,254 @@ TEST_CASE("the plant survives the desktop being restarted") {
     h.Close();
     CHECK(h.Wait() == 0);
 }
+
+namespace {
+// The shared block, mapped writable by the test (as another host would).
+struct Block {
+    HANDLE mapping = nullptr;
+    uint8_t* view = nullptr;
+    bool Open() {
+        mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "ZentraDllSharedMEM");
+        if (mapping) view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 4464));
+        return view != nullptr;
+    }
+    HWND ActiveHost() const { return *reinterpret_cast<HWND*>(view + 4); }
+    RECT ActiveRect() const {
+        RECT r;
+        std::memcpy(&r, view + 8, sizeof r);
+        return r;
+    }
+    void SetActiveRect(const RECT& r) { std::memcpy(view + 8, &r, sizeof r); }
+    void SetFileName(const std::string& s) {
+        std::memset(view + 40, 0, 256);
+        std::memcpy(view + 40, s.data(), s.size() < 256 ? s.size() : 256);
+    }
+    ~Block() {
+        if (view) UnmapViewOfFile(view);
+        if (mapping) CloseHandle(mapping);
+    }
+};
+
+LRESULT Code(HWND w, WPARAM code, LPARAM lp) {
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(w, RegisterWindowMessageA("Zentra_Message"), code, lp, SMTO_NORMAL, 10000, &r);
+    return static_cast<LRESULT>(r);
+}
+
+void DoubleClick(int x, int y) {
+    SetCursorPos(x, y);
+    INPUT in[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        in[i].type = INPUT_MOUSE;
+        in[i].mi.dwFlags = (i % 2) ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
+    }
+    SendInput(2, in, sizeof(INPUT));
+    Sleep(50);
+    SendInput(2, in + 2, sizeof(INPUT));
+}
+}  // namespace
+
+TEST_CASE("the desktop's codes, a double-click, a resize and a second start") {
+    Desktop desk;
+    REQUIRE(desk.Start());
+    std::string path = WritePlant("codes.plt", MakePlant(3600, kQuiet, Now()));
+    Host h;
+    REQUIRE(h.Start(path));
+    REQUIRE(h.WaitWindow());
+    REQUIRE(WaitUntil([] { return RegisteredCount() == 1; }, 10000));
+    HWND w = h.Window();
+    Block block;
+    REQUIRE(block.Open());
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const RECT plant = {TruncToInt32(0.4 * sw), TruncToInt32(0.5 * sh), TruncToInt32(0.6 * sw),
+                        TruncToInt32(0.8 * sh)};
+    const int cx = (plant.left + plant.right) / 2, cy = (plant.top + plant.bottom) / 2;
+
+    // Size limits (the builder's defaults: width 0.05..0.5, height 0.05..0.8).
+    CHECK(Code(w, 11, 1) == TruncToInt32(sw * 0.05));
+    CHECK(Code(w, 11, 2) == TruncToInt32(sw * 0.5));
+    CHECK(Code(w, 11, 3) == TruncToInt32(sh * 0.05));
+    CHECK(Code(w, 11, 4) == TruncToInt32(sh * 0.8));
+    CHECK(Code(w, 11, 7) == 0);
+    // Same plant file, ignoring letter case.
+    std::string upper = path;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    block.SetFileName(upper);
+    CHECK(Code(w, 14, 0) == 0);
+    block.SetFileName(path + "x");
+    CHECK(Code(w, 14, 0) != 0);
+    // Hit tests: the placard in the middle of the plant's place is opaque,
+    // the black rest of the image and everything outside it is not.
+    CHECK(Code(w, 4, MAKELPARAM(cx, cy)) == 1);
+    CHECK(Code(w, 4, MAKELPARAM(plant.left + 1, plant.top + 1)) == 0);
+    CHECK(Code(w, 4, MAKELPARAM(plant.left - 5, cy)) == 0);
+
+    // A double-click on the plant opens its care dialog.
+    DoubleClick(cx, cy);
+    HWND dlg = nullptr;
+    CHECK(WaitUntil([&] { return (dlg = h.Shown("Verdalux - Test plant")) != nullptr; }, 10000));
+    CHECK(block.ActiveHost() == w);
+    RECT ar = block.ActiveRect();
+    CHECK(ar.left == plant.left);
+    CHECK(ar.bottom == plant.bottom);
+
+    // A second start of the same plant ends at once and leaves the first
+    // one's dialog up.
+    {
+        Host second;
+        REQUIRE(second.Start(upper));
+        CHECK(second.Wait() == 1);
+        CHECK(h.Shown("Verdalux - Test plant") != nullptr);
+    }
+
+    // The user resizes the plant from its height to 1.5 times that, bottom
+    // edge kept: the scale follows and the anchor keeps its place.
+    const int oldH = plant.bottom - plant.top;
+    RECT bigger = {plant.left, plant.bottom - oldH * 3 / 2, plant.left + (plant.right - plant.left) * 3 / 2,
+                   plant.bottom};
+    block.SetActiveRect(bigger);
+    CHECK(Code(w, 8, 0) == 0);
+    // The restart pass saves the plant.
+    Plant p;
+    const double k = static_cast<double>(bigger.bottom - bigger.top) / oldH;
+    CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::plantScale) != 1.0; }, 20000));
+    CHECK(Get(p, pr::plantScale) == doctest::Approx(k));
+    CHECK(Get(p, pr::anchorX) * sw == doctest::Approx(bigger.left + (0.5 * sw - plant.left) * k));
+    CHECK(Get(p, pr::anchorY) * sh == doctest::Approx(bigger.top + (0.8 * sh - plant.top) * k));
+    CHECK(Get(p, pr::rectTop) * sh == doctest::Approx(bigger.top));
+    CHECK(Code(w, 4, MAKELPARAM(bigger.left + 2, bigger.top + 2)) == 0);
+    CHECK(Code(w, 4, MAKELPARAM((bigger.left + bigger.right) / 2, (bigger.top + bigger.bottom) / 2)) == 1);
+
+    // OK on the dialog closes it; the plant is no longer the active one.
+    if (dlg) {
+        if (HWND ok = GetDlgItem(dlg, IDOK)) SendMessageA(ok, BM_CLICK, 0, 0);
+        CHECK(WaitUntil([&] { return !IsWindow(dlg); }, 10000));
+        CHECK(WaitUntil([&] { return block.ActiveHost() == nullptr; }, 10000));
+    }
+    h.Close();
+    CHECK(h.Wait() == 0);
+}
+
+TEST_CASE("options applied, a display change, a drag pause and the wallpaper message") {
+    Desktop desk;
+    REQUIRE(desk.Start());
+    std::string path = WritePlant("window.plt", MakePlant(1, kQuiet, Now()));
+    Host h;
+    REQUIRE(h.Start(path));
+    REQUIRE(h.WaitWindow());
+    REQUIRE(WaitUntil([] { return RegisteredCount() == 1; }, 10000));
+    HWND w = h.Window();
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    Plant p;
+
+    {
+        INFO("a drag holds growth back until it ends");
+        REQUIRE(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) >= 1; }, 20000));
+        CHECK(Code(w, 12, 0) == 0);
+        Sleep(500);
+        REQUIRE(ReadPlant(path, p));
+        int32_t held = Get(p, pr::stepCount);
+        Sleep(2500);
+        REQUIRE(ReadPlant(path, p));
+        CHECK(Get(p, pr::stepCount) == held);
+        // Still answering the desktop meanwhile.
+        CHECK(Code(w, 11, 2) == TruncToInt32(sw * 0.5));
+        CHECK(Code(w, 13, 0) == 0);
+        CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) > held; }, 20000));
+    }
+    {
+        INFO("a display change keeps the plant at the same fractions of the screen");
+        PostMessageA(w, WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600));
+        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(400, 390)) == 1; }, 10000));
+        CHECK(Code(w, 4, MAKELPARAM(TruncToInt32(0.5 * sw), TruncToInt32(0.65 * sh))) == 0);
+        Sleep(1500);  // a pass saves with the new screen size
+        REQUIRE(ReadPlant(path, p));
+        CHECK(Get(p, pr::rectLeft) == doctest::Approx(0.4).epsilon(0.01));
+        CHECK(Get(p, pr::rectBottom) == doctest::Approx(0.8).epsilon(0.01));
+        PostMessageA(w, WM_DISPLAYCHANGE, 32, MAKELPARAM(sw, sh));
+        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(TruncToInt32(0.5 * sw), TruncToInt32(0.65 * sh))) == 1; },
+                        10000));
+    }
+    {
+        INFO("default size and position: the placard alone at the screen's centre");
+        PostMessageA(w, 1025, 1, 0);
+        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(sw / 2 - 55, sh / 2 - 15)) == 1; }, 10000));
+        CHECK(Code(w, 4, MAKELPARAM(sw / 2 - 57, sh / 2)) == 0);
+        CHECK(Code(w, 4, MAKELPARAM(sw / 2, sh / 2 + 17)) == 0);
+    }
+    {
+        INFO("the wallpaper message runs the fix; other settings changes do nothing");
+        HKEY k;
+        REQUIRE(RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &k, nullptr) == ERROR_SUCCESS);
+        auto set = [&](const char* v) {
+            RegSetValueExA(k, "Wallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(v),
+                           static_cast<DWORD>(std::strlen(v) + 1));
+        };
+        auto get = [&] {
+            char buf[64] = {};
+            DWORD n = sizeof buf - 1;
+            RegQueryValueExA(k, "Wallpaper", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &n);
+            return std::string(buf);
+        };
+        set("(None)");
+        DWORD_PTR r = 1;
+        SendMessageTimeoutA(w, WM_WININICHANGE, 21, 0, SMTO_NORMAL, 10000, &r);
+        CHECK(r == 0);
+        CHECK(get() == "(None)");
+        SendMessageTimeoutA(w, WM_WININICHANGE, 20, 0, SMTO_NORMAL, 10000, &r);
+        CHECK(get() == "Verdalux");
+        RegCloseKey(k);
+    }
+    h.Close();
+    CHECK(h.Wait() == 0);
+}
+
+namespace {
+// An image cache of w x h, 32 bits per pixel, all one colour.
+void WriteCache(const std::string& plantPath, int32_t w, int32_t h, uint32_t bgrx) {
+    CacheHeader hd = MakeCacheHeader(w, h, 1, 32);
+    std::vector<uint8_t> px(hd.pixelBufferSize);
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) std::memcpy(&px[i], &bgrx, 4);
+    std::vector<uint8_t> file = SerializeImageCache(hd, hd.info, px, hd.sizeImage);
+    REQUIRE(WriteFileReplacing(*ImageCachePath(plantPath), file) == 0);
+}
+}  // namespace
+
+TEST_CASE("the cached image shows at start-up only with showOldImage; a damaged rectangle starts at the centre") {
+    Desktop desk;
+    REQUIRE(desk.Start());
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const int cornerX = TruncToInt32(0.4 * sw) + 2, cornerY = TruncToInt32(0.5 * sh) + 2;
+    for (bool show : {true, false}) {
+        CAPTURE(show);
+        std::string path =
+            WritePlant("cached.plt", MakePlant(3600, kQuiet | (show ? plantflag::showOldImage : 0u), Now()));
+        WriteCache(path, 50, 40, 0x0000C000);  // green, stretched over the whole image
+        Host h;
+        REQUIRE(h.Start(path));
+        REQUIRE(h.WaitWindow());
+        HWND w = h.Window();
+        // The placard covers the middle; a corner shows the cache or nothing.
+        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(sw / 2, TruncToInt32(0.65 * sh))) == 1; }, 10000));
+        CHECK(Code(w, 4, MAKELPARAM(cornerX, cornerY)) == (show ? 1 : 0));
+        h.Close();
+        CHECK(h.Wait() == 0);
+    }
+    {
+        PlantBuilder b;
+        MakeTestPlant(b);
+        SetField(b, pr::flags, kQuiet);
+        SetField(b, pr::clock, Now());
+        SetField(b, pr::rectLeft, -1e300);
+        SetField(b, pr::rectRight, 1e300);
+        std::string path = WritePlant("damaged.plt", BuildPlantFile(b));
+        Host h;
+        REQUIRE(h.Start(path));
+        REQUIRE(h.WaitWindow());
+        HWND w = h.Window();
+        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(sw / 2, sh / 2)) == 1; }, 10000));
+        h.Close();
+        CHECK(h.Wait() == 0);
+    }
+}

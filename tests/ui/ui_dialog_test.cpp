@@ -571,7 +571,6 @@ TEST_CASE("brightness inputs") {
         TypeText(c.typed, "End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
         HWND field = GetDlgItem(options, IDC_BRIGHTNESS);
         CHECK(WaitUntil([&] { return TextOf(field) == c.typed; }));
-        MESSAGE("field holds '" << TextOf(field) << "'");
         SelectTab(dlg, 0);
         TakeLog();
         CloseWith(dlg, IDOK);
@@ -627,12 +626,15 @@ TEST_CASE("OK posts the change level only when the image must change") {
         OnUi([&] { CHECK(Draft.changeLevel == 3); });
         ClickControl(options, IDC_BRIGHTNESS);
         TypeText("90", "End BackSpace BackSpace BackSpace");
+        HWND field = GetDlgItem(options, IDC_BRIGHTNESS);
+        CHECK(WaitUntil([&] { return TextOf(field) == "90"; }));
         SelectTab(dlg, 0);
         CloseWith(dlg, IDOK);
         Settle(200);
         auto log = TakeLog();
         CHECK(CountMsg(log, WM_USER + 1) == 1);
         CHECK(Count(log, WM_USER + 1, 2) == 1);
+        CHECK(Rec(pr::brightnessCorrection) == doctest::Approx(-0.1));
         const ColourEntry pot = Rec(pr::potColor);
         CHECK(pot.red == 150);
         CHECK(pot.green == 60);
@@ -972,17 +974,6 @@ TEST_CASE("help balloons: timing, placement, neighbours, none without text, corn
     PointerAway();
     MouseMove(cancel.right - 3, cancel.bottom - 3);
     Settle(900);
-    {
-        POINT c;
-        GetCursorPos(&c);
-        HWND under = WindowFromPoint(c);
-        int st = 0, tk = 0;
-        bool bd = false;
-        OnUi([&] { HelpBalloonState(&st, &tk, &bd); });
-        MESSAGE("balloon state " << st << " ticks " << tk << " down " << bd);
-        MESSAGE("corner: cursor " << c.x << "," << c.y << " under id " << GetDlgCtrlID(under) << " cancel " << cancel.left << ","
-                << cancel.top << "," << cancel.right << "," << cancel.bottom);
-    }
     REQUIRE(BalloonVisible());
     CHECK(BalloonText() == "Cancel changes");
     GetWindowRect(Balloon(), &br);

@@ -58,18 +58,7 @@ LRESULT CALLBACK StubProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(w, msg, wParam, lParam);
 }
 
-LRESULT CALLBACK DebugHook(int code, WPARAM wParam, LPARAM lParam) {
-    const MSG* m = reinterpret_cast<const MSG*>(lParam);
-    if (code >= 0 && getenv("UI_DEBUG") && m->message >= WM_MOUSEFIRST && m->message <= WM_MOUSELAST && m->message != WM_MOUSEMOVE) {
-        char cls[64] = {};
-        GetClassNameA(m->hwnd, cls, sizeof cls);
-        fprintf(stderr, "hook: msg %x hwnd %p (%s id %d) pt %ld,%ld\n", m->message, (void*)m->hwnd, cls, GetDlgCtrlID(m->hwnd), m->pt.x, m->pt.y);
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 DWORD WINAPI UiThreadMain(void*) {
-    SetWindowsHookExA(WH_GETMESSAGE, DebugHook, nullptr, GetCurrentThreadId());
     WNDCLASSA wc{};
     wc.lpfnWndProc = HelperProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -197,8 +186,6 @@ void MouseDoubleClick(int x, int y) {
     RunUnix(Xdotool(), "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 60 1");
     Settle(200);
 }
-
-void DebugPointer() { RunUnix(Xdotool(), "getmouselocation"); RunUnix(Xdotool(), "getwindowfocus getwindowname"); }
 
 void MouseDown() { RunUnix(Xdotool(), "mousedown 1"); }
 void MouseUp() {

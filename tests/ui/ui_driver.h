@@ -40,7 +40,6 @@ void MouseMove(int x, int y);
 void MouseClick(int x, int y);
 void MouseDoubleClick(int x, int y);
 void MouseDown();
-void DebugPointer();
 void MouseUp();
 void KeyPress(const char* keys);     // xdotool key names, e.g. "End" "BackSpace"
 void TypeText(const std::string& text, const char* before = nullptr);

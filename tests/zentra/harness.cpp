@@ -258,12 +258,12 @@ bool Xdo(const std::string& args) {
 
 BOOL DriverUpdate(const RECT* rect) {
     Harness& h = HarnessState;
-    auto fn = reinterpret_cast<BOOL(WINAPI*)(const RECT*)>(GetProcAddress(h.zentra, "Zentra_Update"));
+    auto fn = reinterpret_cast<BOOL(WINAPI*)(const RECT*)>(reinterpret_cast<void*>(GetProcAddress(h.zentra, "Zentra_Update")));
     return fn ? fn(rect) : FALSE;
 }
 
 void DriverUnregister(HWND window) {
     Harness& h = HarnessState;
-    auto fn = reinterpret_cast<void(WINAPI*)(HWND)>(GetProcAddress(h.zentra, "Zentra_Unregister"));
+    auto fn = reinterpret_cast<void(WINAPI*)(HWND)>(reinterpret_cast<void*>(GetProcAddress(h.zentra, "Zentra_Unregister")));
     if (fn) fn(window);
 }
