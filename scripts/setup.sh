@@ -31,6 +31,7 @@ PACKAGES=(
   libpng-dev
   libcairo2-dev
   pkg-config
+  procps
   python3
 )
 

@@ -132,7 +132,10 @@ uint32_t MixFaceColour(const Plant& p, double x, uint32_t ramp1, int32_t weight1
     for (int k = 0; k < 3; ++k) {
         if (ch[k] < 10.0) ch[k] = 10.0;
         // Only weights outside 0..100 (or a NaN shift) leave 10..255 here;
-        // keep every channel a byte and never black.
+        // keep every channel a byte and never black.  Capped before the
+        // conversion, so that a channel beyond the int range (or infinite)
+        // still gives 255 rather than the conversion's out-of-range value.
+        if (ch[k] > 255.0) ch[k] = 255.0;
         int32_t v = TruncToInt32(ch[k]);
         if (v < 10) v = 10;
         if (v > 255) v = 255;

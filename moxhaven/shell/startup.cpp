@@ -154,6 +154,8 @@ void ShutdownHost(bool sessionEnding) {
     // 4. End the worker; repeated, because the worker sets the mode back to
     // 0 each time it wakes.
     if (WorkerThread) {
+        // Its last pass and save must not wait for an idle processor.
+        SetThreadPriority(WorkerThread, THREAD_PRIORITY_NORMAL);
         for (;;) {
             ResumeWorker();
             InterlockedExchange(&WorkerMode, kWorkerQuit);

@@ -157,8 +157,13 @@ BOOL OnInitDialog(HWND dlg) {
     // Keyboard navigation reaches into the pages, which are the tab
     // control's children.
     SetWindowLongPtrA(tabs, GWL_EXSTYLE, GetWindowLongPtrA(tabs, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
-    HIMAGELIST images = ImageList_LoadImageA(AppInstance, MAKEINTRESOURCEA(IDB_TABS), 16, 0, RGB(191, 191, 191),
-                                             IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    // The strip of tab images, its grey RGB(191, 191, 191) the mask colour;
+    // kept in full colour.
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 0);
+    HBITMAP strip = static_cast<HBITMAP>(
+        LoadImageA(AppInstance, MAKEINTRESOURCEA(IDB_TABS), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (images && strip) ImageList_AddMasked(images, strip, RGB(191, 191, 191));
+    if (strip) DeleteObject(strip);
     SendMessageA(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
     for (int i = 0; i < kPageCount; ++i) {
         TCITEMA item{};

@@ -144,6 +144,8 @@ void CopyControls(HWND page) {
 
 }  // namespace
 
+const COLORREF* ColourChooserCustomColours() { return CustomColours; }
+
 INT_PTR CALLBACK OptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
         case WM_INITDIALOG:

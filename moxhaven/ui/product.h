@@ -4,4 +4,6 @@
 
 #define VDX_PRODUCT_NAME "Verdalux"
 #define VDX_PRODUCT_VERSION 1.3
+// The maker's web site: the address the links open, and the text they show.
 #define VDX_WEB_ADDRESS "https://www.example.com/verdalux"
+#define VDX_WEB_ADDRESS_TEXT "www.example.com"

@@ -28,6 +28,9 @@ HWND HelpWindowHandle();  // the open help window, or nullptr
 const char* HelpBalloonText();  // the title line the balloon shows
 void HelpBalloonState(int* state, int* ticks, bool* buttonDown);
 
+// The colour chooser's custom colours (16, kept while the host runs).
+const COLORREF* ColourChooserCustomColours();
+
 // The colour-depth warning, modal (it ends at once when ColorWarning is 0).
 void ShowColourDepthNotice(HWND owner);
 

@@ -276,8 +276,16 @@ class Gen:
             t['max_children'] = r.choice([2, 3, 4, 6] if i == 0 else [0, 1, 1, 2, 3])
             rules = []
             for _ in range(nrules):
-                rules.append({'child': 't%d' % r.randrange(1, ntypes),
-                              'max': r.choice([0, 1, 1, 2, 3, 5] if i == 0 else [0, 1, 1, 2]),
+                # children of later types only (a type may repeat itself
+                # once, a chain), so that the plant stays a modest size
+                if i == 0:
+                    child = r.randrange(1, ntypes)
+                elif r.random() < 0.25 or i == ntypes - 1:
+                    child = i
+                else:
+                    child = r.randrange(i + 1, ntypes)
+                rules.append({'child': 't%d' % child,
+                              'max': r.choice([0, 1, 1, 2, 3, 5] if i == 0 else [0, 1, 1, 2]) if child != i or i == 0 else 1,
                               'birth': self.prob_curve('birth', 0.0, 3.0, 0.4, 0.1),
                               'placement': 'p%d' % r.randrange(nplace)})
             if rules:

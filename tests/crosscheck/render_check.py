@@ -92,6 +92,79 @@ def compare_case(c):
     return ok, message, dict(render_ref.STATS)
 
 
+def reference_self_test():
+    """The reference against the documented values of its helpers; a list of
+    failures."""
+    bad = []
+
+    def check(what, got, want):
+        if got != want:
+            bad.append("reference self-test %s: got %r, want %r" % (what, got, want))
+
+    r = render_ref
+    check("RgbToHls grey", r.rgb_to_hls(51, 51, 51), (0.0, 0.0, 51 * r.K255))
+    check("RgbToHls red", r.rgb_to_hls(255, 0, 0), (0.0, 1.0, 0.5))
+    check("RgbToHls yellow hue", r.rgb_to_hls(255, 255, 0)[0], 1.0 / 6.0)
+    check("RgbToHls blue hue", r.rgb_to_hls(0, 0, 255)[0], 4 * (1.0 / 6.0))
+    check("RgbToHls magenta hue", r.rgb_to_hls(255, 0, 255)[0], -1 * (1.0 / 6.0) + 1)
+    check("HlsToRgb grey", r.hls_to_rgb(0.3, 0.0, 0.4), (0.4 * 255, 0.4 * 255, 0.4 * 255))
+    check("HueToChannel 0.25", r.hue_to_channel(0.2, 0.7, 0.25), 0.7)
+    check("HueToChannel 0.5", r.hue_to_channel(0.2, 0.7, 0.5), 0.2 + (0.7 - 0.2) * (2.0 / 3.0 - 0.5) * 6)
+    check("HueToChannel 1.25", r.hue_to_channel(0.2, 0.7, 1.25), 0.7)
+    recs = [[3.0, "a"], [1.0, "b"]]
+    r.sort_by_key(recs, 1, 1)
+    r.sort_by_key(recs, 1, 0)
+    check("SortByKey hi <= lo", recs, [[3.0, "a"], [1.0, "b"]])
+    recs = [[2.0, k] for k in range(5)] + [[1.0, 5], [3.0, 6], [2.0, 7]]
+    r.sort_by_key(recs, 0, len(recs) - 1)
+    check("SortByKey ascending", [k for k, _ in recs], sorted(k for k, _ in recs))
+    check("ClampValue lo > hi", r.clamp_value(5.0, 3.0, 1.0), 3.0)
+
+    # Curves (points (0, 0), (10, 1), factor 2; a jump; a repeating stretch).
+    b = render_gen.Builder()
+    line = b.curve([(0.0, 0.0), (10.0, 1.0)])
+    jump = b.curve([(0.0, 0.0), (5.0, 1.0), (5.0, 3.0), (10.0, 3.0)])
+    rep = b.curve([(0.0, 0.0), (4.0, 4.0), (10.0, 10.0)], repeat=2.0, start=0.0, end=4.0)
+    # Colours: a ramp of red -> blue, the pot colour, white and black.
+    red = b.words([render_gen.colour_word(255, 0, 0, 0)])
+    blue = b.words([render_gen.colour_word(0, 0, 255, 100)])
+    pot = b.words([128])
+    grey = b.words([render_gen.colour_word(128, 128, 128, 0)])
+    zero = b.curve([(0.0, 0.0)])
+    ramp2 = b.words([2, line, 1, 1, red, blue])
+    ramp_pot = b.words([1, zero, 1, 1, pot])
+    ramp_grey = b.words([1, zero, 1, 1, grey])
+    ramp_blue = b.words([1, zero, 1, 1, blue])
+    b.put("<I", 3324, render_gen.colour_word(10, 20, 30, 77))
+    b.put("<i", 2240, len(b.rec))
+    b.put("<ii", 2244, 312, 0)
+    p = r.Plant(bytes(b.rec))
+    for x, want in ((5, 1.0), (-3, 0.0), (12, 2.0), (10, 2.0)):
+        check("EvalCurve line at %g" % x, r.eval_curve(p, line, 1.0, 2.0, x), want)
+    check("EvalCurve divisor", r.eval_curve(p, line, 10.0, 1.0, 50.0), 0.5)
+    check("EvalCurve jump at 5", r.eval_curve(p, jump, 1.0, 1.0, 5.0), 1.0)
+    check("EvalCurve past the jump", r.eval_curve(p, jump, 1.0, 1.0, 5.5), 3.0)
+    for x, want in ((1, 1.0), (5, 1.0), (9, 1.0), (13, 5.0)):
+        check("EvalCurve repeat at %g" % x, r.eval_curve(p, rep, 1.0, 1.0, x), want)
+    check("ramp at the last entry", r.eval_colour_ramp(p, 10.0, ramp2), (0, 0, 255, 100))
+    check("ramp halfway", r.eval_colour_ramp(p, 5.0, ramp2), (127, 0, 127, 50))
+    check("ramp of the pot colour", r.eval_colour_ramp(p, 3.0, ramp_pot), (10, 20, 30, 77))
+    check("mix: weight byte 100 takes all", r.mix_face_colour(p, 10.0, ramp2, 40, ramp_grey, 100, ramp_grey, 0.0),
+          10 | 10 << 8 | 255 << 16)
+    check("mix: lightness above 1 is white", r.mix_face_colour(p, 0.0, ramp_grey, 0, ramp_grey, 0, ramp_grey, 2.0),
+          0xFFFFFF)
+    check("mix: lightness below 0 is (10, 10, 10)",
+          r.mix_face_colour(p, 0.0, ramp_grey, 0, ramp_grey, 0, ramp_grey, -2.0), 10 | 10 << 8 | 10 << 16)
+    # shares 60, 20, 20 of red, grey, blue -> red 153 + 25.6 + 0, ...
+    want = r.hls_to_rgb(*r.rgb_to_hls(60 * 255 * 0.01 + 20 * 128 * 0.01 + 0.0, 0.0 + 20 * 128 * 0.01 + 0.0,
+                                      0.0 + 20 * 128 * 0.01 + 20 * 255 * 0.01))
+    want = [max(10, int(max(10.0, v))) for v in want]
+    check("mix: shares 60, 20, 20",
+          r.mix_face_colour(p, 0.0, ramp2, 60, ramp_grey, 50, ramp_blue, 0.0),
+          want[0] | want[1] << 8 | want[2] << 16)
+    return bad
+
+
 def species_cases(args, work):
     """(plant file, screen, tag) for the bundled species, as compiled and grown."""
     cases = []
@@ -144,7 +217,9 @@ def main(argv):
     work = args.work or tempfile.mkdtemp(prefix="render_check.")
     os.makedirs(work, exist_ok=True)
     try:
-        cases, failures = species_cases(args, work)
+        failures = reference_self_test()
+        cases, grow_failures = species_cases(args, work)
+        failures += grow_failures
         cases += fixture_cases(args, work)
         with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
             results = list(pool.map(compare_case, [(args.plantsim, c[0], c[1], work, c[2]) for c in cases]))

@@ -64,6 +64,7 @@ class Fixture:
         # check the renderer's own choices for them.
         self.invalid = invalid
         self.r = random.Random(seed)
+        self.big = self.r.random() < 0.15  # many elements, many faces
         self.b = Builder()
         self.max_faces = 1
         self.max_vertices = 1
@@ -154,8 +155,8 @@ class Fixture:
     # --------------------------------------------------------- shapes
     def shape(self, materials):
         r = self.r
-        unit = r.choice([1, 10, 100, 1000, 7])
-        nv = r.randrange(3, 10)
+        unit = r.choice([1, 10, 100, 1000, 7, 65536])
+        nv = r.randrange(3, 30 if self.big else 10)
         style = r.randrange(4)
         verts = []
         for _ in range(nv):
@@ -166,9 +167,12 @@ class Fixture:
             else:
                 verts.append(tuple(r.randint(-unit, unit) for _ in range(3)))
         vl = self.b.words([c & 0xFFFFFFFF for v in verts for c in v])
-        nf = r.randrange(1, 8)
+        nf = r.randrange(1, 25 if self.big else 8)
         faces = []
         for _ in range(nf):
+            if faces and r.random() < 0.1:  # the same face again: equal depth
+                faces.append(list(faces[-1]))
+                continue
             n = r.choice([1, 2, 3, 3, 4, 4, 5, 7])
             n = min(n, nv)
             refs = self.face_refs(verts, n)
@@ -267,11 +271,12 @@ class Fixture:
         for off in FIXED_CURVES:
             b.curve_ref(off, const)
         header = len(b.rec)
-        count = r.randrange(2, 40)
+        count = r.randrange(2, 400 if self.big else 40)
         b.put("<iiiiii", 2240, header, ELEMENT_SIZE, self.max_faces, self.max_vertices, count, 4)
         b.put("<d", 2264, r.choice([0.02, 0.06, 0.1, 0.25]))
         b.put("<d", 2272, r.choice([1.0, 0.5, 2.0, r.uniform(0.2, 3.0)]))
-        b.put("<dd", 2280, r.uniform(0.1, 0.9), r.uniform(0.3, 0.95))
+        # anchors off the screen too: the rectangle then has negative places
+        b.put("<dd", 2280, r.uniform(-0.3, 1.3), r.uniform(-0.2, 1.3))
         b.put("<iiiii", 2296, count, 1700000000, 600, 10, 1000)
         ld = r.choice([(0.55, -0.5, 0.67), (1.0, 0.0, 0.0), (0.0, 0.0, 1.0),
                        (r.uniform(-1, 1), r.uniform(-1, 1), r.uniform(-1, 1))])
@@ -280,7 +285,7 @@ class Fixture:
         b.put("<I", 2624, 0x08)
         b.put("<d", 2632, 1.3)
         # size limits: loose, tight (forcing the fit up or down), crossed
-        mode = r.randrange(5)
+        mode = r.randrange(6)
         if mode == 0:
             lim = (0.0, 1.0, 0.0, 1.0)
         elif mode == 1:  # grow to fill
@@ -289,6 +294,8 @@ class Fixture:
             lim = (0.0, 0.05, 0.0, 0.08)
         elif mode == 3:  # width against height
             lim = (0.0, 0.1, 0.5, 0.9)
+        elif mode == 4:  # lower limits above the upper ones: the lower win
+            lim = (0.3, 0.1, 0.4, 0.2)
         else:
             lim = tuple(sorted([r.uniform(0, 0.6), r.uniform(0, 0.6)])) + \
                 tuple(sorted([r.uniform(0, 0.8), r.uniform(0, 0.8)]))
@@ -309,7 +316,7 @@ class Fixture:
             struct.pack_into("<i", e, 0, -1 if i == 0 else 0)
             # the root: a drawable type (it must not be drawn all the same)
             struct.pack_into("<i", e, 12, types[0] if i == 0 else r.choice(types))
-            ext = [r.choice([0.1, 0.5, 1.0, r.uniform(0.02, 1.5)]) for _ in range(3)]
+            ext = [r.choice([0.1, 0.5, 1.0, r.uniform(0.02, 1.5), 1e-6]) for _ in range(3)]
             if self.invalid and r.random() < 0.15:
                 ext = [0.0, 0.0, 0.0]
             struct.pack_into("<dddd", e, 32, r.uniform(0, 10), *ext)

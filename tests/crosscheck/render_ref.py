@@ -131,6 +131,31 @@ def trunc(x):
     return int(x)  # int() of a float truncates toward zero
 
 
+def trunc64(x):
+    """Truncation of a screen coordinate; values no plant can produce (beyond
+    +-9e15, infinities, NaN) count as 0."""
+    if not (-9.0e15 < x < 9.0e15):
+        return 0
+    return int(x)
+
+
+def fdiv(a, b):
+    """a / b as IEEE doubles divide (infinity or NaN for b = 0)."""
+    try:
+        return a / b
+    except ZeroDivisionError:
+        if a != a or a == 0:
+            return math.nan
+        return math.copysign(math.inf, a) * math.copysign(1.0, b)
+
+
+def trunc_int32(x):
+    """double -> 32-bit int toward zero; out of range (or NaN) gives INT32_MIN."""
+    if not (-2147483649.0 < x < 2147483648.0):
+        return -2147483648
+    return int(x)
+
+
 def c_div(a, b):
     """C integer division (truncating)."""
     q = abs(a) // abs(b)
@@ -145,11 +170,12 @@ def eval_curve(p, curve_off, x_divisor, y_factor, x):
     P0 = p.f64(curve_off + 16)
     P1 = p.f64(curve_off + 24)
     L = P1 - P0
-    t = x / x_divisor
+    t = fdiv(x, x_divisor)
     if R != 0 and t > P0:
-        k = trunc((t - P0) / L)
+        k = fdiv(t - P0, L)
+        k = float(trunc(k)) if math.isfinite(k) else k
         if k > R:
-            k = trunc(R)
+            k = float(trunc(R)) if math.isfinite(R) else R
         t = t - k * L
     i = n
     for j in range(n):
@@ -193,15 +219,15 @@ def rgb_to_hls(r, g, b):
         return 0.0, 0.0, l
     d = mx - mn
     if l < 0.5:
-        s = d / (mx + mn)
+        s = fdiv(d, mx + mn)
     else:
-        s = d / (2 - mx - mn)
+        s = fdiv(d, 2 - mx - mn)
     if r1 == mx:
-        h = (g1 - b1) / d
+        h = fdiv(g1 - b1, d)
     elif g1 == mx:
-        h = 2 + (b1 - r1) / d
+        h = 2 + fdiv(b1 - r1, d)
     else:
-        h = 4 + (r1 - g1) / d
+        h = 4 + fdiv(r1 - g1, d)
     h = h * (1.0 / 6.0)
     if h < 0:
         h = h + 1
@@ -287,11 +313,13 @@ def mix_face_colour(p, x, ramp1, pw, ramp2, qw, ramp3, dl):
     for v in (r, g, b):
         if v < 10:
             v = 10.0
-        iv = trunc(v)
-        if iv > 255:
+        if v > 255:
             note("invalid colour channel above 255")
-            iv = 255
-        out.append(iv)
+            v = 255.0
+        if v != v:
+            note("invalid colour channel NaN")
+            v = 10.0
+        out.append(trunc(v))
     return out[0] | out[1] << 8 | out[2] << 16
 
 
@@ -415,15 +443,24 @@ def element_appearance(p, i):
     return p.i32(gm)
 
 
+def curve_index(value, count):
+    """A curve result as an index into 0 .. count - 1, clamped into it."""
+    if not (value >= 0):
+        return 0
+    if value >= count - 1:
+        return count - 1
+    return trunc(value)
+
+
 def choose_shape(p, i, ap):
     cols = p.u32(ap)
     rows = p.u32(ap + 4)
-    col = trunc(eval_desc(p, ap + 24, p.el_f64(i, EL_GROWTH)))
-    row = trunc(eval_desc(p, ap + 36, p.el_f64(i, EL_WATER_STATE)))
-    if not (0 <= col < cols and 0 <= row < rows):
+    colv = eval_desc(p, ap + 24, p.el_f64(i, EL_GROWTH))
+    rowv = eval_desc(p, ap + 36, p.el_f64(i, EL_WATER_STATE))
+    if not (0 <= colv < cols and 0 <= rowv < rows):
         note("invalid shape column or row")
-    col = max(0, min(col, cols - 1))
-    row = max(0, min(row, rows - 1))
+    col = curve_index(colv, cols)
+    row = curve_index(rowv, rows)
     return p.u32(ap + 4 * (18 + row * cols + col))
 
 
@@ -445,9 +482,9 @@ def world_positions(p, i, shape, vertex_capacity):
         vx = p.i32(vl + 12 * k)
         vy = p.i32(vl + 12 * k + 4)
         vz = p.i32(vl + 12 * k + 8)
-        lx = vx * ex / unit
-        ly = vy * ey / unit
-        lz = vz * ez / unit
+        lx = fdiv(vx * ex, unit)
+        ly = fdiv(vy * ey, unit)
+        lz = fdiv(vz * ez, unit)
         w = v_scale(ax, lx)
         w = v_add(w, v_scale(ay, ly))
         w = v_add(w, v_scale(az, lz))
@@ -532,16 +569,17 @@ def render(p, width, height):
     S = scale * P
     if not (S > 0) or math.isinf(S):
         return None
-    ax = trunc(W * p.f64(PR_ANCHOR_X))
-    ay = trunc(H * p.f64(PR_ANCHOR_Y))
-    left = ax + trunc(min_y * P * scale) - 1
-    right = ax + trunc(max_y * P * scale) + 1
-    top = ay - trunc(max_z * P * scale) - 1
-    bottom = ay - trunc(min_z * P * scale) + 1
+    ax = trunc_int32(W * p.f64(PR_ANCHOR_X))
+    ay = trunc_int32(H * p.f64(PR_ANCHOR_Y))
+    left = ax + trunc64(min_y * P * scale) - 1
+    right = ax + trunc64(max_y * P * scale) + 1
+    top = ay - trunc64(max_z * P * scale) - 1
+    bottom = ay - trunc64(min_z * P * scale) + 1
     w_img = right - left
     h_img = bottom - top
     if w_img <= 0 or h_img <= 0 or w_img > MAX_IMAGE_SIDE or h_img > MAX_IMAGE_SIDE or \
-            w_img * h_img > MAX_IMAGE_PIXELS:
+            w_img * h_img > MAX_IMAGE_PIXELS or left < -2**31 or right >= 2**31 or top < -2**31 or bottom >= 2**31:
+        note("invalid image size")
         return None
 
     light_dir = p.vec3(PR_LIGHT_DIRECTION)
@@ -625,7 +663,7 @@ def render(p, width, height):
             flags = []
             for r in refs:
                 wv = world[r & 0x0FFFFFFF]
-                pts.append([trunc((wv[1] - min_y) * S), trunc((max_z - wv[2]) * S)])
+                pts.append([trunc64((wv[1] - min_y) * S), trunc64((max_z - wv[2]) * S)])
                 flags.append(r >> 28)
                 note("edge flag %d" % (r >> 28) if (r >> 28) < 3 else "edge flag 3..15")
             edge = mix_face_colour(p, growth, e1, pw, e2, qw, e3, light + edge_term)

@@ -212,6 +212,52 @@ LONG RegisteredCount() {
 }
 }  // namespace
 
+namespace {
+// The shared block, mapped writable by the test (as another host would).
+struct Block {
+    HANDLE mapping = nullptr;
+    uint8_t* view = nullptr;
+    bool Open() {
+        mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "ZentraDllSharedMEM");
+        if (mapping) view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 4464));
+        return view != nullptr;
+    }
+    HWND ActiveHost() const { return *reinterpret_cast<HWND*>(view + 4); }
+    RECT ActiveRect() const {
+        RECT r;
+        std::memcpy(&r, view + 8, sizeof r);
+        return r;
+    }
+    void SetActiveRect(const RECT& r) { std::memcpy(view + 8, &r, sizeof r); }
+    void SetFileName(const std::string& s) {
+        std::memset(view + 40, 0, 256);
+        std::memcpy(view + 40, s.data(), s.size() < 256 ? s.size() : 256);
+    }
+    ~Block() {
+        if (view) UnmapViewOfFile(view);
+        if (mapping) CloseHandle(mapping);
+    }
+};
+
+LRESULT Code(HWND w, WPARAM code, LPARAM lp) {
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(w, RegisterWindowMessageA("Zentra_Message"), code, lp, SMTO_NORMAL, 10000, &r);
+    return static_cast<LRESULT>(r);
+}
+
+void DoubleClick(int x, int y) {
+    SetCursorPos(x, y);
+    INPUT in[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        in[i].type = INPUT_MOUSE;
+        in[i].mi.dwFlags = (i % 2) ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
+    }
+    SendInput(2, in, sizeof(INPUT));
+    Sleep(50);
+    SendInput(2, in + 2, sizeof(INPUT));
+}
+}  // namespace
+
 TEST_CASE("a plant grows, saves on exit with a clean shutdown, and comes back with its cached image") {
     Desktop desk;
     REQUIRE(desk.Start());
@@ -430,55 +476,15 @@ TEST_CASE("the plant survives the desktop being restarted") {
     REQUIRE(WaitUntil([&] { return ReadPlant(path, base); }, 5000));
     CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) > Get(base, pr::stepCount) + 1; },
                     20000));
+    // The new desktop asks the host again: a double-click on the plant
+    // opens its care dialog.
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    DoubleClick(sw / 2, TruncToInt32(0.65 * sh));
+    CHECK(WaitUntil([&] { return h.Shown("Verdalux - Test plant") != nullptr; }, 10000));
     h.Close();
     CHECK(h.Wait() == 0);
 }
 
-namespace {
-// The shared block, mapped writable by the test (as another host would).
-struct Block {
-    HANDLE mapping = nullptr;
-    uint8_t* view = nullptr;
-    bool Open() {
-        mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "ZentraDllSharedMEM");
-        if (mapping) view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 4464));
-        return view != nullptr;
-    }
-    HWND ActiveHost() const { return *reinterpret_cast<HWND*>(view + 4); }
-    RECT ActiveRect() const {
-        RECT r;
-        std::memcpy(&r, view + 8, sizeof r);
-        return r;
-    }
-    void SetActiveRect(const RECT& r) { std::memcpy(view + 8, &r, sizeof r); }
-    void SetFileName(const std::string& s) {
-        std::memset(view + 40, 0, 256);
-        std::memcpy(view + 40, s.data(), s.size() < 256 ? s.size() : 256);
-    }
-    ~Block() {
-        if (view) UnmapViewOfFile(view);
-        if (mapping) CloseHandle(mapping);
-    }
-};
-
-LRESULT Code(HWND w, WPARAM code, LPARAM lp) {
-    DWORD_PTR r = 0;
-    SendMessageTimeoutA(w, RegisterWindowMessageA("Zentra_Message"), code, lp, SMTO_NORMAL, 10000, &r);
-    return static_cast<LRESULT>(r);
-}
-
-void DoubleClick(int x, int y) {
-    SetCursorPos(x, y);
-    INPUT in[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        in[i].type = INPUT_MOUSE;
-        in[i].mi.dwFlags = (i % 2) ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
-    }
-    SendInput(2, in, sizeof(INPUT));
-    Sleep(50);
-    SendInput(2, in + 2, sizeof(INPUT));
-}
-}  // namespace
 
 TEST_CASE("the desktop's codes, a double-click, a resize and a second start") {
     Desktop desk;

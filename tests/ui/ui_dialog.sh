@@ -1,11 +1,12 @@
 #!/bin/bash
-# Runs the care dialog's GUI test beside the stand-in desktop:
-#   ui_dialog.sh SHOTS_FOLDER
+# Runs a GUI test program of the care dialog beside the stand-in desktop:
+#   ui_dialog.sh SHOTS_FOLDER PROGRAM.exe [ARGS...]
 # Environment from ctest: VDX_WINE_RUN, VDX_BIN, VDX_WINE_STATE.
 set -u
 shots=$1
+program=$2
+shift 2
 mkdir -p "$shots"
-rm -f "$shots"/*.png
 tmp=$(mktemp -d)
 trap 'touch "$tmp/quit"; sleep 0.5; rm -rf "$tmp"' EXIT
 "$VDX_WINE_RUN" "$VDX_BIN/standin_desktop.exe" --icons 2 --hwnd-file "Z:$tmp/handles" --quit-file "Z:$tmp/quit" \
@@ -16,7 +17,7 @@ if ! [ -s "$tmp/handles" ]; then echo "ui_dialog.sh: the stand-in desktop did no
 # caption bars (title, "?" and close buttons), as a desktop would show them.
 "$VDX_WINE_RUN" reg add 'HKCU\Software\Wine\AppDefaults\ui_dialog_test.exe\X11 Driver' /v Managed /d N /f \
   >/dev/null 2>&1
-VDX_UI_SHOTS=$shots "$VDX_WINE_RUN" "$VDX_BIN/ui_dialog_test.exe"
+VDX_UI_SHOTS=$shots "$VDX_WINE_RUN" "$VDX_BIN/$program" "$@"
 rc=$?
 touch "$tmp/quit"
 wait

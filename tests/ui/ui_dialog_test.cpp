@@ -821,6 +821,7 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
         CHECK(Draft.potColor.blue == 30);
     });
     CHECK(WaitUntil([&] { return InsidePixel(potBox) == RGB(10, 200, 30); }));
+    OnUi([&] { CHECK(ColourChooserCustomColours()[0] == RGB(10, 200, 30)); });
     CloseWith(dlg, IDOK);
     CHECK(Rec(pr::potColor).green == 200);
 
@@ -834,6 +835,8 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     chooser = WaitForWindow("#32770", "Color", 3000);
     REQUIRE(chooser != nullptr);
     Screenshot("colour_chooser_custom");
+    // The custom colours outlive the page and the dialog.
+    OnUi([&] { CHECK(ColourChooserCustomColours()[0] == RGB(10, 200, 30)); });
     ClickControl(chooser, IDCANCEL);
     Settle(300);
     SelectTab(dlg, 0);
@@ -894,7 +897,7 @@ TEST_CASE("About page: version line and the link's hand cursor") {
     CHECK(TextOf(GetDlgItem(about, IDC_VERSION_TEXT)) == "Verdalux V1.30");
     CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(about, IDC_VERSION_TEXT, WM_GETFONT, 0, 0)) == TitleFont);
     HWND link = GetDlgItem(about, IDC_LINK);
-    CHECK(TextOf(link) == "https://www.example.com/verdalux");
+    CHECK(TextOf(link) == "www.example.com");
     CHECK((GetWindowLongA(link, GWL_STYLE) & SS_NOTIFY) != 0);
     const POINT at = CentreOf(link);
     MouseMove(at.x, at.y);
@@ -1083,7 +1086,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         HWND n = WaitForWindow("#32770", "Verdalux", 3000);
         REQUIRE(n != nullptr);
         CHECK(TextOf(GetDlgItem(n, IDC_TITLE)) == "Fern");
-        CHECK(TextOf(GetDlgItem(n, IDC_LINK)) == "https://www.example.com/verdalux");
+        CHECK(TextOf(GetDlgItem(n, IDC_LINK)) == "www.example.com");
         const POINT link = CentreOf(GetDlgItem(n, IDC_LINK));
         MouseMove(link.x, link.y);
         MouseMove(link.x + 1, link.y);

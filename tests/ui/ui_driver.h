@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ui_input.h"
+
 // ---------------------------------------------------------------------------
 // The user-interface thread.
 
@@ -33,24 +35,3 @@ struct LoggedMessage {
 constexpr UINT kLogZentra = 0xC0DE;
 std::vector<LoggedMessage> TakeLog();
 
-// ---------------------------------------------------------------------------
-// Input and screenshots.
-
-void MouseMove(int x, int y);
-void MouseClick(int x, int y);
-void MouseDoubleClick(int x, int y);
-void MouseDown();
-void MouseUp();
-void KeyPress(const char* keys);     // xdotool key names, e.g. "End" "BackSpace"
-void TypeText(const std::string& text, const char* before = nullptr);
-// Writes <shots folder>/<name>.png of the whole screen.
-void Screenshot(const char* name);
-// Lets the user-interface thread work for `ms`.
-void Settle(int ms);
-
-// Centre of a window in screen coordinates.
-POINT CentreOf(HWND w);
-// Waits up to `ms` for a visible top-level window of this process with the
-// given class (nullptr: any) and title (nullptr: any).
-HWND WaitForWindow(const char* cls, const char* title, int ms);
-std::string TextOf(HWND w);

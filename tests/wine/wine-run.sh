@@ -106,7 +106,8 @@ ensure_setup() {
     start_xvfb || return 1
     fresh=1
   fi
-  if ! [ -f "$STATE/booted" ]; then
+  if ! [ -f "$STATE/booted" ] || ! [ -f "$WINEPREFIX/system.reg" ]; then
+    rm -f "$STATE/booted"
     # A prefix left by an interrupted boot is started again from scratch.
     if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null; rm -rf "$WINEPREFIX"; fi
     boot_prefix || return 1

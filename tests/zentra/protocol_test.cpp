@@ -73,10 +73,9 @@ TEST_CASE("hosts register in order, the list view is subclassed and asks them to
     RECT r = {320, 330, 380, 390};
     CHECK(DriverUpdate(&r));
     const int ia = WaitEvent({"A code=1 lp=0"}, from);
-    const int ib = WaitEvent({"B code=1 lp=1"}, from);
     REQUIRE(ia >= 0);
+    const int ib = WaitEvent({"B code=1 lp=1"}, ia + 1);
     REQUIRE(ib >= 0);
-    CHECK(ia < ib);
     CHECK(H().events[ia].find("rects=1 box=320,330,380,390") != std::string::npos);
     CHECK(H().events[ib].find("rects=1 box=320,330,380,390") != std::string::npos);
     CHECK((blk->lock & ZentraLockPainting) == 0);
@@ -440,13 +439,13 @@ TEST_CASE("the hosts survive a restart of the desktop") {
     CHECK(H().block->count == 2);
     CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
 
+    Pump(500);  // paints of the rehooks' own updates
     from = H().events.size();
     RECT r = {0, 0, 1024, 768};
     DriverUpdate(&r);
-    const int pa = WaitEvent({"A code=1 lp=0"}, from);
-    const int pb = WaitEvent({"B code=1 lp=1"}, from);
-    CHECK(pa >= 0);
-    CHECK(pb > pa);
+    const int pa = WaitEvent({"A code=1 lp=0 rects=1 box=0,0,1024,768"}, from);
+    REQUIRE(pa >= 0);
+    CHECK(WaitEvent({"B code=1 lp=1 rects=1 box=0,0,1024,768"}, pa + 1) > pa);
 
     // Pins and registrations stay balanced: the subclass lasts until the
     // last plant leaves and the desktop keeps running afterwards.

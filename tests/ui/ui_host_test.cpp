@@ -1,0 +1,215 @@
+// The care dialog in the running host: Moxhaven.exe on a test plant beside
+// the stand-in desktop.  A double-click on the plant opens the dialog; the
+// user waters, fertilizes, switches "Auto start" and the temperature unit
+// on, presses OK and closes the host; the plant file and the registry show
+// the result.  Needs the stand-in desktop (run by ui_dialog.sh).
+#include <doctest/doctest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plant/plant_file.h"
+#include "plant/plant_record.h"
+#include "plant_builder.h"
+#include "ui_input.h"
+
+namespace {
+
+const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char kSettingsKey[] = "Software\\Tarnwick\\Verdalux";
+
+bool WaitUntil(const std::function<bool()>& ok, int ms) {
+    for (int waited = 0; waited < ms; waited += 100) {
+        if (ok()) return true;
+        Sleep(100);
+    }
+    return ok();
+}
+
+std::string TempDir() {
+    char buf[MAX_PATH];
+    GetTempPathA(MAX_PATH, buf);
+    std::string dir = std::string(buf) + "vdxui" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+// The Moxhaven.exe beside this program.
+std::string HostProgram() {
+    char buf[MAX_PATH];
+    GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    std::string s = buf;
+    return s.substr(0, s.find_last_of('\\') + 1) + "Moxhaven.exe";
+}
+
+long long ReadDword(const char* key, const char* name) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return -1;
+    DWORD v = 0, size = sizeof v;
+    const LONG r = RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS ? static_cast<long long>(v) : -1;
+}
+
+bool ReadText(const char* key, const char* name, std::string* out) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    char buf[1024] = {};
+    DWORD size = sizeof buf - 1;
+    const LONG r = RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(k);
+    if (r == ERROR_SUCCESS && out) *out = buf;
+    return r == ERROR_SUCCESS;
+}
+
+void DeleteValue(const char* key, const char* name) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return;
+    RegDeleteValueA(k, name);
+    RegCloseKey(k);
+}
+
+// A tab's rectangle on the screen, asked of the tab control in the host's
+// process through memory there.
+RECT TabRect(HWND tabs, int index, HANDLE process) {
+    RECT r{};
+    void* remote = VirtualAllocEx(process, nullptr, sizeof r, MEM_COMMIT, PAGE_READWRITE);
+    if (!remote) return r;
+    SendMessageA(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(remote));
+    SIZE_T got = 0;
+    ReadProcessMemory(process, remote, &r, sizeof r, &got);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+struct PageFind {
+    int marker;
+    HWND found;
+};
+
+BOOL CALLBACK FindPage(HWND w, LPARAM lParam) {
+    PageFind* f = reinterpret_cast<PageFind*>(lParam);
+    char cls[32] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::string(cls) == "#32770" && GetDlgItem(w, f->marker)) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND Page(HWND dlg, int marker) {
+    PageFind f{marker, nullptr};
+    EnumChildWindows(GetDlgItem(dlg, 1039), FindPage, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+void Click(HWND w) {
+    const POINT p = CentreOf(w);
+    MouseClick(p.x, p.y);
+}
+
+}  // namespace
+
+TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant file and registry") {
+    // The plant: a test species, not drawn (the desktop shows its placard).
+    PlantBuilder b;
+    MakeTestPlant(b);
+    SetField(b, pr::stepPeriod, 3600);
+    SetField(b, pr::clock, static_cast<int32_t>(std::time(nullptr)));
+    SetField(b, pr::flags, plantflag::welcomeShown);
+    SetField(b, pr::waterLevel, 0.5);
+    SetField(b, pr::fertilizerLevel, 0.3);
+    SetField(b, pr::rectLeft, 0.4);
+    SetField(b, pr::rectTop, 0.3);
+    SetField(b, pr::rectRight, 0.6);
+    SetField(b, pr::rectBottom, 0.6);
+    SetText(b, pr::plantName, "Ivy");
+    const std::vector<uint8_t> bytes = BuildPlantFile(b);
+    const std::string path = TempDir() + "\\host_care.plt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    REQUIRE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    DeleteValue(kRunKey, "Verdalux: host_care.plt");
+    DeleteValue(kSettingsKey, "TempUnit");
+
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    // The host takes its whole command line as the plant path: start it with
+    // the path alone as the command line.
+    std::string line = path;
+    REQUIRE(CreateProcessA(HostProgram().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    HWND plantWindow = nullptr;
+    REQUIRE(WaitUntil([&] { return (plantWindow = FindWindowA("VerdaluxMainWnd", nullptr)) != nullptr; }, 20000));
+    Settle(3000);  // registered, first pass done
+
+    // A double-click on the plant (its placard in the middle of its place).
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const int cx = (TruncToInt32(0.4 * sw) + TruncToInt32(0.6 * sw)) / 2;
+    const int cy = (TruncToInt32(0.3 * sh) + TruncToInt32(0.6 * sh)) / 2;
+    MouseDoubleClick(cx, cy);
+    HWND dlg = WaitForWindow("#32770", "Verdalux - Ivy", 10000, true);
+    REQUIRE(dlg != nullptr);
+    Settle(500);
+    Screenshot("host_care_dialog");
+
+    // Water five times and fertilize twice.
+    HWND care = Page(dlg, 1050);
+    REQUIRE(care != nullptr);
+    for (int i = 0; i < 5; ++i) {
+        Click(GetDlgItem(care, 1050));
+        Settle(450);
+    }
+    for (int i = 0; i < 2; ++i) {
+        Click(GetDlgItem(care, 1049));
+        Settle(450);
+    }
+
+    // Options: "Auto start" and Fahrenheit.
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pi.dwProcessId);
+    REQUIRE(process != nullptr);
+    const RECT optionsTab = TabRect(GetDlgItem(dlg, 1039), 2, process);
+    CloseHandle(process);
+    MouseClick((optionsTab.left + optionsTab.right) / 2, (optionsTab.top + optionsTab.bottom) / 2);
+    HWND options = Page(dlg, 1013);
+    REQUIRE(options != nullptr);
+    REQUIRE(WaitUntil([&] { return IsWindowVisible(options) != FALSE; }, 3000));
+    Click(GetDlgItem(options, 1009));
+    Click(GetDlgItem(options, 1018));
+    CHECK(WaitUntil([&] { return SendDlgItemMessageA(options, 1009, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 3000));
+    Screenshot("host_options_page");
+
+    Click(GetDlgItem(dlg, IDOK));
+    CHECK(WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    CHECK(WaitUntil([] { return ReadDword(kSettingsKey, "TempUnit") == 1; }, 3000));
+    std::string entry;
+    CHECK(WaitUntil([&] { return ReadText(kRunKey, "Verdalux: host_care.plt", &entry); }, 3000));
+    CHECK(entry.find("Moxhaven.exe\" " + path) != std::string::npos);
+
+    // The host saves at its end.
+    PostMessageA(plantWindow, WM_CLOSE, 0, 0);
+    CHECK(WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CHECK(code == 0);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+
+    Plant p;
+    REQUIRE(LoadPlantFromPath(path, p) == kLoadOk);
+    CHECK(Get(p, pr::waterLevel) == doctest::Approx(0.55));
+    CHECK(Get(p, pr::fertilizerLevel) == doctest::Approx(0.32));
+    CHECK((Get(p, pr::flags) & plantflag::autoStart) != 0);
+    DeleteValue(kRunKey, "Verdalux: host_care.plt");
+    DeleteValue(kSettingsKey, "TempUnit");
+    DeleteFileA(path.c_str());
+}
