@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "../../zentra/zentra.h"
@@ -24,7 +25,8 @@ const char* const kTabLabels[kPageCount] = {"Care", "Info", "Options", "About"};
 const int kPageTemplates[kPageCount] = {IDD_PAGE_CARE, IDD_PAGE_INFO, IDD_PAGE_OPTIONS, IDD_PAGE_ABOUT};
 const DLGPROC kPageProcs[kPageCount] = {CarePageProc, InfoPageProc, OptionsPageProc, AboutPageProc};
 
-HWND CareDialog = nullptr;      // the open dialog
+// The open dialog; the worker reads it to send its refresh notice.
+std::atomic<HWND> CareDialog{nullptr};
 HWND CareOwner = nullptr;       // its plant window
 HWND Pages[kPageCount] = {};
 int currentPage = 0;            // kept while the host lives
@@ -232,7 +234,7 @@ INT_PTR CALLBACK CareDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
             return TRUE;
         case WM_DESTROY:
             // Destroyed from outside (the owner went away): forget it.
-            if (CareDialog == dlg) {
+            if (CareDialog.load() == dlg) {
                 TeardownHelpBalloons();
                 CareDialog = nullptr;
                 for (HWND& page : Pages) page = nullptr;

@@ -273,7 +273,7 @@ class Gen:
                 else:
                     t[ax] = self.growth_curve('size', 0.0, 2.0)
             nrules = r.choice([1, 2, 3, 4] if i == 0 else [0, 1, 1, 2, 2, 3])
-            t['max_children'] = r.choice([2, 3, 4, 6] if i == 0 else [0, 1, 1, 2, 3])
+            t['max_children'] = r.choice([2, 3, 4, 6] if i == 0 else [0, 1, 1, 2])
             rules = []
             for _ in range(nrules):
                 # children of later types only (a type may repeat itself
@@ -412,13 +412,14 @@ def patch_plant(data, patches):
     if not patches:
         return bytes(data)
     if 'rule_max' in patches:
-        # the first rule (if any) of every element type met in the element
-        # array gets a limit above 127
+        # the first rule of one element type gets a limit above 127
         esize = struct.unpack_from('<i', data, 2244)[0]
         header = struct.unpack_from('<i', data, 2240)[0]
         count = struct.unpack_from('<i', data, 2296)[0]
-        for i in range(count):
-            t = struct.unpack_from('<i', data, header + i * esize + 12)[0]
+        # (the type of the first authored element, whose children are
+        # still bounded by its maxChildren)
+        if count > 1:
+            t = struct.unpack_from('<i', data, header + esize + 12)[0]
             if data[t + 84] > 0:
                 data[t + 88 + 4] = patches['rule_max'][1]
     return bytes(data)

@@ -422,8 +422,9 @@ def v_length(a):
 
 
 def v_normalize(a):
+    """a / |a|; the length is a double before the three divisions."""
     l = v_length(a)
-    return (a[0] / l, a[1] / l, a[2] / l)
+    return (fdiv(a[0], l), fdiv(a[1], l), fdiv(a[2], l))
 
 
 # ---------------------------------------------------------------- render
@@ -630,8 +631,7 @@ def render(p, width, height):
                 # normalisation is not finite: front side, no light term.
                 N = None
                 if c != (0.0, 0.0, 0.0):
-                    ln = v_length(c)
-                    N = tuple(x / ln for x in c) if ln != 0 else (math.inf,) * 3
+                    N = v_normalize(c)
                     if not all(math.isfinite(x) for x in N):
                         N = None
                 if N is None:

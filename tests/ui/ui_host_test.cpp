@@ -144,9 +144,8 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    // The host takes its whole command line as the plant path: start it with
-    // the path alone as the command line.
-    std::string line = path;
+    // The host takes everything behind its program's name as the plant path.
+    std::string line = "\"" + HostProgram() + "\" " + path;
     REQUIRE(CreateProcessA(HostProgram().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     HWND plantWindow = nullptr;
     REQUIRE(WaitUntil([&] { return (plantWindow = FindWindowA("VerdaluxMainWnd", nullptr)) != nullptr; }, 20000));

@@ -12,7 +12,7 @@
 #   vdx_wait_exit "$app" 30; vdx_expect_eq "$VDX_EXIT" 1 "exit code"
 #   vdx_pass
 #
-# Register such a test with vdx_wine_test(name COMMAND bash driver.sh GUI)
+# Register such a test with vdx_wine_test(name GUI COMMAND bash driver.sh)
 # in a tests/<area>/CMakeLists.txt; GUI makes it the only one on the display.
 #
 # Functions (all fail with a message on stderr and a non-zero status):

@@ -7,6 +7,9 @@
 #   wine-run.sh --env            print `export ...` lines for the prefix and
 #                                display (eval "$(wine-run.sh --env)")
 #   wine-run.sh PROG.exe ARGS..  run PROG under Wine; exits with its exit code
+#                                (124: killed after VDX_WINE_TIMEOUT s, 127: no
+#                                such program); programs it started and left
+#                                running are ended when it exits
 #
 # State lives in $VDX_WINE_STATE (ctest sets it to <build>/wine-state):
 #   prefix/        the WINEPREFIX
@@ -25,6 +28,8 @@
 set -u
 
 STATE=${VDX_WINE_STATE:-$PWD/wine-state}
+# Nothing to end where nothing was set up.
+[ "${1:-}" = --cleanup ] && ! [ -d "$STATE" ] && exit 0
 mkdir -p "$STATE"
 STATE=$(cd "$STATE" && pwd)
 
@@ -148,10 +153,13 @@ case "${1:-}" in
       "$WINEPREFIX" "$DISPLAY" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$STATE"
     exit 0 ;;
   ""|-h|--help)
-    sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
     [ -n "${1:-}" ]; exit $? ;;
 esac
 
+case "$1" in
+  */*) [ -f "$1" ] || { log "$1: no such program (not built?)"; exit 127; } ;;
+esac
 ensure_setup || exit 1
 limit=${VDX_WINE_TIMEOUT:-600}
 

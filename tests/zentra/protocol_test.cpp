@@ -78,6 +78,8 @@ TEST_CASE("hosts register in order, the list view is subclassed and asks them to
     REQUIRE(ib >= 0);
     CHECK(H().events[ia].find("rects=1 box=320,330,380,390") != std::string::npos);
     CHECK(H().events[ib].find("rects=1 box=320,330,380,390") != std::string::npos);
+    // The painting bit goes once the desktop has finished asking.
+    for (int i = 0; i < 100 && (blk->lock & ZentraLockPainting); ++i) Pump(20);
     CHECK((blk->lock & ZentraLockPainting) == 0);
 
     // A repaint of two separate areas hands on both rectangles.
