@@ -15,8 +15,9 @@ root=$PWD
 bash scripts/setup.sh || exit 1
 
 echo "== building the native configuration (build/native)"
+mkdir -p build
 cmake --preset native >build/demo-configure.log 2>&1 ||
-  { mkdir -p build; cmake --preset native 2>&1 | tail -n 30; exit 1; }
+  { tail -n 30 build/demo-configure.log; exit 1; }
 # Build what the demo needs first, then everything else that builds.
 cmake --build --preset native --target plantsim species 2>&1 | tail -n 3 ||
   cmake --build --preset native -- -k 0 2>&1 | tail -n 5

@@ -5,9 +5,9 @@ model in growth_ref.py and compares the resulting files byte for byte.
     crosscheck.py --plantsim BIN [--plantc BIN] [--species DIR] [--random N]
                   [--steps N] [--seeds S,S,..] [--work DIR] [FILE.plt ...]
 
-Plant files: the given files, every *.plt in --species (each also with the
-automatic care system switched on, so that the bundled species grow for the
-whole run), and --random N species drawn by gen_species.py and compiled with
+Plant files: the given files, every *.plt in --species (0 steps, and the
+species steps both as shipped and with the automatic care system switched
+on, so that the bundled species grow for the whole run), and --random N species drawn by gen_species.py and compiled with
 --plantc.  On a difference the first step at which the two disagree is found
 (the reference keeps a digest of every step; plantsim is rerun to bisect),
 and the first differing fields are named.  Exit status 0 when all agree.
@@ -182,11 +182,13 @@ def check(runner, label, path, steps, seed, verbose):
     return False
 
 
-def set_auto_care(src, dst):
+def set_auto_care(src, dst, capacity_step=0):
     with open(src, 'rb') as fh:
         d = bytearray(fh.read())
     flags = struct.unpack_from('<I', d, 2624)[0] | growth_ref.FLAG_AUTO_CARE
     struct.pack_into('<I', d, 2624, flags)
+    if capacity_step:
+        struct.pack_into('<i', d, growth_ref.CAPACITY_STEP, capacity_step)
     with open(dst, 'wb') as fh:
         fh.write(d)
 
@@ -198,9 +200,12 @@ def main(argv):
     ap.add_argument('--species', help='folder of bundled .plt files')
     ap.add_argument('--random', type=int, default=0, help='number of random species')
     ap.add_argument('--random-first', type=int, default=1, help='generator seed of the first random species')
+    ap.add_argument('--random-seeds', default='', help='generator seeds of random species, as a list')
     ap.add_argument('--steps', type=int, default=1500)
     ap.add_argument('--species-steps', type=int, default=3000)
     ap.add_argument('--seeds', default='1,9001')
+    ap.add_argument('--capacity-step', type=int, default=0,
+                    help='also grow the bundled species (automatic care on) with this capacityStep')
     ap.add_argument('--work')
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('files', nargs='*')
@@ -220,12 +225,19 @@ def main(argv):
                 continue
             src = os.path.join(a.species, name)
             cases.append((name, src, a.species_steps))
+            cases.append((name, src, 0))
             cared = os.path.join(work, name[:-4] + '-autocare.plt')
             set_auto_care(src, cared)
             cases.append((name[:-4] + '-autocare.plt', cared, a.species_steps))
-    for i in range(a.random_first, a.random_first + a.random):
+            if a.capacity_step:
+                big = os.path.join(work, name[:-4] + '-capacity%d.plt' % a.capacity_step)
+                set_auto_care(src, big, a.capacity_step)
+                cases.append((os.path.basename(big), big, a.species_steps))
+    gen_seeds = list(range(a.random_first, a.random_first + a.random))
+    gen_seeds += [int(s) for s in a.random_seeds.split(',') if s]
+    for i in gen_seeds:
         if not a.plantc:
-            ap.error('--random needs --plantc')
+            ap.error('random species need --plantc')
         toml = os.path.join(work, 'random%d.toml' % i)
         plt = os.path.join(work, 'random%d.plt' % i)
         g = gen_species.Gen(i)

@@ -192,7 +192,9 @@ class Gen:
             n = self.curve('bpr', [self.u(0.0, 0.05) for _ in range(3)], 0.0, 1.5)
             g['birth_by_parent_rate'] = n
         if r.random() < 0.6:
-            n = self.curve('branch', [self.u(0.0, 0.05) for _ in range(3)], -0.5, 3.0)
+            # a negative limit wraps to a very large one: only for the
+            # type of the base, whose rules still bound its children
+            n = self.curve('branch', [self.u(0.0, 0.05) for _ in range(3)], -0.5 if immortal else 0.0, 3.0)
             g['branching_by_rate'] = self.ref(n, xdiv=r.choice([1.0, 0.01]), ymul=None)
         g['water_fall'] = -self.u(0.0, 0.02)
         g['water_rise'] = self.u(0.0, 0.02)
@@ -245,6 +247,11 @@ class Gen:
             p['attach_scale'] = [1.0, 1.0]
         for k in ('orient', 'twist', 'frame', 'side'):
             p[k] = r.choice([-3, -2, -1, -1, -1, 0, 0, 1, 2, 3])
+        if r.random() < 0.15:
+            # a child on its parent's base point, straight along the frame's
+            # z axis of the side element: the side vector needs its fallbacks
+            p['attach_radius'] = 0.0
+            p['side'] = p['frame']
         for k, hi in (('polar', math.pi), ('azimuth', 2 * math.pi), ('roll', math.pi)):
             if r.random() < 0.85:
                 a = self.u(-hi / 2, hi)
@@ -272,7 +279,7 @@ class Gen:
                     t[ax] = round(self.u(0.0, 1.0), 3)
                 else:
                     t[ax] = self.growth_curve('size', 0.0, 2.0)
-            nrules = r.choice([1, 2, 3, 4] if i == 0 else [0, 1, 1, 2, 2, 3])
+            nrules = r.choice([1, 2, 3] if i == 0 else [0, 1, 1, 2])
             t['max_children'] = r.choice([2, 3, 4, 6] if i == 0 else [0, 1, 1, 2])
             rules = []
             for _ in range(nrules):
@@ -282,10 +289,12 @@ class Gen:
                     child = r.randrange(1, ntypes)
                 elif r.random() < 0.25 or i == ntypes - 1:
                     child = i
+                    if any(x['child'] == 't%d' % i for x in rules):
+                        continue
                 else:
                     child = r.randrange(i + 1, ntypes)
                 rules.append({'child': 't%d' % child,
-                              'max': r.choice([0, 1, 1, 2, 3, 5] if i == 0 else [0, 1, 1, 2]) if child != i or i == 0 else 1,
+                              'max': r.choice([0, 1, 1, 2, 3] if i == 0 else [0, 1, 1, 2]) if child != i or i == 0 else 1,
                               'birth': self.prob_curve('birth', 0.0, 3.0, 0.4, 0.1),
                               'placement': 'p%d' % r.randrange(nplace)})
             if rules:
@@ -310,6 +319,12 @@ class Gen:
             'flags': ['auto_care_allowed'] + (['auto_care'] if autocare else []),
             'capacity_step': r.choice([1, 2, 3, 5, 16]),
         }
+        if r.random() < 0.3:
+            plant['capacity'] = r.randint(0, 40)          # replaced by elementCount on loading
+        if r.random() < 0.3:
+            plant['element_size'] = 304 + 8 + r.randint(0, 40)   # room beyond the counters
+        if r.random() < 0.1:
+            plant['step_count'] = 2147483647 - r.randint(0, steps)  # curves by age read it unsigned
         out.append(table('plant', plant))
         care = {
             'ideal_water': self.u(0.3, 0.8), 'ideal_fertilizer': self.u(0.3, 0.8),

@@ -1063,7 +1063,6 @@ TEST_CASE("help window: placement, content, closing, balloons resume") {
     CHECK(WaitUntil([] { return FindWindowA("HelpWndControlClass", nullptr) == nullptr; }));
     CHECK(IsWindow(dlg));  // the click closed the help window only
     // A control without a help text opens nothing.
-    hi.MousePos = CentreOf(GetDlgItem(dlg, IDC_TABS));
     RECT tr;
     GetWindowRect(GetDlgItem(dlg, IDC_TABS), &tr);
     hi.MousePos = POINT{tr.right - 3, tr.top + 3};

@@ -211,4 +211,5 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
     DeleteValue(kRunKey, "Verdalux: host_care.plt");
     DeleteValue(kSettingsKey, "TempUnit");
     DeleteFileA(path.c_str());
+    DeleteFileA((path.substr(0, path.size() - 4) + ".PIM").c_str());  // the image cache beside it
 }

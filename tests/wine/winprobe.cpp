@@ -24,8 +24,9 @@
 //                                        0x hex, or RETURN ESCAPE TAB SPACE LEFT RIGHT UP DOWN)
 //                                        posted to the control (or to the window's focus)
 //   winprobe settext WIN ID TEXT         WM_SETTEXT on a control
-//   winprobe send  WIN MSG WPARAM LPARAM SendMessage (numbers); prints the result
-//   winprobe post  WIN MSG WPARAM LPARAM PostMessage (numbers)
+//   winprobe send  WIN MSG WPARAM LPARAM SendMessage (numbers; a MSG that is not a number
+//                                        names a registered message); prints the result
+//   winprobe post  WIN MSG WPARAM LPARAM PostMessage (the same)
 //   winprobe close WIN                   WM_CLOSE posted
 //   winprobe foreground WIN              SetForegroundWindow
 //
@@ -315,8 +316,10 @@ int main(int argc, char** argv) {
     }
     if (cmd == "send" || cmd == "post") {
         long long m = 0, wp = 0, lp = 0;
-        if (argc < 6 || !ParseNumber(argv[3], m) || !ParseNumber(argv[4], wp) || !ParseNumber(argv[5], lp))
-            return Usage();
+        if (argc < 6 || !ParseNumber(argv[4], wp) || !ParseNumber(argv[5], lp)) return Usage();
+        // A message given by name is a registered window message.
+        if (!ParseNumber(argv[3], m)) m = RegisterWindowMessageA(argv[3]);
+        if (m == 0) return Usage();
         if (cmd == "post")
             return PostMessageA(win, static_cast<UINT>(m), static_cast<WPARAM>(wp), static_cast<LPARAM>(lp)) ? 0 : 1;
         DWORD_PTR result = 0;
