@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kMaxGrowthBytes = 1u << 20;
+constexpr uint64_t kMaxArrayBytes = 1ull << 30;  // largest element array a birth may ask for
 
 int32_t Capacity(const Plant& p) { return Get(p, pr::capacity); }
 
@@ -61,15 +61,13 @@ int32_t AddChild(Plant& p, int32_t parentIndex, int ruleIndex) {
     }
     if (count >= Capacity(p)) {
         // A capacityStep of 0 or less would never make room: grow by one
-        // slot.  A step larger than kMaxGrowthBytes worth of slots (only a
-        // damaged file holds one) is cut down so that one birth does not
-        // ask for gigabytes.
+        // slot.  An array that would pass kMaxArrayBytes (only a damaged
+        // file asks for one) is not attempted: no child this time.
         int32_t step = Get(p, pr::capacityStep);
         if (step <= 0) step = 1;
-        const int32_t maxStep = std::max<int32_t>(1, static_cast<int32_t>(kMaxGrowthBytes / static_cast<uint32_t>(size)));
-        if (step > maxStep) step = maxStep;
         const int64_t grown = static_cast<int64_t>(Capacity(p)) + step;
         if (grown + 1 > INT32_MAX) return -1;
+        if ((grown + 1) * static_cast<int64_t>(size) > static_cast<int64_t>(kMaxArrayBytes)) return -1;
         const int32_t capacity = static_cast<int32_t>(grown);
         std::vector<uint8_t> bigger;
         try {

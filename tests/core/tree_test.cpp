@@ -138,16 +138,27 @@ TEST_CASE("AddChild with capacityStep 0 or negative still makes room") {
     }
 }
 
-TEST_CASE("AddChild with an absurd capacityStep grows by a bounded amount") {
+TEST_CASE("AddChild honours a large capacityStep exactly") {
+    Forest f;
+    StartForest(f);
+    SetField(f.b, pr::capacityStep, 5000);
+    Plant p = BuildPlant(f.b);
+    const int32_t before = Get(p, pr::capacity);
+    CHECK(AddChild(p, 0, 0) == 1);
+    CHECK(Get(p, pr::capacity) == before + 5000);
+    CHECK(p.elements.size() == static_cast<std::size_t>(before + 5001) * static_cast<std::size_t>(ElementSize(p)));
+    CHECK(CheckTreeInvariants(p));
+}
+
+TEST_CASE("AddChild with an absurd capacityStep makes no child and changes nothing") {
     Forest f;
     StartForest(f);
     SetField(f.b, pr::capacityStep, INT32_MAX);
     Plant p = BuildPlant(f.b);
-    CHECK(AddChild(p, 0, 0) == 1);
-    const int32_t capacity = Get(p, pr::capacity);
-    CHECK(capacity > 1);
-    CHECK(static_cast<int64_t>(capacity) * ElementSize(p) <= (1 << 20) + ElementSize(p));
-    CHECK(p.elements.size() == static_cast<std::size_t>(capacity + 1) * static_cast<std::size_t>(ElementSize(p)));
+    const std::vector<uint8_t> record = p.record, elements = p.elements;
+    CHECK(AddChild(p, 0, 0) == -1);
+    CHECK(p.record == record);
+    CHECK(p.elements == elements);
     CHECK(CheckTreeInvariants(p));
 }
 

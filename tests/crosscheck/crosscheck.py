@@ -23,6 +23,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True      # keep the source folder clean
 sys.path.insert(0, HERE)
 import growth_ref  # noqa: E402
 import gen_species  # noqa: E402
@@ -193,6 +194,28 @@ def set_auto_care(src, dst, capacity_step=0):
         fh.write(d)
 
 
+def edge_cases(src, work):
+    """Plants cut down from a bundled species: no elements at all, and the
+    root alone (both must load and grow)."""
+    with open(src, 'rb') as fh:
+        d = bytearray(fh.read())
+    header = struct.unpack_from('<i', d, growth_ref.HEADER_SIZE)[0]
+    esize = struct.unpack_from('<i', d, growth_ref.ELEMENT_SIZE)[0]
+    out = []
+    empty = bytearray(d[:header])
+    struct.pack_into('<i', empty, growth_ref.ELEMENT_COUNT, 0)
+    root = bytearray(d[:header + esize])
+    struct.pack_into('<i', root, growth_ref.ELEMENT_COUNT, 1)
+    struct.pack_into('<i', root, header + 8, 0)                    # childCount
+    root[header + growth_ref.RULE_CHILD_COUNTS:header + esize] = bytes(esize - growth_ref.RULE_CHILD_COUNTS)
+    for name, data in (('no-elements', empty), ('root-only', root)):
+        path = os.path.join(work, '%s-%s.plt' % (os.path.basename(src)[:-4], name))
+        with open(path, 'wb') as fh:
+            fh.write(data)
+        out.append((os.path.basename(path), path))
+    return out
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument('--plantsim', required=True)
@@ -229,6 +252,9 @@ def main(argv):
             cared = os.path.join(work, name[:-4] + '-autocare.plt')
             set_auto_care(src, cared)
             cases.append((name[:-4] + '-autocare.plt', cared, a.species_steps))
+            if name == sorted(n for n in os.listdir(a.species) if n.endswith('.plt'))[0]:
+                for label, path in edge_cases(src, work):
+                    cases.append((label, path, 200))
             if a.capacity_step:
                 big = os.path.join(work, name[:-4] + '-capacity%d.plt' % a.capacity_step)
                 set_auto_care(src, big, a.capacity_step)

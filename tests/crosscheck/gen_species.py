@@ -10,10 +10,11 @@ all kinds with counted and uncounted ancestors, rule and child limits,
 deaths, repeating curves, jumps, several curve divisors and factors, and
 automatic care on or off.
 
-    gen_species.py SEED OUT.toml [--patch-file OUT.json]
+    gen_species.py SEED OUT.toml [STEPS]
 
-After compiling, `patch_plant` applies the few settings that the compiler
-does not accept (rule limits above 127, odd twist modes).
+writes OUT.toml and OUT.toml.patch.json; after compiling, `patch_plant`
+applies the one setting that the compiler does not accept (a rule limit
+above 127).
 """
 
 import json
@@ -319,6 +320,11 @@ class Gen:
             'flags': ['auto_care_allowed'] + (['auto_care'] if autocare else []),
             'capacity_step': r.choice([1, 2, 3, 5, 16]),
         }
+        # the run ends before the 32-bit clock wraps (in 2038): clocks before
+        # 1970 have no calendar day, and the two growers need not agree there
+        last = 2147483647 - steps * plant['step_period']
+        if plant['clock'] > last:
+            plant['clock'] = max(0, last)
         if r.random() < 0.3:
             plant['capacity'] = r.randint(0, 40)          # replaced by elementCount on loading
         if r.random() < 0.3:

@@ -6,7 +6,8 @@
 # switch, watering and OK reach the plant file, the desktop is restarted in
 # the middle of the run and the plants grow on and still answer the mouse,
 # WM_CLOSE saves each with cleanShutdown and its image cache, and a second
-# start comes back and grows on.
+# start comes back and grows on.  The placard is checked on the running
+# host (message 1025 with the worker held).
 #
 #   bundled_plants.sh        (run by ctest: wine.e2e_bundled_plants)
 #
@@ -81,12 +82,6 @@ control() {
   vdx_probe children "$1" | tr -d '\r' |
     awk -F'\t' -v id="$2" '$1 == id && $4 == 1 { print $2, $7; exit }'
 }
-click_control() {
-  local h l t r b
-  read -r h l t r b < <(control "$1" "$2") || return 1
-  [ -n "$b" ] || return 1
-  vdx_xclick $(((l + r) / 2)) $(((t + b) / 2))
-}
 wait_control() {
   local i
   for ((i = 0; i < 50; i++)); do
@@ -154,27 +149,33 @@ for ((i = 0; i < n; i++)); do
   wait_steps "${PLANT[$i]}" 2 30 || vdx_fail "${NAME[$i]}: stepCount does not rise"
   read -r l t r b < <(rd_rect "${PLANT[$i]}")
   [ "$r" -gt "$l" ] && [ "$b" -gt "$t" ] || vdx_fail "${NAME[$i]}: empty rectangle $l $t $r $b"
-  echo "ok: ${NAME[$i]} grows at $l $t $r $b"
+  echo "ok: ${NAME[$i]} grows at $l $t $r $b (${SECONDS}s)"
 done
 
 # --- Care: double-click, every page, water twice, OK; the file has it.
 for ((i = 0; i < n; i++)); do
   dlg=$(open_care $i) || vdx_fail "${NAME[$i]}: a double-click does not open the care dialog"
   wait_control "$dlg" 1050 || vdx_fail "${NAME[$i]}: no Care page"
-  # Tabs by the keyboard, after a click on the first tab gives it the focus.
-  read -r _ l t _ _ < <(control "$dlg" 1039)
-  vdx_xclick $((l + 20)) $((t + 10))
-  for id in 1054 1013 1035; do
-    vdx_xkey Right
-    wait_control "$dlg" $id || vdx_fail "${NAME[$i]}: the page with control $id does not show"
-    [ "$i" = 0 ] && vdx_screenshot "$shots/page-$id.png" "$dlg"
-  done
-  vdx_expect_eq "$(vdx_text "$(control "$dlg" 1035 | cut -d' ' -f1)")" "Verdalux V1.30" "${NAME[$i]}: About page"
-  vdx_xclick $((l + 20)) $((t + 10))
-  wait_control "$dlg" 1050 || vdx_fail "${NAME[$i]}: back on the Care page"
+  if [ "$i" = 0 ]; then
+    # Tabs by the keyboard, after a click on the first tab gives it the
+    # focus; the pages are the same for every plant.
+    read -r _ l t _ _ < <(control "$dlg" 1039)
+    vdx_xclick $((l + 20)) $((t + 10))
+    for id in 1054 1013 1035; do
+      vdx_xkey Right
+      wait_control "$dlg" $id || vdx_fail "${NAME[$i]}: the page with control $id does not show"
+      vdx_screenshot "$shots/page-$id.png" "$dlg"
+    done
+    vdx_expect_eq "$(vdx_text "$(control "$dlg" 1035 | cut -d' ' -f1)")" "Verdalux V1.30" "About page"
+    vdx_xclick $((l + 20)) $((t + 10))
+    wait_control "$dlg" 1050 || vdx_fail "${NAME[$i]}: back on the Care page"
+  fi
+  # A one-second hold on the water button adds about 0.1; the plant drinks
+  # far less while the dialog is open.
   before=$(rd_f64 "${PLANT[$i]}" $OFF_WATER)
-  click_control "$dlg" 1050 && sleep 0.4 && click_control "$dlg" 1050 || vdx_fail "${NAME[$i]}: no water button"
-  sleep 0.3
+  read -r _ l t r b < <(control "$dlg" 1050)
+  [ -n "${b:-}" ] || vdx_fail "${NAME[$i]}: no water button"
+  xdotool mousemove --sync $(((l + r) / 2)) $(((t + b) / 2)) mousedown 1 sleep 1 mouseup 1
   [ "$i" = 0 ] && vdx_screenshot "$shots/care-watered.png" "$dlg"
   vdx_xclick_control "$dlg" 1 || vdx_fail "${NAME[$i]}: no OK"
   vdx_wait_gone "$dlg" 10 || vdx_fail "${NAME[$i]}: care dialog still open after OK"
@@ -182,11 +183,33 @@ for ((i = 0; i < n; i++)); do
   steps=$(rd_i32 "${PLANT[$i]}" $OFF_STEP_COUNT)
   wait_steps "${PLANT[$i]}" "$steps" 10 || vdx_fail "${NAME[$i]}: no save after OK"
   after=$(rd_f64 "${PLANT[$i]}" $OFF_WATER)
-  awk -v a="$after" -v b="$before" 'BEGIN { exit !(a > b + 0.01) }' ||
-    vdx_fail "${NAME[$i]}: water $before -> $after after two clicks and OK"
-  echo "ok: ${NAME[$i]}: care dialog, pages, water $before -> $after"
+  awk -v a="$after" -v b="$before" 'BEGIN { exit !(a > b + 0.04) }' ||
+    vdx_fail "${NAME[$i]}: water $before -> $after after a hold on the water button and OK"
+  echo "ok: ${NAME[$i]}: care dialog, water $before -> $after (${SECONDS}s)"
 done
 vdx_screenshot "$shots/desktop.png"
+
+# --- The "Drawing Plant..." placard while a new image is drawn: with the
+# worker held as during a drag (codes 12 and 13), new colours (message 1025,
+# change level 2) put the placard over the plant, and the image grows to
+# its 112 pixels' width, so a point beside the plant turns opaque until the
+# held render arrives.  (The host's paint of the desktop does not show under
+# Wine; its hit test answers from the same mask.)
+for ((i = 0; i < n; i++)); do
+  w=${HOSTWND[$i]}
+  read -r l t r b < <(rd_rect "${PLANT[$i]}")
+  x=$(((l + r) / 2 + 45)) y=$(((t + b) / 2))
+  [ $((r - l)) -lt 88 ] || vdx_fail "${NAME[$i]}: $((r - l)) pixels wide, too wide for this check"
+  vdx_expect_eq "$(hit "$w" $x $y)" 0 "${NAME[$i]}: beside the plant before the placard"
+  vdx_probe send "$w" Zentra_Message 12 0 >/dev/null
+  vdx_probe post "$w" 1025 2 0 || vdx_fail "${NAME[$i]}: message 1025 not posted"
+  for ((k = 0; k < 50; k++)); do [ "$(hit "$w" $x $y)" = 1 ] && break; sleep 0.1; done
+  vdx_expect_eq "$(hit "$w" $x $y)" 1 "${NAME[$i]}: the placard beside the plant"
+  vdx_probe send "$w" Zentra_Message 13 0 >/dev/null
+  for ((k = 0; k < 50; k++)); do [ "$(hit "$w" $x $y)" = 0 ] && break; sleep 0.1; done
+  vdx_expect_eq "$(hit "$w" $x $y)" 0 "${NAME[$i]}: the new render replaces the placard"
+done
+echo "ok: placard (${SECONDS}s)"
 
 # --- The desktop ends and comes back; every plant grows on and still
 # answers a double-click.
@@ -201,7 +224,7 @@ done
 dlg=$(open_care $((n - 1))) || vdx_fail "${NAME[n - 1]}: no care dialog after the desktop restart"
 vdx_xclick_control "$dlg" 2 || vdx_fail "no Cancel"
 vdx_wait_gone "$dlg" 10 || vdx_fail "care dialog still open after Cancel"
-echo "ok: desktop restart survived"
+echo "ok: desktop restart survived (${SECONDS}s)"
 
 # --- WM_CLOSE: exit code 0, cleanShutdown, the image cache of the plant's size.
 close_all() {
@@ -223,7 +246,7 @@ for ((i = 0; i < n; i++)); do
   vdx_expect_eq "$(rd_i32 "$pim" 8)x$(rd_i32 "$pim" 12)" "$((r - l))x$((b - t))" "${NAME[$i]}: cache size"
   STEPS[$i]=$(rd_i32 "${PLANT[$i]}" $OFF_STEP_COUNT)
 done
-echo "ok: clean shutdown and image caches"
+echo "ok: clean shutdown and image caches (${SECONDS}s)"
 
 # --- Second start: no welcome, the plants come back and grow on.
 for ((i = 0; i < n; i++)); do start_host $i; done
