@@ -128,6 +128,7 @@ open_care() {
 }
 
 vdx_start_desktop || vdx_fail "no stand-in desktop"
+echo "desktop up (${SECONDS}s)"
 read -r _ _ SW SH < <(vdx_rect "$VDX_PROGMAN")
 
 # --- Each plant in its own folder, side by side, one growth step a second.
@@ -142,7 +143,7 @@ for ((i = 0; i < n; i++)); do
   NAME[$i]=$(rd_name "${PLANT[$i]}")
   [ -n "${NAME[$i]}" ] || vdx_fail "$base: no plant name"
 done
-for ((i = 0; i < n; i++)); do start_host $i welcome; done
+for ((i = 0; i < n; i++)); do start_host $i welcome; echo "started ${NAME[$i]} (${SECONDS}s)"; done
 
 # --- They grow, and sit where their anchors put them, apart.
 for ((i = 0; i < n; i++)); do
@@ -175,7 +176,7 @@ for ((i = 0; i < n; i++)); do
   before=$(rd_f64 "${PLANT[$i]}" $OFF_WATER)
   read -r _ l t r b < <(control "$dlg" 1050)
   [ -n "${b:-}" ] || vdx_fail "${NAME[$i]}: no water button"
-  xdotool mousemove --sync $(((l + r) / 2)) $(((t + b) / 2)) mousedown 1 sleep 1 mouseup 1
+  vdx_xmove $(((l + r) / 2)) $(((t + b) / 2)) && xdotool mousedown 1 sleep 1 mouseup 1
   [ "$i" = 0 ] && vdx_screenshot "$shots/care-watered.png" "$dlg"
   vdx_xclick_control "$dlg" 1 || vdx_fail "${NAME[$i]}: no OK"
   vdx_wait_gone "$dlg" 10 || vdx_fail "${NAME[$i]}: care dialog still open after OK"

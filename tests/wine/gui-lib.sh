@@ -37,6 +37,7 @@
 #   vdx_state HWND ID KEY        one value of `winprobe state` (check, pos, ...)
 #   vdx_screenshot FILE [HWND]   screenshot of the display (cropped to HWND)
 #   vdx_pixel FILE X Y           colour of one pixel, e.g. "srgb(255,0,0)"
+#   vdx_xmove X Y                move the real pointer to screen X Y
 #   vdx_xclick X Y [BUTTON]      real pointer click at screen X Y (xdotool)
 #   vdx_xdoubleclick X Y         real double-click
 #   vdx_xdrag X1 Y1 X2 Y2        press at X1 Y1, move to X2 Y2, release
@@ -189,11 +190,20 @@ vdx_screenshot() {
 
 vdx_pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
-vdx_xclick() { xdotool mousemove --sync "$1" "$2" click "${3:-1}"; }
-vdx_xdoubleclick() { xdotool mousemove --sync "$1" "$2" click --repeat 2 --delay 80 1; }
+# `xdotool mousemove --sync` to the place where the pointer already is
+# waits about 15 s for a motion that never comes, so a move to the current
+# place is left out.
+vdx_xmove() {
+  local X= Y= SCREEN= WINDOW=
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+  [ "$X" = "$1" ] && [ "$Y" = "$2" ] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
+vdx_xclick() { vdx_xmove "$1" "$2" && xdotool click "${3:-1}"; }
+vdx_xdoubleclick() { vdx_xmove "$1" "$2" && xdotool click --repeat 2 --delay 80 1; }
 vdx_xdrag() {
-  xdotool mousemove --sync "$1" "$2" mousedown 1 sleep 0.2 \
-    mousemove --sync "$3" "$4" sleep 0.2 mouseup 1
+  vdx_xmove "$1" "$2" && xdotool mousedown 1 sleep 0.2 && vdx_xmove "$3" "$4" &&
+    xdotool sleep 0.2 mouseup 1
 }
 
 vdx_xclick_control() {
