@@ -373,6 +373,16 @@ void PlantFileBlocks(const Plant& p, std::span<const uint8_t>& record, std::span
     elements = std::span<const uint8_t>(p.elements.data(), bytes);
 }
 
+int32_t SavePlantToPath(const std::string& path, const Plant& p) {
+    std::span<const uint8_t> record, elements;
+    PlantFileBlocks(p, record, elements);
+    return WritePiecesReplacing(path, record, elements);
+}
+
+int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
+    return WritePiecesReplacing(path, bytes, {});
+}
+
 std::vector<uint8_t> SerializePlant(const Plant& p) {
     std::span<const uint8_t> record, elements;
     PlantFileBlocks(p, record, elements);

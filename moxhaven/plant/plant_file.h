@@ -91,3 +91,8 @@ int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> byt
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+
+// Writes `a` then `b` to "<path>.new", flushes it to disk and moves it over
+// `path`; on any failure the new file is deleted and `path` is untouched.
+// Returns 0, kSaveCannotCreate or kSaveWriteFailed.
+int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b);

@@ -44,6 +44,8 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+}  // namespace
+
 // Writes the pieces to "<path>.new", syncs it and renames it over `path`.
 int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b) {
     const std::string temp = path + ".new";
@@ -68,8 +70,6 @@ int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a
     }
     return kSaveOk;
 }
-
-}  // namespace
 
 int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reason) {
     struct stat st;
@@ -97,16 +97,6 @@ int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reas
     }
     ::close(fd);
     return result;
-}
-
-int32_t SavePlantToPath(const std::string& path, const Plant& p) {
-    std::span<const uint8_t> record, elements;
-    PlantFileBlocks(p, record, elements);
-    return WritePiecesReplacing(path, record, elements);
-}
-
-int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
-    return WritePiecesReplacing(path, bytes, {});
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {

@@ -58,6 +58,8 @@ bool FileSize(HANDLE h, uint64_t& size) {
     return true;
 }
 
+}  // namespace
+
 // Writes the pieces to "<path>.new", flushes it and moves it over `path`.
 // The plant file itself is only replaced once everything is on disk.
 int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b) {
@@ -76,8 +78,6 @@ int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a
     }
     return kSaveOk;
 }
-
-}  // namespace
 
 int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reason) {
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -103,16 +103,6 @@ int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reas
     HANDLE h = f.h;
     PlantFileSource src{size, &ReadHandle, &h};
     return LoadPlantFromSource(src, out, reason);
-}
-
-int32_t SavePlantToPath(const std::string& path, const Plant& p) {
-    std::span<const uint8_t> record, elements;
-    PlantFileBlocks(p, record, elements);
-    return WritePiecesReplacing(path, record, elements);
-}
-
-int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
-    return WritePiecesReplacing(path, bytes, {});
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {

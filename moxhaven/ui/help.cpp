@@ -82,24 +82,38 @@ void ShowBalloon(int id, int x, int y) {
     InvalidateRect(Balloon.balloon, nullptr, FALSE);
 }
 
+// The frame that the balloon and the help window share: the border and fill
+// over the whole client area, then the font selected and the text colour set
+// for the caller's text.  EndTipFrame puts the device context back.
+struct TipFrame {
+    HGDIOBJ pen, brush, font;
+};
+
+TipFrame DrawTipFrame(HWND w, HDC dc, HPEN pen, HBRUSH brush, HFONT font) {
+    RECT rc;
+    GetClientRect(w, &rc);
+    TipFrame old = {SelectObject(dc, pen), SelectObject(dc, brush), SelectObject(dc, font)};
+    Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+    return old;
+}
+
+void EndTipFrame(HDC dc, const TipFrame& old) {
+    SelectObject(dc, old.font);
+    SelectObject(dc, old.brush);
+    SelectObject(dc, old.pen);
+}
+
 LRESULT CALLBACK BalloonPaintProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_PAINT) return DefWindowProcA(w, msg, wParam, lParam);
     HelpBalloon* b = reinterpret_cast<HelpBalloon*>(GetWindowLongPtrA(w, GWLP_USERDATA));
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     if (b) {
-        RECT rc;
-        GetClientRect(w, &rc);
-        HGDIOBJ oldPen = SelectObject(dc, b->pen);
-        HGDIOBJ oldBrush = SelectObject(dc, b->brush);
-        HGDIOBJ oldFont = SelectObject(dc, b->font);
-        Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+        const TipFrame f = DrawTipFrame(w, dc, b->pen, b->brush, b->font);
         TextOutA(dc, 3, 2, b->text, static_cast<int>(std::strlen(b->text)));
-        SelectObject(dc, oldFont);
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
+        EndTipFrame(dc, f);
     }
     EndPaint(w, &ps);
     return 0;
@@ -217,18 +231,9 @@ LRESULT CALLBACK HelpWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) 
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(w, &ps);
             if (d) {
-                RECT rc;
-                GetClientRect(w, &rc);
-                HGDIOBJ oldPen = SelectObject(dc, d->pen);
-                HGDIOBJ oldBrush = SelectObject(dc, d->brush);
-                HGDIOBJ oldFont = SelectObject(dc, d->font);
-                Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
-                SetBkMode(dc, TRANSPARENT);
-                SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+                const TipFrame f = DrawTipFrame(w, dc, d->pen, d->brush, d->font);
                 DrawTextA(dc, d->body.c_str(), -1, &d->textRect, DT_EXPANDTABS);
-                SelectObject(dc, oldFont);
-                SelectObject(dc, oldBrush);
-                SelectObject(dc, oldPen);
+                EndTipFrame(dc, f);
             }
             EndPaint(w, &ps);
             return 0;

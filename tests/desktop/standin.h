@@ -32,3 +32,7 @@ POINT StandinIconPosition(int i);
 // Creates the windows on the calling thread (which must then run a message
 // loop).  False when a window could not be created.
 bool CreateStandinDesktop(const StandinOptions& options, StandinDesktop* out);
+
+// Handles the calling thread's messages for `ms` milliseconds (tests that
+// run windows of their own between their checks).
+void Pump(DWORD ms);

@@ -256,6 +256,21 @@ void DoubleClick(int x, int y) {
     Sleep(50);
     SendInput(2, in + 2, sizeof(INPUT));
 }
+
+// Starts the host on `path` and waits until it has registered with the
+// desktop.
+void StartRegistered(Host& h, const std::string& path) {
+    REQUIRE(h.Start(path));
+    REQUIRE(h.WaitWindow());
+    REQUIRE(WaitUntil([] { return RegisteredCount() == 1; }, 10000));
+}
+
+// Where a plant of MakePlant stands on this screen.
+RECT MadePlantPlace() {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    return {TruncToInt32(0.4 * sw), TruncToInt32(0.5 * sh), TruncToInt32(0.6 * sw), TruncToInt32(0.8 * sh)};
+}
+
 }  // namespace
 
 TEST_CASE("a plant grows, saves on exit with a clean shutdown, and comes back with its cached image") {
@@ -491,15 +506,12 @@ TEST_CASE("the desktop's codes, a double-click, a resize and a second start") {
     REQUIRE(desk.Start());
     std::string path = WritePlant("codes.plt", MakePlant(3600, kQuiet, Now()));
     Host h;
-    REQUIRE(h.Start(path));
-    REQUIRE(h.WaitWindow());
-    REQUIRE(WaitUntil([] { return RegisteredCount() == 1; }, 10000));
+    StartRegistered(h, path);
     HWND w = h.Window();
     Block block;
     REQUIRE(block.Open());
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    const RECT plant = {TruncToInt32(0.4 * sw), TruncToInt32(0.5 * sh), TruncToInt32(0.6 * sw),
-                        TruncToInt32(0.8 * sh)};
+    const RECT plant = MadePlantPlace();
     const int cx = (plant.left + plant.right) / 2, cy = (plant.top + plant.bottom) / 2;
 
     // Size limits (the builder's defaults: width 0.05..0.5, height 0.05..0.8).
@@ -567,14 +579,44 @@ TEST_CASE("the desktop's codes, a double-click, a resize and a second start") {
     CHECK(h.Wait() == 0);
 }
 
+TEST_CASE("ending the host with its care dialog open closes the dialog with OK") {
+    Desktop desk;
+    REQUIRE(desk.Start());
+    std::string path = WritePlant("closing.plt", MakePlant(3600, kQuiet, Now()));
+    Host h;
+    StartRegistered(h, path);
+    HWND w = h.Window();
+    Block block;
+    REQUIRE(block.Open());
+    const int sw = GetSystemMetrics(SM_CXSCREEN);
+    const RECT plant = MadePlantPlace();
+    DoubleClick((plant.left + plant.right) / 2, (plant.top + plant.bottom) / 2);
+    HWND dlg = nullptr;
+    REQUIRE(WaitUntil([&] { return (dlg = h.Shown("Verdalux - Test plant")) != nullptr; }, 10000));
+
+    // The user moves the plant 40 pixels left while the dialog is open; a
+    // Cancel would put it back, the OK of the shutdown keeps it.
+    const RECT moved = {plant.left - 40, plant.top, plant.right - 40, plant.bottom};
+    block.SetActiveRect(moved);
+    CHECK(Code(w, 8, 0) == 0);
+    const DWORD start = GetTickCount();
+    h.Close();
+    CHECK(h.Wait() == 0);
+    MESSAGE("the host ended " << GetTickCount() - start << " ms after WM_CLOSE with its dialog open");
+    Plant p;
+    REQUIRE(ReadPlant(path, p));
+    CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) != 0);
+    CHECK(Get(p, pr::rectLeft) * sw == doctest::Approx(moved.left).epsilon(0.01));
+    CHECK(Get(p, pr::anchorX) * sw == doctest::Approx(0.5 * sw - 40).epsilon(0.01));
+    CHECK(RegisteredCount() == 0);
+}
+
 TEST_CASE("options applied, a display change, a drag pause and the wallpaper message") {
     Desktop desk;
     REQUIRE(desk.Start());
     std::string path = WritePlant("window.plt", MakePlant(1, kQuiet, Now()));
     Host h;
-    REQUIRE(h.Start(path));
-    REQUIRE(h.WaitWindow());
-    REQUIRE(WaitUntil([] { return RegisteredCount() == 1; }, 10000));
+    StartRegistered(h, path);
     HWND w = h.Window();
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     Plant p;

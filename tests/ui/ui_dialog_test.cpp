@@ -150,28 +150,7 @@ HWND OpenDialog(RECT plantRect = RECT{400, 200, 600, 400}) {
     return dlg;
 }
 
-struct PageFind {
-    int marker;
-    HWND found;
-};
-
-BOOL CALLBACK FindPage(HWND w, LPARAM lParam) {
-    PageFind* f = reinterpret_cast<PageFind*>(lParam);
-    char cls[32] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    if (std::strcmp(cls, "#32770") == 0 && GetDlgItem(w, f->marker)) {
-        f->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The page that holds the control `marker`.
-HWND Page(HWND dlg, int marker) {
-    PageFind f{marker, nullptr};
-    EnumChildWindows(GetDlgItem(dlg, IDC_TABS), FindPage, reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
+HWND Page(HWND dlg, int marker) { return PageHolding(GetDlgItem(dlg, IDC_TABS), marker); }
 
 HWND CarePage(HWND dlg) { return Page(dlg, IDC_WATER_BUTTON); }
 HWND InfoPage(HWND dlg) { return Page(dlg, IDC_AGE); }

@@ -89,27 +89,7 @@ RECT TabRect(HWND tabs, int index, HANDLE process) {
     return r;
 }
 
-struct PageFind {
-    int marker;
-    HWND found;
-};
-
-BOOL CALLBACK FindPage(HWND w, LPARAM lParam) {
-    PageFind* f = reinterpret_cast<PageFind*>(lParam);
-    char cls[32] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    if (std::string(cls) == "#32770" && GetDlgItem(w, f->marker)) {
-        f->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND Page(HWND dlg, int marker) {
-    PageFind f{marker, nullptr};
-    EnumChildWindows(GetDlgItem(dlg, 1039), FindPage, reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
+HWND Page(HWND dlg, int marker) { return PageHolding(GetDlgItem(dlg, 1039), marker); }
 
 void Click(HWND w) {
     const POINT p = CentreOf(w);

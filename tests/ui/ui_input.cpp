@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -68,6 +69,22 @@ BOOL CALLBACK FindOwn(HWND w, LPARAM lParam) {
     if (d->title && std::string(title) != d->title) return TRUE;
     d->found = w;
     return FALSE;
+}
+
+struct PageFind {
+    int marker;
+    HWND found;
+};
+
+BOOL CALLBACK FindPage(HWND w, LPARAM lParam) {
+    PageFind* f = reinterpret_cast<PageFind*>(lParam);
+    char cls[32] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::strcmp(cls, "#32770") == 0 && GetDlgItem(w, f->marker)) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -144,4 +161,10 @@ std::string TextOf(HWND w) {
     SendMessageTimeoutA(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &got);
     buf[sizeof buf - 1] = '\0';
     return buf;
+}
+
+HWND PageHolding(HWND tabs, int marker) {
+    PageFind f{marker, nullptr};
+    EnumChildWindows(tabs, FindPage, reinterpret_cast<LPARAM>(&f));
+    return f.found;
 }

@@ -25,3 +25,6 @@ POINT CentreOf(HWND w);
 // any process) with the given class (nullptr: any) and title (nullptr: any).
 HWND WaitForWindow(const char* cls, const char* title, int ms, bool anyProcess = false);
 std::string TextOf(HWND w);
+// The page (a child dialog of the tab control `tabs`, in any process) that
+// holds the control `marker`; nullptr when there is none.
+HWND PageHolding(HWND tabs, int marker);

@@ -58,20 +58,6 @@ bool ReadFileText(const std::string& path, std::string* out) {
 
 Harness& TheHarness() { return HarnessState; }
 
-void Pump(DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= ms) return;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed < 20 ? ms - elapsed : 20, QS_ALLINPUT);
-    }
-}
-
 static bool Matches(const std::string& e, const std::vector<std::string>& parts) {
     for (const std::string& p : parts) {
         if (e.find(p) == std::string::npos) return false;

@@ -4,6 +4,7 @@
 // copy of the library loaded into the driver.
 #pragma once
 
+#include "standin.h"  // Pump
 #include "test_protocol.h"
 #include "zentra.h"
 
@@ -45,8 +46,6 @@ void ResetHarness();
 // Ends hosts, desktop and the driver's copy of the library.
 void EndHarness();
 
-// Runs the message loop for `ms` milliseconds.
-void Pump(DWORD ms);
 // Waits until an event containing every one of `parts` arrives at or after
 // index `from`; its index, or -1 after `timeoutMs`.
 int WaitEvent(const std::vector<std::string>& parts, size_t from = 0, DWORD timeoutMs = 10000);
