@@ -50,7 +50,7 @@ struct ParsedImageCache {
     uint64_t pixelBytes = 0;          // DibStride * height, all inside the buffer
 };
 
-// Checks a whole cache file.  False (and `out` unspecified) when the header
+// Checks a whole cache file.  False (and `out` of no use) when the header
 // is not an uncompressed 1, 4, 8, 16, 24 or 32 bpp bitmap of positive size
 // with one plane, or the colour table or the rows do not fit the file.
 bool ParseImageCache(std::span<const uint8_t> file, ParsedImageCache& out);

@@ -51,29 +51,29 @@ std::vector<uint8_t> RichPlantFile(PlantBuilder& b) {
     MakeTestPlant(b, &parts);
     const int32_t season = AppendCurve(b, {{0, 0.5}, {182, 1.5}, {365, 0.5}}, 3.0, 0.0, 365.0);
     SetField(b, pr::seasonByDay, MakeCurveRef(season));
-    GrowthModelSpec g = DefaultGrowthModelSpec(b);
+    GrowthModelFields g = DefaultGrowthModelFields(b);
     g.appearance = parts.appearance;
     g.twistAxes = -5;
     const int32_t model2 = AppendGrowthModel(b, g);
-    const int32_t place2 = AppendPlacement(b, PlacementSpec{.orientSelector = 1});
-    ElementTypeSpec branch = DefaultElementTypeSpec(b, model2);
+    const int32_t place2 = AppendPlacement(b, PlacementFields{.orientSelector = 1});
+    ElementTypeFields branch = DefaultElementTypeFields(b, model2);
     branch.maxChildren = 3;
-    branch.rules.push_back(DefaultChildRuleSpec(b, 0, place2));           // patched to itself below
-    branch.rules.push_back(DefaultChildRuleSpec(b, parts.stemType, parts.placement));
+    branch.rules.push_back(DefaultChildRuleFields(b, 0, place2));           // patched to itself below
+    branch.rules.push_back(DefaultChildRuleFields(b, parts.stemType, parts.placement));
     const int32_t branchType = AppendElementType(b, branch);
     SetRuleChildType(b, branchType, 0, branchType);
-    ElementSpec e;  // a branch chain off the root (rule 0 of the root type)
+    ElementFields e;  // a branch chain off the root (rule 0 of the root type)
     e.parent = 0;
     e.type = branchType;
     const int32_t b1 = AppendElement(b, e);
-    ElementSpec e2;
+    ElementFields e2;
     e2.parent = b1;
     e2.rule = 0;
     e2.type = branchType;
     e2.orientRef = b1;
     e2.twistRef = 0;
     const int32_t b2 = AppendElement(b, e2);
-    ElementSpec e3;
+    ElementFields e3;
     e3.parent = b2;
     e3.rule = 1;
     e3.type = parts.stemType;
@@ -308,15 +308,15 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
          [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), el::type, 100); }, "element 1"},
         {"type's rules past the end",
          [](PlantBuilder& b, const TestPlantParts&) {
-             const int32_t at = AppendElementType(b, DefaultElementTypeSpec(b, 0));
+             const int32_t at = AppendElementType(b, DefaultElementTypeFields(b, 0));
              PutAt(b, at, et::ruleCount, uint8_t{5});
              Put(ElementBytes(b, 1), el::type, at);
          },
          "child rules run past"},
         {"more rules than counters",
          [](PlantBuilder& b, const TestPlantParts& t) {
-             ElementTypeSpec s = DefaultElementTypeSpec(b, t.growthModel);
-             for (int i = 0; i < 20; ++i) s.rules.push_back(DefaultChildRuleSpec(b, t.stemType, t.placement));
+             ElementTypeFields s = DefaultElementTypeFields(b, t.growthModel);
+             for (int i = 0; i < 20; ++i) s.rules.push_back(DefaultChildRuleFields(b, t.stemType, t.placement));
              Put(ElementBytes(b, 1), el::type, AppendElementType(b, s));
          },
          "counters"},
@@ -347,8 +347,8 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
          "element type at 123456"},
         {"child type of a child type broken",
          [](PlantBuilder& b, const TestPlantParts& t) {
-             ElementTypeSpec mid = DefaultElementTypeSpec(b, t.growthModel);
-             mid.rules.push_back(DefaultChildRuleSpec(b, 1 << 24, t.placement));
+             ElementTypeFields mid = DefaultElementTypeFields(b, t.growthModel);
+             mid.rules.push_back(DefaultChildRuleFields(b, 1 << 24, t.placement));
              SetRuleChildType(b, t.rootType, 0, AppendElementType(b, mid));
          },
          "outside"},
@@ -360,7 +360,7 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
          "element 1: parent"},
         {"orientRef not an ancestor",
          [](PlantBuilder& b, const TestPlantParts& t) {
-             AppendElement(b, ElementSpec{.parent = 0, .type = t.stemType, .orientRef = 1});
+             AppendElement(b, ElementFields{.parent = 0, .type = t.stemType, .orientRef = 1});
          },
          "element 2: orientRef"},
         {"twistRef negative",
@@ -375,7 +375,7 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
          "element 1: rule 1"},
         {"child of a type without rules",
          [](PlantBuilder& b, const TestPlantParts& t) {
-             AppendElement(b, ElementSpec{.parent = 1, .type = t.stemType});
+             AppendElement(b, ElementFields{.parent = 1, .type = t.stemType});
          },
          "element 2: rule 0"},
     };

@@ -18,9 +18,9 @@ void StartForest(Forest& f) {
     TestPlantParts parts;
     MakeTestPlant(f.b, &parts);
     f.b.elements.clear();
-    ElementTypeSpec node = DefaultElementTypeSpec(f.b, parts.growthModel);
+    ElementTypeFields node = DefaultElementTypeFields(f.b, parts.growthModel);
     node.maxChildren = 8;
-    for (int r = 0; r < 4; ++r) node.rules.push_back(DefaultChildRuleSpec(f.b, 0, parts.placement));
+    for (int r = 0; r < 4; ++r) node.rules.push_back(DefaultChildRuleFields(f.b, 0, parts.placement));
     f.nodeType = AppendElementType(f.b, node);
     for (int r = 0; r < 4; ++r) SetRuleChildType(f.b, f.nodeType, r, f.nodeType);
     AppendRootElement(f.b, f.nodeType);
@@ -28,7 +28,7 @@ void StartForest(Forest& f) {
 
 int32_t Add(Forest& f, int32_t parent, uint8_t rule, int32_t orientRef = 0, int32_t twistRef = 0,
             double growth = 0.5) {
-    ElementSpec e;
+    ElementFields e;
     e.parent = parent;
     e.rule = rule;
     e.type = f.nodeType;

@@ -29,23 +29,23 @@ int main(int argc, char** argv) {
         MakeTestPlant(b, &t, 312);
         const int32_t season = AppendCurve(b, {{0, 0.5}, {182, 1.5}, {365, 0.5}}, 3.0, 0.0, 365.0);
         SetField(b, pr::seasonByDay, MakeCurveRef(season, 1.0, 2.0));
-        ElementTypeSpec branch = DefaultElementTypeSpec(b, t.growthModel);
+        ElementTypeFields branch = DefaultElementTypeFields(b, t.growthModel);
         branch.maxChildren = 4;
-        branch.rules.push_back(DefaultChildRuleSpec(b, 0, t.placement));
-        branch.rules.push_back(DefaultChildRuleSpec(b, t.stemType, t.placement));
+        branch.rules.push_back(DefaultChildRuleFields(b, 0, t.placement));
+        branch.rules.push_back(DefaultChildRuleFields(b, t.stemType, t.placement));
         const int32_t bt = AppendElementType(b, branch);
         SetRuleChildType(b, bt, 0, bt);
         SetRuleChildType(b, t.rootType, 0, bt);
         int32_t last = 0;
         for (int i = 0; i < 6; ++i) {
-            ElementSpec e;
+            ElementFields e;
             e.parent = last;
             e.type = bt;
             e.orientRef = last;
             e.twistRef = i > 1 ? 1 : 0;
             last = AppendElement(b, e);
         }
-        ElementSpec leaf;
+        ElementFields leaf;
         leaf.parent = last;
         leaf.rule = 1;
         leaf.type = t.stemType;

@@ -6,7 +6,7 @@ namespace {
 // Adds a leaf (child of the stem, rule 0) to a branch plant: the stem's
 // only rule is then used up, so nothing is born.
 int32_t AddLeaf(BranchPlant& bp) {
-    ElementSpec e;
+    ElementFields e;
     e.parent = 1;
     e.rule = 0;
     e.type = bp.leafType;
@@ -360,21 +360,21 @@ TEST_CASE("births: reference ancestors by generations and by counted nodes") {
         b.elements.resize(static_cast<std::size_t>(b.elementSize));  // root only
         Put(ElementBytes(b, 0), el::childCount, 0);
         ElementBytes(b, 0)[el::ruleChildCounts] = 0;
-        PlacementSpec ps;
+        PlacementFields ps;
         ps.orientSelector = c.orientSelector;
         ps.twistSelector = c.twistSelector;
         ps.frameSelector = -2;
         ps.sideSelector = 3;
         int32_t place = AppendPlacement(b, ps);
-        ElementTypeSpec chain = DefaultElementTypeSpec(b, parts.growthModel);
+        ElementTypeFields chain = DefaultElementTypeFields(b, parts.growthModel);
         chain.maxChildren = 5;
-        chain.rules.push_back(DefaultChildRuleSpec(b, 0, place));
+        chain.rules.push_back(DefaultChildRuleFields(b, 0, place));
         int32_t chainType = AppendElementType(b, chain);
         SetRuleChildType(b, chainType, 0, chainType);
         SetRuleChildType(b, parts.rootType, 0, chainType);
         const uint8_t counted[] = {1, 0, 1};
         for (int i = 0; i < 3; ++i) {
-            ElementSpec e;
+            ElementFields e;
             e.parent = i;
             e.type = chainType;
             e.counted = counted[i];

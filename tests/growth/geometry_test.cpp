@@ -95,12 +95,12 @@ TEST_CASE("geometry: the base point sits on the parent, at its tip for (0, 0, 1)
     Put(ElementBytes(b, 0), el::position, Vec3{1, 2, 3});
     Put(ElementBytes(b, 1), el::localDirection, Vec3{1, 0, 0});
     Put(ElementBytes(b, 1), el::localSide, Vec3{0, 1, 0});
-    ElementSpec tip;
+    ElementFields tip;
     tip.parent = 1;
     tip.type = bp.leafType;
     tip.attachment = Vec3{0, 0, 1};
     AppendElement(b, tip, false);
-    ElementSpec side = tip;
+    ElementFields side = tip;
     side.attachment = Vec3{0.5, 0, 0.5};
     AppendElement(b, side, false);
     Put(ElementBytes(b, 1), el::childCount, 2);
@@ -126,7 +126,7 @@ TEST_CASE("geometry: with zero extents children sit at the parent's base point")
     PutAt(b, bp.stemType, et::extentYByGrowth, MakeCurveRef(grows));
     PutAt(b, bp.stemType, et::extentZByGrowth, MakeCurveRef(grows));
     Put(ElementBytes(b, 0), el::position, Vec3{0.5, -1, 2});
-    ElementSpec leaf;
+    ElementFields leaf;
     leaf.parent = 1;
     leaf.type = bp.leafType;
     leaf.attachment = Vec3{0.3, -0.5, 1};
@@ -237,7 +237,7 @@ TEST_CASE("geometry: the whole tree is computed once per step, before the first 
     MakeBranchPlant(bp);
     PlantBuilder& b = bp.b;
     PutAt(b, bp.stemType, et::extentZByGrowth, MakeCurveRef(AppendCurve(b, {{0, 0}, {100, 100}})));
-    ElementSpec second;
+    ElementFields second;
     second.parent = 0;
     second.type = bp.stemType;
     second.counted = 1;

@@ -96,16 +96,16 @@ struct BranchPlant {
 inline void MakeBranchPlant(BranchPlant& bp, int stemRules = 1, uint32_t maxChildren = 4) {
     MakeTestPlant(bp.b, &bp.parts);
     PlantBuilder& b = bp.b;
-    GrowthModelSpec g = DefaultGrowthModelSpec(b);
+    GrowthModelFields g = DefaultGrowthModelFields(b);
     g.appearance = bp.parts.appearance;
     bp.stemModel = AppendGrowthModel(b, g);
     bp.leafModel = AppendGrowthModel(b, g);
-    bp.placement = AppendPlacement(b, PlacementSpec{});
-    ElementTypeSpec leaf = DefaultElementTypeSpec(b, bp.leafModel);
+    bp.placement = AppendPlacement(b, PlacementFields{});
+    ElementTypeFields leaf = DefaultElementTypeFields(b, bp.leafModel);
     bp.leafType = AppendElementType(b, leaf);
-    ElementTypeSpec stem = DefaultElementTypeSpec(b, bp.stemModel);
+    ElementTypeFields stem = DefaultElementTypeFields(b, bp.stemModel);
     stem.maxChildren = maxChildren;
-    for (int i = 0; i < stemRules; ++i) stem.rules.push_back(DefaultChildRuleSpec(b, bp.leafType, bp.placement));
+    for (int i = 0; i < stemRules; ++i) stem.rules.push_back(DefaultChildRuleFields(b, bp.leafType, bp.placement));
     bp.stemType = AppendElementType(b, stem);
     Put(ElementBytes(b, 1), el::type, bp.stemType);
     SetRuleChildType(b, bp.parts.rootType, 0, bp.stemType);

@@ -85,10 +85,10 @@ std::vector<uint8_t> BranchingPlantFile() {
     PlantBuilder b;
     TestPlantParts parts;
     MakeTestPlant(b, &parts);
-    int32_t place = AppendPlacement(b, PlacementSpec{.polarMin = 0.2, .polarMax = 1.0, .azimuthMax = 6.0});
-    ElementTypeSpec stem = DefaultElementTypeSpec(b, parts.growthModel);
+    int32_t place = AppendPlacement(b, PlacementFields{.polarMin = 0.2, .polarMax = 1.0, .azimuthMax = 6.0});
+    ElementTypeFields stem = DefaultElementTypeFields(b, parts.growthModel);
     stem.maxChildren = 3;
-    ChildRuleSpec rule = DefaultChildRuleSpec(b, 0, place);
+    ChildRuleFields rule = DefaultChildRuleFields(b, 0, place);
     rule.birthByGrowth = MakeCurveRef(AppendConstantCurve(b, 0.02));
     rule.maxCount = 3;
     stem.rules.push_back(rule);

@@ -18,7 +18,7 @@ WildSpecies MakeWildSpecies(PlantBuilder& b, bool mortal, double birthScale = 1.
     WildSpecies s{};
     int32_t appearance = AppendZeros(b, kTestAppearanceSize);
 
-    GrowthModelSpec trunk = DefaultGrowthModelSpec(b);
+    GrowthModelFields trunk = DefaultGrowthModelFields(b);
     trunk.appearance = appearance;
     trunk.twistMode = 1;
     trunk.twistAxes = 3;
@@ -26,7 +26,7 @@ WildSpecies MakeWildSpecies(PlantBuilder& b, bool mortal, double birthScale = 1.
     trunk.growthByDay = MakeCurveRef(AppendCurve(b, {{0, 0.05}, {180, 0.1}, {364, 0.05}}));
     int32_t trunkModel = AppendGrowthModel(b, trunk);
 
-    GrowthModelSpec branch = trunk;
+    GrowthModelFields branch = trunk;
     branch.scaleXYMin = 0.8;
     branch.scaleXYMax = 1.2;
     branch.scaleZMin = 0.7;
@@ -55,7 +55,7 @@ WildSpecies MakeWildSpecies(PlantBuilder& b, bool mortal, double birthScale = 1.
     branch.growthByDay = trunk.growthByDay;
     s.branchModel = AppendGrowthModel(b, branch);
 
-    GrowthModelSpec leaf = branch;
+    GrowthModelFields leaf = branch;
     leaf.twistMode = 3;
     leaf.twistAxes = 5;
     leaf.twistByGrowth = MakeCurveRef(AppendCurve(b, {{0, 0.2}, {10, 0.6}}));
@@ -65,7 +65,7 @@ WildSpecies MakeWildSpecies(PlantBuilder& b, bool mortal, double birthScale = 1.
     s.leafModel = AppendGrowthModel(b, leaf);
     (void)one;
 
-    PlacementSpec bp;
+    PlacementFields bp;
     bp.attachScaleMin = 0.6;
     bp.attachScaleMax = 1.0;
     bp.polarMin = 0.3;
@@ -78,7 +78,7 @@ WildSpecies MakeWildSpecies(PlantBuilder& b, bool mortal, double birthScale = 1.
     bp.rollMax = 0.3;
     bp.rollFlip = 0.5;
     int32_t branchPlace = AppendPlacement(b, bp);
-    PlacementSpec lp = bp;
+    PlacementFields lp = bp;
     lp.attachPolar = 1.2;
     lp.attachAzimuth = 0.7;
     lp.counted = 0;
@@ -92,50 +92,50 @@ WildSpecies MakeWildSpecies(PlantBuilder& b, bool mortal, double birthScale = 1.
 
     const CurveRef lenZ = MakeCurveRef(AppendCurve(b, {{0, 0}, {40, 3}}));
     const CurveRef lenXY = MakeCurveRef(AppendCurve(b, {{0, 0}, {40, 0.3}}));
-    ElementTypeSpec leafType = DefaultElementTypeSpec(b, s.leafModel);
+    ElementTypeFields leafType = DefaultElementTypeFields(b, s.leafModel);
     leafType.extentXByGrowth = MakeCurveRef(AppendCurve(b, {{0, 0}, {10, 1}}));
     leafType.extentYByGrowth = MakeCurveRef(AppendCurve(b, {{0, 0}, {10, 0.1}}));
     leafType.extentZByGrowth = MakeCurveRef(AppendCurve(b, {{0, 0}, {10, 1.5}}));
     s.leafType = AppendElementType(b, leafType);
 
-    ElementTypeSpec branchType = DefaultElementTypeSpec(b, s.branchModel);
+    ElementTypeFields branchType = DefaultElementTypeFields(b, s.branchModel);
     branchType.extentXByGrowth = lenXY;
     branchType.extentYByGrowth = lenXY;
     branchType.extentZByGrowth = lenZ;
     branchType.maxChildren = 5;
-    ChildRuleSpec sub = DefaultChildRuleSpec(b, 0, branchPlace);
+    ChildRuleFields sub = DefaultChildRuleFields(b, 0, branchPlace);
     sub.maxCount = 2;
     sub.birthByGrowth = MakeCurveRef(AppendCurve(b, {{0, 0}, {6, 0}, {12, 0.04}}), 1.0, birthScale);
     branchType.rules.push_back(sub);
-    ChildRuleSpec leafRule = DefaultChildRuleSpec(b, s.leafType, leafPlace);
+    ChildRuleFields leafRule = DefaultChildRuleFields(b, s.leafType, leafPlace);
     leafRule.maxCount = 3;
     leafRule.birthByGrowth = MakeCurveRef(AppendCurve(b, {{0, 0}, {2, 0.1}}), 1.0, birthScale);
     branchType.rules.push_back(leafRule);
     s.branchType = AppendElementType(b, branchType);
     SetRuleChildType(b, s.branchType, 0, s.branchType);
 
-    ElementTypeSpec trunkType = DefaultElementTypeSpec(b, trunkModel);
+    ElementTypeFields trunkType = DefaultElementTypeFields(b, trunkModel);
     trunkType.extentXByGrowth = lenXY;
     trunkType.extentYByGrowth = lenXY;
     trunkType.extentZByGrowth = MakeCurveRef(AppendCurve(b, {{0, 0}, {100, 8}}));
     trunkType.maxChildren = 12;
-    ChildRuleSpec tb = DefaultChildRuleSpec(b, s.branchType, branchPlace);
+    ChildRuleFields tb = DefaultChildRuleFields(b, s.branchType, branchPlace);
     tb.maxCount = 6;
     tb.birthByGrowth = MakeCurveRef(AppendCurve(b, {{0, 0}, {1, 0.2}}), 1.0, birthScale);
     trunkType.rules.push_back(tb);
-    ChildRuleSpec tl = DefaultChildRuleSpec(b, s.leafType, leafPlace);
+    ChildRuleFields tl = DefaultChildRuleFields(b, s.leafType, leafPlace);
     tl.maxCount = 4;
     tl.birthByGrowth = MakeCurveRef(AppendCurve(b, {{0, 0.1}, {1, 0.3}}), 1.0, birthScale);
     trunkType.rules.push_back(tl);
     s.trunkType = AppendElementType(b, trunkType);
 
-    ElementTypeSpec rootType = DefaultElementTypeSpec(b, trunkModel);
+    ElementTypeFields rootType = DefaultElementTypeFields(b, trunkModel);
     rootType.maxChildren = 1;
-    rootType.rules.push_back(DefaultChildRuleSpec(b, s.trunkType, branchPlace));
+    rootType.rules.push_back(DefaultChildRuleFields(b, s.trunkType, branchPlace));
     int32_t root = AppendElementType(b, rootType);
 
     AppendRootElement(b, root);
-    ElementSpec t;
+    ElementFields t;
     t.parent = 0;
     t.type = s.trunkType;
     t.counted = 1;
@@ -199,7 +199,7 @@ void MakeSizedPlant(PlantBuilder& b, int count, uint32_t layoutSeed) {
             open.erase(open.begin() + static_cast<std::ptrdiff_t>(pick));
             continue;
         }
-        ElementSpec e;
+        ElementFields e;
         e.parent = parent;
         e.rule = static_cast<uint8_t>(rule);
         e.type = rule == 0 ? s.branchType : s.leafType;

@@ -69,7 +69,7 @@ TEST_CASE("plantsim render writes the PNG and the draw list") {
     const uint32_t mat = AppendPlainMaterial(b, ramp, ramp, zero, zero);
     const uint32_t shape = AppendShape(b, 1, {{0, -1, 0}, {0, 1, 0}, {0, 1, 2}, {0, -1, 2}},
                                        {{mat, {Ref(0, 1), Ref(1, 0), Ref(2, 2), Ref(3, 0)}}});
-    AppearanceSpec a;
+    AppearanceFields a;
     a.column = a.row = a.light = a.edge = zero;
     a.shapes = {shape};
     a.grid = {0, 0, 0, 0};

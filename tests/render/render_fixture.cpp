@@ -31,13 +31,13 @@ uint32_t AppendPlainMaterial(PlantBuilder& b, uint32_t fill, uint32_t edge, Desc
 }
 
 uint32_t AppendShape(PlantBuilder& b, uint32_t unit, const std::vector<std::array<int32_t, 3>>& vertices,
-                     const std::vector<FaceSpec>& faces) {
+                     const std::vector<FaceFields>& faces) {
     std::vector<uint32_t> vl;
     for (const auto& v : vertices)
         for (int32_t c : v) vl.push_back(static_cast<uint32_t>(c));
     const uint32_t list = vl.empty() ? 0 : static_cast<uint32_t>(AppendWords(b, vl, 4));
     std::vector<uint32_t> w{unit, static_cast<uint32_t>(vertices.size()), list, static_cast<uint32_t>(faces.size())};
-    for (const FaceSpec& f : faces) {
+    for (const FaceFields& f : faces) {
         w.push_back(f.material);
         w.push_back(static_cast<uint32_t>(f.refs.size()));
         w.insert(w.end(), f.refs.begin(), f.refs.end());
@@ -45,7 +45,7 @@ uint32_t AppendShape(PlantBuilder& b, uint32_t unit, const std::vector<std::arra
     return static_cast<uint32_t>(AppendWords(b, w, 4));
 }
 
-uint32_t AppendAppearance(PlantBuilder& b, const AppearanceSpec& a) {
+uint32_t AppendAppearance(PlantBuilder& b, const AppearanceFields& a) {
     std::vector<uint32_t> w{a.columns, a.rows, a.gridWidth, 0, a.uThreshold, a.vThreshold};
     for (const Desc& d : {a.column, a.row, a.light, a.edge}) w.insert(w.end(), {d.curve, d.divisor, d.factor});
     w.insert(w.end(), a.shapes.begin(), a.shapes.end());
@@ -55,13 +55,13 @@ uint32_t AppendAppearance(PlantBuilder& b, const AppearanceSpec& a) {
 
 int32_t StartRenderPlant(PlantBuilder& b, int32_t* growthModel) {
     InitPlantBuilder(b);
-    const int32_t gm = AppendGrowthModel(b, DefaultGrowthModelSpec(b));
-    const int32_t placement = AppendPlacement(b, PlacementSpec{});
+    const int32_t gm = AppendGrowthModel(b, DefaultGrowthModelFields(b));
+    const int32_t placement = AppendPlacement(b, PlacementFields{});
     // One rule making elements of the type itself, so that every drawn
     // element can hang below the root or another drawn element.
-    ElementTypeSpec t = DefaultElementTypeSpec(b, gm);
+    ElementTypeFields t = DefaultElementTypeFields(b, gm);
     t.maxChildren = 8;
-    t.rules.push_back(DefaultChildRuleSpec(b, 0, placement));
+    t.rules.push_back(DefaultChildRuleFields(b, 0, placement));
     t.rules[0].maxCount = 8;
     const int32_t type = AppendElementType(b, t);
     SetRuleChildType(b, type, 0, type);
@@ -72,7 +72,7 @@ int32_t StartRenderPlant(PlantBuilder& b, int32_t* growthModel) {
 
 int32_t AddDrawnElement(PlantBuilder& b, int32_t type, Vec3 position, Vec3 extent, double growth, Vec3 axisX,
                         Vec3 axisY, Vec3 axisZ) {
-    ElementSpec e;
+    ElementFields e;
     e.parent = (BuilderElementCount(b) - 1) / 4;
     e.type = type;
     e.growth = growth;
@@ -154,7 +154,7 @@ Plant MakeGeneratedPlant(int32_t elements, uint32_t seed) {
         {{leafMat, {Ref(0, 1), Ref(1, 1), Ref(2, 1), Ref(3, 1), Ref(4, 1)}},
          {potMat, {Ref(0, 2), Ref(2, 2)}},
          {potMat, {Ref(3, 2)}}});
-    AppearanceSpec a;
+    AppearanceFields a;
     a.columns = 3;
     a.rows = 1;
     a.gridWidth = 3;
@@ -178,7 +178,7 @@ Plant MakeGeneratedPlant(int32_t elements, uint32_t seed) {
         const Vec3 side0 = Unit(Cross(dir, Vec3{0.3, 0.2, 0.9}));
         const Vec3 xaxis = Cross(side0, dir);
         const double size = r.Range(0.05, 0.6);
-        ElementSpec e;
+        ElementFields e;
         e.parent = (BuilderElementCount(b) - 1) / 4;
         e.type = type;
         e.growth = r.Range(0.0, 10.0);

@@ -25,16 +25,16 @@ uint32_t AppendMaterial(PlantBuilder& b, const std::array<uint32_t, 6>& fill, co
 // A material whose six fill ramps are `fill` and six edge ramps `edge`.
 uint32_t AppendPlainMaterial(PlantBuilder& b, uint32_t fill, uint32_t edge, Desc u, Desc v);
 
-struct FaceSpec {
+struct FaceFields {
     uint32_t material = 0;
     std::vector<uint32_t> refs;  // vertex index | flag << 28
 };
 inline uint32_t Ref(uint32_t index, uint32_t flag = 0) { return index | flag << 28; }
 
 uint32_t AppendShape(PlantBuilder& b, uint32_t unit, const std::vector<std::array<int32_t, 3>>& vertices,
-                     const std::vector<FaceSpec>& faces);
+                     const std::vector<FaceFields>& faces);
 
-struct AppearanceSpec {
+struct AppearanceFields {
     uint32_t columns = 1, rows = 1;
     uint32_t gridWidth = 2;
     uint32_t uThreshold = 1, vThreshold = 1;
@@ -42,7 +42,7 @@ struct AppearanceSpec {
     std::vector<uint32_t> shapes;  // row-major
     std::vector<uint32_t> grid;    // row-major, gridWidth words per row
 };
-uint32_t AppendAppearance(PlantBuilder& b, const AppearanceSpec& a);
+uint32_t AppendAppearance(PlantBuilder& b, const AppearanceFields& a);
 
 // A builder with one growth model whose appearance is `appearance` and one
 // element type using it (extents from the constant-1 curve); the root is

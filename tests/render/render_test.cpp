@@ -80,7 +80,7 @@ void MakeSquare(SquarePlant& s, uint32_t flag) {
     s.material = AppendPlainMaterial(s.b, s.fillRamp, s.edgeRamp, zero, zero);
     const uint32_t shape = AppendShape(s.b, 1, {{0, -1, 0}, {0, 1, 0}, {0, 1, 2}, {0, -1, 2}},
                                        {{s.material, {Ref(0, flag), Ref(1, flag), Ref(2, flag), Ref(3, flag)}}});
-    AppearanceSpec a;
+    AppearanceFields a;
     a.column = a.row = a.light = a.edge = zero;
     a.shapes = {shape};
     a.grid = {0, 0, 0, 0};
@@ -232,9 +232,9 @@ TEST_CASE("element 0 is never drawn and elements without columns take no part") 
     CHECK(c0.begins == 0);
 
     // An element far away whose appearance has no columns does not widen the extent.
-    GrowthModelSpec g = DefaultGrowthModelSpec(s.b);
+    GrowthModelFields g = DefaultGrowthModelFields(s.b);
     g.appearance = AppendZeros(s.b, 4 * 20);
-    const int32_t hiddenType = AppendElementType(s.b, DefaultElementTypeSpec(s.b, AppendGrowthModel(s.b, g)));
+    const int32_t hiddenType = AppendElementType(s.b, DefaultElementTypeFields(s.b, AppendGrowthModel(s.b, g)));
     AddDrawnElement(s.b, hiddenType, {0, 50, 50}, {1, 1, 1});
     Plant p = BuildPlant(s.b);
     REQUIRE(ValidatePlant(p));
@@ -258,7 +258,7 @@ TEST_CASE("painter's order: equal-depth faces in SortByKey order, elements by po
     // Two overlapping squares in one plane: equal centre depth.
     const uint32_t shape = AppendShape(b, 1, {{0, -1, 0}, {0, 1, 0}, {0, 1, 2}, {0, -1, 2}},
                                        {{matA, {Ref(0), Ref(1), Ref(2), Ref(3)}}, {matB, {Ref(0), Ref(1), Ref(2), Ref(3)}}});
-    AppearanceSpec a;
+    AppearanceFields a;
     a.column = a.row = a.light = a.edge = zero;
     a.shapes = {shape};
     a.grid = {0, 0, 0, 0};
@@ -300,7 +300,7 @@ TEST_CASE("front and back ramps: a normal with x exactly 0 is front-facing") {
         {{mat, {Ref(0), Ref(1), Ref(2)}},    // normal +x: front
          {mat, {Ref(0), Ref(2), Ref(1)}},    // normal -x: back
          {mat, {Ref(0), Ref(1), Ref(3)}}});  // normal (0, 0, -1): x exactly 0, front
-    AppearanceSpec a;
+    AppearanceFields a;
     a.column = a.row = a.light = a.edge = zero;
     a.shapes = {shape};
     a.grid = {100u << 8, 100u << 8, 100u << 8, 100u << 8};  // the first ramp takes everything
@@ -333,7 +333,7 @@ TEST_CASE("curve results used as indexes are clamped into the appearance") {
         const uint32_t ramp = AppendRamp(s.b, zero, {AppendColour(s.b, 200, 100, 50)});
         const uint32_t mat = AppendPlainMaterial(s.b, ramp, ramp, zero, zero);
         const uint32_t shape = AppendShape(s.b, 1, {{0, -1, 0}, {0, 1, 0}, {0, 1, 2}}, {{mat, {Ref(0), Ref(1), Ref(2)}}});
-        AppearanceSpec a;
+        AppearanceFields a;
         a.columns = 2;
         a.rows = 2;
         a.column = ConstDesc(s.b, col);

@@ -115,10 +115,10 @@ int32_t AppendCurve(PlantBuilder& b, std::initializer_list<CurvePoint> points, d
 
 int32_t AppendConstantCurve(PlantBuilder& b, double y) { return AppendCurve(b, {CurvePoint{0.0, y}}); }
 
-GrowthModelSpec DefaultGrowthModelSpec(const PlantBuilder& b) {
+GrowthModelFields DefaultGrowthModelFields(const PlantBuilder& b) {
     const CurveRef one = MakeCurveRef(b.oneCurve);
     const CurveRef zero = MakeCurveRef(b.zeroCurve);
-    GrowthModelSpec g;
+    GrowthModelFields g;
     g.twistByGrowth = zero;
     g.extentByWater = one;
     g.droopByWater = one;
@@ -138,8 +138,8 @@ GrowthModelSpec DefaultGrowthModelSpec(const PlantBuilder& b) {
     return g;
 }
 
-ElementTypeSpec DefaultElementTypeSpec(const PlantBuilder& b, int32_t growthModel) {
-    ElementTypeSpec t;
+ElementTypeFields DefaultElementTypeFields(const PlantBuilder& b, int32_t growthModel) {
+    ElementTypeFields t;
     t.growthModel = growthModel;
     t.extentXByGrowth = MakeCurveRef(b.oneCurve);
     t.extentYByGrowth = MakeCurveRef(b.oneCurve);
@@ -148,8 +148,8 @@ ElementTypeSpec DefaultElementTypeSpec(const PlantBuilder& b, int32_t growthMode
     return t;
 }
 
-ChildRuleSpec DefaultChildRuleSpec(const PlantBuilder& b, int32_t childType, int32_t placement) {
-    ChildRuleSpec r;
+ChildRuleFields DefaultChildRuleFields(const PlantBuilder& b, int32_t childType, int32_t placement) {
+    ChildRuleFields r;
     r.childType = childType;
     r.maxCount = 1;
     r.birthByGrowth = MakeCurveRef(b.oneCurve);
@@ -157,7 +157,7 @@ ChildRuleSpec DefaultChildRuleSpec(const PlantBuilder& b, int32_t childType, int
     return r;
 }
 
-int32_t AppendElementType(PlantBuilder& b, const ElementTypeSpec& t) {
+int32_t AppendElementType(PlantBuilder& b, const ElementTypeFields& t) {
     const std::size_t rules = std::min<std::size_t>(t.rules.size(), 255);
     int32_t at = AppendZeros(b, et::fixedSize + et::ruleSize * rules);
     PutAt(b, at, et::growthModel, t.growthModel);
@@ -176,7 +176,7 @@ int32_t AppendElementType(PlantBuilder& b, const ElementTypeSpec& t) {
     return at;
 }
 
-int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelSpec& g) {
+int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelFields& g) {
     int32_t at = AppendZeros(b, gm::size);
     PutAt(b, at, gm::appearance, g.appearance);
     PutAt(b, at, gm::scaleXYMin, g.scaleXYMin);
@@ -220,7 +220,7 @@ int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelSpec& g) {
     return at;
 }
 
-int32_t AppendPlacement(PlantBuilder& b, const PlacementSpec& p) {
+int32_t AppendPlacement(PlantBuilder& b, const PlacementFields& p) {
     int32_t at = AppendZeros(b, pl::size);
     PutAt(b, at, pl::attachRadius, p.attachRadius);
     PutAt(b, at, pl::attachPolar, p.attachPolar);
@@ -266,7 +266,7 @@ uint8_t* ElementBytes(PlantBuilder& b, int32_t index) {
     return b.elements.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(b.elementSize);
 }
 
-int32_t AppendElement(PlantBuilder& b, const ElementSpec& e, bool updateParentCounters) {
+int32_t AppendElement(PlantBuilder& b, const ElementFields& e, bool updateParentCounters) {
     const int32_t index = BuilderElementCount(b);
     b.elements.resize(b.elements.size() + static_cast<std::size_t>(b.elementSize), 0);
     uint8_t* p = ElementBytes(b, index);
@@ -308,7 +308,7 @@ int32_t AppendElement(PlantBuilder& b, const ElementSpec& e, bool updateParentCo
 }
 
 int32_t AppendRootElement(PlantBuilder& b, int32_t type) {
-    ElementSpec root;
+    ElementFields root;
     root.parent = -1;
     root.type = type;
     root.counted = 1;
@@ -345,23 +345,23 @@ void MakeTestPlant(PlantBuilder& b, TestPlantParts* parts, int32_t elementSize) 
     InitPlantBuilder(b, elementSize);
     TestPlantParts t;
     t.appearance = AppendZeros(b, kTestAppearanceSize);
-    GrowthModelSpec g = DefaultGrowthModelSpec(b);
+    GrowthModelFields g = DefaultGrowthModelFields(b);
     g.appearance = t.appearance;
     t.growthModel = AppendGrowthModel(b, g);
-    t.placement = AppendPlacement(b, PlacementSpec{});
+    t.placement = AppendPlacement(b, PlacementFields{});
 
-    ElementTypeSpec stem = DefaultElementTypeSpec(b, t.growthModel);
+    ElementTypeFields stem = DefaultElementTypeFields(b, t.growthModel);
     t.stemType = AppendElementType(b, stem);
 
-    ElementTypeSpec root = DefaultElementTypeSpec(b, t.growthModel);
+    ElementTypeFields root = DefaultElementTypeFields(b, t.growthModel);
     root.maxChildren = 4;
-    ChildRuleSpec rule = DefaultChildRuleSpec(b, t.stemType, t.placement);
+    ChildRuleFields rule = DefaultChildRuleFields(b, t.stemType, t.placement);
     rule.maxCount = 4;
     root.rules.push_back(rule);
     t.rootType = AppendElementType(b, root);
 
     AppendRootElement(b, t.rootType);
-    ElementSpec e;
+    ElementFields e;
     e.parent = 0;
     e.rule = 0;
     e.type = t.stemType;

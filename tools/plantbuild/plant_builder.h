@@ -6,8 +6,8 @@
 //
 //     PlantBuilder b;
 //     InitPlantBuilder(b);                       // fixed fields with defaults
-//     int32_t gm = AppendGrowthModel(b, DefaultGrowthModelSpec(b));
-//     ElementTypeSpec t = DefaultElementTypeSpec(b, gm);
+//     int32_t gm = AppendGrowthModel(b, DefaultGrowthModelFields(b));
+//     ElementTypeFields t = DefaultElementTypeFields(b, gm);
 //     int32_t type = AppendElementType(b, t);
 //     AppendRootElement(b, type);
 //     std::vector<uint8_t> file = BuildPlantFile(b);   // or BuildPlant(b)
@@ -102,23 +102,23 @@ inline CurveRef MakeCurveRef(int32_t curveOffset, double xDivisor = 1.0, double 
     return CurveRef{curveOffset, 0, xDivisor, yFactor};
 }
 
-struct ChildRuleSpec {
+struct ChildRuleFields {
     int32_t childType = 0;
     uint8_t maxCount = 1;
     CurveRef birthByGrowth{};
     int32_t placement = 0;
 };
 
-struct ElementTypeSpec {
+struct ElementTypeFields {
     int32_t growthModel = 0;
     CurveRef extentXByGrowth{};
     CurveRef extentYByGrowth{};
     CurveRef extentZByGrowth{};
     uint32_t maxChildren = 0;
-    std::vector<ChildRuleSpec> rules;  // at most 255
+    std::vector<ChildRuleFields> rules;  // at most 255
 };
 
-struct GrowthModelSpec {
+struct GrowthModelFields {
     int32_t appearance = 0;
     double scaleXYMin = 1.0, scaleXYMax = 1.0;
     double scaleZMin = 1.0, scaleZMax = 1.0;
@@ -149,7 +149,7 @@ struct GrowthModelSpec {
     CurveRef growthByDay{};
 };
 
-struct PlacementSpec {
+struct PlacementFields {
     double attachRadius = 1.0, attachPolar = 0.0, attachAzimuth = 0.0;
     double attachScaleMin = 1.0, attachScaleMax = 1.0;
     uint8_t counted = 1;
@@ -159,17 +159,17 @@ struct PlacementSpec {
     double rollMin = 0.0, rollMax = 0.0, rollFlip = 0.0;
 };
 
-// Specs whose curves all name the builder's constant curves: every factor
+// Field sets whose curves all name the builder's constant curves: every factor
 // curve is 1 (extents, growth factors, births, branching, droop, wilting);
 // the trend probabilities and the twist are 0.  A growth model with these
 // values grows by 1 per step, never starts a trend and never dies.
-GrowthModelSpec DefaultGrowthModelSpec(const PlantBuilder& b);
-ElementTypeSpec DefaultElementTypeSpec(const PlantBuilder& b, int32_t growthModel);
-ChildRuleSpec DefaultChildRuleSpec(const PlantBuilder& b, int32_t childType, int32_t placement);
+GrowthModelFields DefaultGrowthModelFields(const PlantBuilder& b);
+ElementTypeFields DefaultElementTypeFields(const PlantBuilder& b, int32_t growthModel);
+ChildRuleFields DefaultChildRuleFields(const PlantBuilder& b, int32_t childType, int32_t placement);
 
-int32_t AppendElementType(PlantBuilder& b, const ElementTypeSpec& t);
-int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelSpec& g);
-int32_t AppendPlacement(PlantBuilder& b, const PlacementSpec& p);
+int32_t AppendElementType(PlantBuilder& b, const ElementTypeFields& t);
+int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelFields& g);
+int32_t AppendPlacement(PlantBuilder& b, const PlacementFields& p);
 
 // Record offset of child rule i of the type at `typeOffset`.
 inline int32_t RuleOffset(int32_t typeOffset, int ruleIndex) {
@@ -182,7 +182,7 @@ void SetTypeGrowthModel(PlantBuilder& b, int32_t typeOffset, int32_t growthModel
 void SetGrowthModelAppearance(PlantBuilder& b, int32_t growthModel, int32_t appearance);
 
 // Element array ------------------------------------------------------------
-struct ElementSpec {
+struct ElementFields {
     int32_t parent = -1;
     uint8_t rule = 0;
     int32_t type = 0;
@@ -208,7 +208,7 @@ struct ElementSpec {
 // (the default) the parent's childCount and its ruleChildCounts entry
 // `rule` go up by one, so that a tree built element by element keeps its
 // counters right.
-int32_t AppendElement(PlantBuilder& b, const ElementSpec& e, bool updateParentCounters = true);
+int32_t AppendElement(PlantBuilder& b, const ElementFields& e, bool updateParentCounters = true);
 // The root frame: parent -1, identity axes, position 0, counted 1.
 int32_t AppendRootElement(PlantBuilder& b, int32_t type);
 // Bytes of element i (valid until the next AppendElement).
@@ -236,7 +236,7 @@ struct TestPlantParts {
 constexpr std::size_t kTestAppearanceSize = 256;
 
 // A minimal valid plant: the defaults of InitPlantBuilder, one growth model
-// (DefaultGrowthModelSpec), the root type with one rule that makes stem
+// (DefaultGrowthModelFields), the root type with one rule that makes stem
 // elements, the stem type without rules, and two elements: the root and
 // one stem (rule 0, growth 0, states 1).  Tweak `b` before building.
 void MakeTestPlant(PlantBuilder& b, TestPlantParts* parts = nullptr,

@@ -531,7 +531,7 @@ void LayOutGrowthModel(Compiler& c, const Entity& e) {
                "water_low_trend", "water_high_trend", "fertilizer_low_trend", "fertilizer_high_trend", "water_min",
                "water_max", "fertilizer_min", "fertilizer_max", "growth_by_water", "growth_by_fertilizer",
                "adapt_by_growth", "growth_by_day"});
-    GrowthModelSpec g;
+    GrowthModelFields g;
     g.appearance = NamedRef(c, c.appearances, t.get("appearance"), "appearance", who, "appearance");
     if (const toml::node* n = t.get("scale_xy")) {
         auto v = Numbers(c, n, who, "scale_xy", 2, 2);
@@ -588,7 +588,7 @@ void LayOutPlacement(Compiler& c, const Entity& e) {
               {"attach_radius", "attach_polar", "attach_polar_rad", "attach_azimuth", "attach_azimuth_rad",
                "attach_scale", "counted", "orient", "twist", "frame", "side", "polar", "polar_rad", "azimuth",
                "azimuth_rad", "roll", "roll_rad", "polar_flip", "azimuth_flip", "roll_flip"});
-    PlacementSpec p;
+    PlacementFields p;
     p.attachRadius = Number(c, t, "attach_radius", 1.0, who);
     p.attachPolar = Angle(c, t, "attach_polar", 0.0, who);
     p.attachAzimuth = Angle(c, t, "attach_azimuth", 0.0, who);
@@ -630,7 +630,7 @@ void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
     std::string who = Who(kType, e.name);
     const toml::table& t = *e.table;
     CheckKeys(c, t, who, {"growth_model", "extent_x", "extent_y", "extent_z", "max_children", "rules"});
-    ElementTypeSpec s;
+    ElementTypeFields s;
     s.growthModel = NamedRef(c, c.models, t.get("growth_model"), "growth model", who, "growth_model");
     s.extentXByGrowth = CurveField(c, t, "extent_x", 0.0, who);
     s.extentYByGrowth = CurveField(c, t, "extent_y", 0.0, who);
@@ -645,7 +645,7 @@ void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
             if (!rt) c.Fail(&r, who + ": each rule is a { child, max, birth, placement } table");
             std::string rw = who + " rule " + std::to_string(s.rules.size());
             CheckKeys(c, *rt, rw, {"child", "max", "birth", "placement"});
-            ChildRuleSpec cs;
+            ChildRuleFields cs;
             const toml::node* cn = rt->get("child");
             if (!cn || !cn->as_string()) c.Fail(&r, rw + ": 'child' must name an element type");
             pending.childNames.push_back({cn, cn->as_string()->get()});
@@ -811,7 +811,7 @@ void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
     if (!root) c.Fail(0, "the species needs a [root] table (the plant's base frame)");
     const std::string rw = "root";
     CheckKeys(c, *root, rw, {"type", "axis_x", "axis_y", "axis_z", "position", "extent", "counted", "growth"});
-    ElementSpec r;
+    ElementFields r;
     r.parent = -1;
     r.type = NamedRef(c, c.types, root->get("type"), "element type", rw, "type");
     r.counted = Boolean(c, *root, "counted", true, rw) ? 1 : 0;
@@ -860,7 +860,7 @@ void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
             if (it == ids.end()) c.Fail(n, who + ": unknown element '" + n->as_string()->get() + "' (elements come after their parents)");
             return it->second;
         };
-        ElementSpec e;
+        ElementFields e;
         e.parent = elementRef("parent", -2);
         if (e.parent < 0) c.Fail(&item, who + ": needs 'parent'");
         e.type = NamedRef(c, c.types, t->get("type"), "element type", who, "type");
