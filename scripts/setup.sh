@@ -33,6 +33,7 @@ PACKAGES=(
   pkg-config
   procps
   python3
+  nsis
 )
 
 SUDO=
