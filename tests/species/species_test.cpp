@@ -37,7 +37,7 @@ struct Species {
 
 const Species kSpecies[] = {
     {"tulip", 3, 7, 16, 80},
-    {"rubber_plant", 2, 6, 33, 0},
+    {"rubber_plant", 2, 8, 33, 0},
     {"aloe", 6, 14, 50, 0},
     {"column_cactus", 30, 55, 125, 0},
     {"boston_fern", 1, 3, 11, 0},
