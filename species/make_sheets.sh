@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # name  days-without-water
-neglect=(tulip:16 rubber_plant:33 aloe:50 column_cactus:125 boston_fern:11 peace_lily:15)
+neglect=(tulip:16 rubber_plant:33 aloe:50 column_cactus:125 boston_fern:11 peace_lily:15 lemon_tree:30)
 
 for entry in "${neglect[@]}"; do
   name=${entry%%:*}

@@ -42,6 +42,7 @@ const Species kSpecies[] = {
     {"column_cactus", 30, 55, 125, 0},
     {"boston_fern", 1, 3, 11, 0},
     {"peace_lily", 1, 4, 15, 0},
+    {"lemon_tree", 2, 8, 30, 0},
 };
 
 const std::vector<uint8_t>& Compiled(const std::string& name) {
