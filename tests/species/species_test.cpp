@@ -33,16 +33,18 @@ struct Species {
     int deadDay;    // nothing left but the pot
     int springDay;  // a bulb that rests above ground from summer to winter
                     // shows again by this day of every spring; 0: evergreen
+    int rotDay;     // kept soaking wet, a succulent has rotted away by this
+                    // day; 0: wet soil does it no lasting harm
 };
 
 const Species kSpecies[] = {
-    {"tulip", 3, 7, 16, 80},
-    {"rubber_plant", 2, 8, 33, 0},
-    {"aloe", 6, 14, 50, 0},
-    {"column_cactus", 30, 55, 125, 0},
-    {"boston_fern", 1, 3, 11, 0},
-    {"peace_lily", 1, 4, 15, 0},
-    {"lemon_tree", 2, 8, 30, 0},
+    {"tulip", 3, 7, 16, 80, 0},
+    {"rubber_plant", 2, 8, 33, 0, 0},
+    {"aloe", 6, 14, 50, 0, 8},
+    {"column_cactus", 30, 55, 125, 0, 14},
+    {"boston_fern", 1, 3, 11, 0, 0},
+    {"peace_lily", 1, 4, 15, 0, 0},
+    {"lemon_tree", 2, 8, 30, 0, 0},
 };
 
 const std::vector<uint8_t>& Compiled(const std::string& name) {
@@ -184,5 +186,26 @@ TEST_CASE("without water each species wilts, can be saved in time, and then dies
         CHECK(DrawnElements(p) == 0);
         CHECK(ElementCount(p) >= 2);  // the pot stays
         CHECK(CheckTreeInvariants(p));
+    }
+}
+
+TEST_CASE("soil kept soaking wet rots the succulents and spares the others") {
+    for (const Species& s : kSpecies) {
+        const std::string name = s.name;
+        CAPTURE(name);
+        Plant p = Load(s.name, false);
+        const uint32_t perDay = StepsPerDay(p);
+        RandomState r;
+        SeedRandom(r, 4);
+        const int days = s.rotDay > 0 ? s.rotDay : 30;
+        for (int day = 0; day < days; ++day) {
+            Put(p, pr::waterLevel, 1.0);  // watered to the brim every day
+            GrowthStep(p, r, perDay);
+            if (s.rotDay > 0 && day == 1) CHECK(DrawnElements(p) > 0);  // rot takes days
+        }
+        if (s.rotDay > 0)
+            CHECK(DrawnElements(p) == 0);
+        else
+            CHECK(Alive(p, s));
     }
 }
