@@ -33,4 +33,11 @@ for entry in "${neglect[@]}"; do
     --sheet-title "$title: no water for $dry_days days" -o "$work/$name-dry.plt"
   cp "$work/$name-dry/contact.png" "$out/$name-dry.png"
 done
+# The tulip flowers for a few weeks each spring, between the monthly
+# frames: its second spring, a frame every four days.
+"$B/bin/plantsim" grow "$B/species/tulip.plt" --days 395 --auto-care on -o "$work/tulip-395.plt"
+"$B/bin/plantsim" grow "$work/tulip-395.plt" --days 80 --auto-care on --every 576 \
+  --frames "$work/tulip-spring" --frame-screen 800x600 --sheet-columns 7 \
+  --sheet-title "Tulip: its second spring (31 January to 21 April), a frame every four days" -o "$work/tulip-475.plt"
+cp "$work/tulip-spring/contact.png" "$out/tulip-spring.png"
 echo "sheets written to $out"
