@@ -31,8 +31,9 @@ struct Species {
     int freshDay;   // still fresh: hardly any part wilted yet
     int wiltDay;    // visibly wilted, alive, and saved by watering now
     int deadDay;    // nothing left but the pot
-    int springDay;  // a bulb that rests above ground from summer to winter
-                    // shows again by this day of every spring; 0: evergreen
+    int springDay;  // a bulb that rests unseen in the soil from summer to
+                    // winter is up again by this day of every spring;
+                    // 0: evergreen
     int rotDay;     // kept soaking wet, a succulent has rotted away by this
                     // day; 0: wet soil does it no lasting harm
 };
