@@ -373,14 +373,56 @@ void PlantFileBlocks(const Plant& p, std::span<const uint8_t>& record, std::span
     elements = std::span<const uint8_t>(p.elements.data(), bytes);
 }
 
-int32_t SavePlantToPath(const std::string& path, const Plant& p) {
+int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* failure) {
     std::span<const uint8_t> record, elements;
     PlantFileBlocks(p, record, elements);
-    return WritePiecesReplacing(path, record, elements);
+    return WritePiecesReplacing(path, record, elements, failure, true);
 }
 
-int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
-    return WritePiecesReplacing(path, bytes, {});
+int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes, FileFailure* failure) {
+    return WritePiecesReplacing(path, bytes, {}, failure, false);
+}
+
+const char* FileCallName(FileCall call) {
+    switch (call) {
+    case FileCall::none: return "none";
+    case FileCall::open: return "open";
+    case FileCall::size: return "size";
+    case FileCall::read: return "read";
+    case FileCall::create: return "create";
+    case FileCall::write: return "write";
+    case FileCall::flush: return "flush";
+    case FileCall::close: return "close";
+    case FileCall::move: return "move";
+    case FileCall::remove: return "remove";
+    }
+    return "none";
+}
+
+std::string NewFilePath(const std::string& path) { return path + ".new"; }
+
+SaveRecovery RecoverInterruptedSave(const std::string& path, FileFailure* failure) {
+    const std::string fresh = NewFilePath(path);
+    uint64_t freshTime = 0, plantTime = 0;
+    if (!FileWriteTime(fresh, freshTime)) return SaveRecovery::nothing;
+    Plant probe;
+    FileFailure readFailure;
+    const int32_t loaded = LoadPlantFromPath(fresh, probe, nullptr, &readFailure);
+    if (loaded == kLoadMissing) {
+        // It is there but cannot be opened (another program holds it): leave
+        // it, a later start decides.
+        if (failure) *failure = readFailure;
+        return SaveRecovery::failed;
+    }
+    const bool valid = loaded == kLoadOk;
+    // A plant file that is gone counts as older than anything.
+    const bool plantThere = FileWriteTime(path, plantTime);
+    if (valid && (!plantThere || freshTime >= plantTime)) {
+        if (MoveReplacing(fresh, path, failure)) return SaveRecovery::takenOver;
+        return SaveRecovery::useNewFile;
+    }
+    if (!RemoveFile(fresh, failure)) return SaveRecovery::failed;
+    return valid ? SaveRecovery::removedOlder : SaveRecovery::removedInvalid;
 }
 
 std::vector<uint8_t> SerializePlant(const Plant& p) {
