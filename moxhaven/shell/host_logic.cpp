@@ -151,3 +151,9 @@ std::string SaveFailureText(const std::string& plantPath, const FileFailure& fai
                 ".new\" beside the plant file and takes it over at the next start.";
     return text;
 }
+
+std::string PlantPathFromCommandLine(const char* commandLine) {
+    std::string path = commandLine ? commandLine : "";
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+    return path;
+}

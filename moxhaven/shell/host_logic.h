@@ -81,6 +81,11 @@ std::string AutostartCommand(const std::string& applicationPath, const std::stri
 // terminating zero) needs the fix: missing, empty or starting with "(".
 bool WallpaperNeedsFix(bool present, const char* data, uint32_t size);
 
+// The plant path of the host's command line: all of it, without one pair
+// of double quotes around the whole (a Windows path cannot hold '"', so
+// both `Moxhaven.exe C:\a b\x.plt` and `Moxhaven.exe "C:\a b\x.plt"` work).
+std::string PlantPathFromCommandLine(const char* commandLine);
+
 // The name of the desktop event of a plant: "VerdaluxEvent_<file name>".
 std::string WorkerEventName(const std::string& plantPath);
 

@@ -69,7 +69,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
     // The plant.
-    int32_t loaded = LoadPlantFile(commandLine);
+    int32_t loaded = LoadPlantFile(PlantPathFromCommandLine(commandLine).c_str());
     if (loaded != 0) {
         ShowLoadFailure(loaded);
         return 1;

@@ -231,3 +231,23 @@ TEST_CASE("the save-failure notice says which file, why and what to do") {
     CHECK(SaveFailureText(path, FileFailure{FileCall::create, 5}, "").find("could not be created") !=
           std::string::npos);
 }
+
+TEST_CASE("the plant path of the command line loses one pair of quotes around the whole") {
+    struct Case {
+        const char* line;
+        const char* path;
+    } cases[] = {
+        {"C:\\a b\\x.plt", "C:\\a b\\x.plt"},
+        {"\"C:\\a b\\x.plt\"", "C:\\a b\\x.plt"},
+        {"\"\"C:\\x.plt\"\"", "\"C:\\x.plt\""},  // one pair only
+        {"\"C:\\x.plt", "\"C:\\x.plt"},          // not a pair
+        {"\"", "\""},
+        {"\"\"", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.line);
+        CHECK(PlantPathFromCommandLine(c.line) == c.path);
+    }
+    CHECK(PlantPathFromCommandLine(nullptr).empty());
+}
