@@ -14,8 +14,8 @@
 
 #include "plant/plant_file.h"
 #include "plant_builder.h"
-#include "render/display_bitmaps_win.h"
-#include "render/image_cache_win.h"
+#include "win/display_bitmaps_win.h"
+#include "win/image_cache_win.h"
 #include "win/sys_calls.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../plant/plant_file.h"
-#include "image_cache.h"
+#include "../render/image_cache.h"
 
 namespace {
 // A cache of a screen-sized picture is a few megabytes; anything far larger

@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "../win/sys_calls.h"
-#include "plant_file.h"
+#include "../plant/plant_file.h"
+#include "sys_calls.h"
 
 namespace {
 
