@@ -111,11 +111,14 @@ constexpr UINT_PTR kStepTimerId = 4096;
 constexpr UINT kMsgOptionsApplied = WM_USER + 1;  // 1025, posted by the care dialog on OK
 
 // ---------------------------------------------------------------------------
-// Plant file.  LoadPlantFile copies `path` into PlantPath, settles a new
-// file that an earlier save left beside it (RecoverInterruptedSave: a
-// complete, newer one is taken over, any other removed), loads the plant
+// Plant file.  LoadPlantFile copies `path` into PlantPath, looks at a new
+// file that an earlier save left beside it (InspectLeftSave: a complete,
+// newer one holds the state to go on with), loads the plant
 // into HostPlant and its icon into PlantIcon; 0 or the loader's error code.
 int32_t LoadPlantFile(const char* path);
+// What LoadPlantFile found beside the plant file; the start-up settles it
+// (SettleLeftSave) once the host is registered.
+extern LeftSave PlantLeftSave;
 // Stores PlantRect as fractions of the screen and saves HostPlant to
 // PlantPath (takes the plant lock while it serialises).  0, or the
 // writer's result with `failure` (if given) naming the call that failed.

@@ -20,6 +20,7 @@ uint32_t CompatibilityMode = 0;
 Plant HostPlant;
 RandomState HostRandom;
 RECT PlantRect = {0, 0, 0, 0};
+LeftSave PlantLeftSave = LeftSave::none;
 
 namespace {
 // Both locks are made before any thread exists (static initialisation of
@@ -86,10 +87,12 @@ int32_t LoadPlantFile(const char* path) {
     std::strncpy(PlantPath, path ? path : "", sizeof PlantPath - 1);
     PlantPath[sizeof PlantPath - 1] = '\0';
     // A save that was cut short, or that could not replace the plant file,
-    // may have left its new file beside it: the newest complete state is
-    // taken over, anything else removed.
-    const SaveRecovery recovered = RecoverInterruptedSave(PlantPath);
-    const std::string from = recovered == SaveRecovery::useNewFile ? NewFilePath(PlantPath) : std::string(PlantPath);
+    // may have left its new file beside it: the host goes on with the newest
+    // complete state.  The files themselves are put in order only once this
+    // host has its place on the desktop (SettleLeftSave), so that a second
+    // start of a running plant never touches the running host's new file.
+    PlantLeftSave = InspectLeftSave(PlantPath);
+    const std::string from = PlantLeftSave == LeftSave::newer ? NewFilePath(PlantPath) : std::string(PlantPath);
     Plant loaded;
     int32_t r = LoadPlantFromPath(from, loaded);
     if (r != kLoadOk) return r;

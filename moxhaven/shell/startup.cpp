@@ -118,6 +118,9 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     }
     // Claim the place on the desktop.
     if (!Zentra_Register(hwnd, PlantPath)) return 1;
+    // The plant file is this host's now: a newer new file left by an earlier
+    // save replaces it, an invalid or older one goes.
+    SettleLeftSave(PlantPath, PlantLeftSave);
     // Start-up notices and the wallpaper fix.
     CheckColourDepth(hwnd);
     FixWallpaper();

@@ -776,7 +776,7 @@ TEST_CASE("a save cut short by a kill: its complete new file is taken over at st
         Age(path + ".new", 60);
         Host h;
         StartRegistered(h, path);
-        CHECK_FALSE(Exists(path + ".new"));
+        CHECK(WaitUntil([&] { return !Exists(path + ".new"); }, 5000));
         h.Close();
         CHECK(h.Wait() == 0);
         Plant p;
@@ -814,7 +814,7 @@ TEST_CASE("a plant file held open by another program across the shutdown loses n
     // The next start takes the newest state over and goes on from it.
     Host h;
     StartRegistered(h, path);
-    CHECK_FALSE(Exists(path + ".new"));
+    CHECK(WaitUntil([&] { return !Exists(path + ".new"); }, 5000));
     h.Close();
     CHECK(h.Wait() == 0);
     Plant p;
