@@ -102,18 +102,26 @@ double WiltedShare(const Plant& p) {
     return drawn == 0 ? 0.0 : static_cast<double>(wilted) / drawn;
 }
 
-// Elements of a type that is born only on some days of the year.
+// Whether elements of this type are born only on some days of the year.
+bool SeasonalType(const Plant& p, int32_t typeOffset) {
+    SpeciesView model = GrowthModelOf(p, ElementTypeOf(p, typeOffset));
+    double lo = 1e300, hi = -1e300;
+    for (int day = 0; day < 365; ++day) {
+        const double f = EvalCurve(p, model[gm::birthByDay], day);
+        lo = std::min(lo, f);
+        hi = std::max(hi, f);
+    }
+    return lo <= 0.0 && hi > 0.0;
+}
+
 int32_t SeasonalElements(const Plant& p) {
+    std::map<int32_t, bool> seasonal;  // by type
     int32_t n = 0;
     for (int32_t i = 2; i < ElementCount(p); ++i) {
-        SpeciesView model = GrowthModelOf(p, ElementTypeOf(p, Get(ElementAt(p, i), el::type)));
-        double lo = 1e300, hi = -1e300;
-        for (int day = 0; day < 365; day += 2) {
-            const double f = EvalCurve(p, model[gm::birthByDay], day);
-            lo = std::min(lo, f);
-            hi = std::max(hi, f);
-        }
-        n += lo <= 0.0 && hi > 0.0;
+        const int32_t type = Get(ElementAt(p, i), el::type);
+        auto it = seasonal.find(type);
+        if (it == seasonal.end()) it = seasonal.emplace(type, SeasonalType(p, type)).first;
+        n += it->second;
     }
     return n;
 }
@@ -145,30 +153,33 @@ bool GrowYear(Plant& p, RandomState& r, const Species& s) {
     for (int day = 0; day < 365; ++day) {
         GrowthStep(p, r, StepsPerDay(p));
         const int32_t doy = Get(p, pr::dayOfYear);
-        if (doy >= s.seasonFrom && doy <= s.seasonTo && SeasonalElements(p) > 0 && DrawnElements(p) > 0) seen = true;
+        if (!seen && doy >= s.seasonFrom && doy <= s.seasonTo && SeasonalElements(p) > 0 && DrawnElements(p) > 0)
+            seen = true;
     }
     return seen;
 }
 
+// One subcase per species, so that ctest can run the species side by side
+// (--subcase=NAME).
 TEST_CASE("two years of automatic care: alive, in season every year, and grown to a size it then keeps") {
     for (const Species& s : kSpecies) {
-        const std::string name = s.name;
-        CAPTURE(name);
-        Plant p = Load(s.name, true);
-        RandomState r;
-        SeedRandom(r, 11);
-        const bool seasonal = s.seasonTo > 0;
-        CHECK(GrowYear(p, r, s) == seasonal);
-        const int32_t afterOne = ElementCount(p);
-        CHECK(Alive(p, s));
-        CHECK(GrowYear(p, r, s) == seasonal);
-        const int32_t afterTwo = ElementCount(p);
-        CHECK(Alive(p, s));
-        CHECK(afterTwo <= 1500);
-        // Mature: the second year adds little (a runaway plant multiplies).
-        CHECK(afterTwo <= afterOne + afterOne / 2 + 8);
-        CHECK(WiltedShare(p) < 0.25);
-        CHECK(CheckTreeInvariants(p));
+        SUBCASE(s.name) {
+            Plant p = Load(s.name, true);
+            RandomState r;
+            SeedRandom(r, 11);
+            const bool seasonal = s.seasonTo > 0;
+            CHECK(GrowYear(p, r, s) == seasonal);
+            const int32_t afterOne = ElementCount(p);
+            CHECK(Alive(p, s));
+            CHECK(GrowYear(p, r, s) == seasonal);
+            const int32_t afterTwo = ElementCount(p);
+            CHECK(Alive(p, s));
+            CHECK(afterTwo <= 1500);
+            // Mature: the second year adds little (a runaway plant multiplies).
+            CHECK(afterTwo <= afterOne + afterOne / 2 + 8);
+            CHECK(WiltedShare(p) < 0.25);
+            CHECK(CheckTreeInvariants(p));
+        }
     }
 }
 
