@@ -321,7 +321,9 @@ bool CheckElement(SpeciesCheck& s, int32_t i) {
                                     std::to_string(parentRules) + " child rules");
         }
     }
-    if (!CheckFinite(e, kElementDoubles, w, reason)) return false;
+    if (!CheckFinite(e, i == 0 ? std::span<const DoubleSpan>(kElementDoubles) : kElementStateDoubles, w, reason)) {
+        return false;
+    }
     // Growth reads these counters as signed bytes: above 127 they count as
     // negative and no limit would hold.
     const int rules = Get(p.record.data() + type, et::ruleCount);

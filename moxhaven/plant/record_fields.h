@@ -111,10 +111,20 @@ inline constexpr DoubleSpan kFixedDoubles[] = {
     {pr::rectLeft.offset, pr::maxHeight.end},
 };
 
-// Every double of an Element record.
+// Every double of an Element record: for the root, whose extents, frame
+// and position are authored and are the plant's base frame.
 inline constexpr DoubleSpan kElementDoubles[] = {
     {el::growth.offset, el::fertilizerState.end},
     {el::waterFallRate.offset, el::position.end},
+};
+// The doubles of an Element's own state.  The others (extents, frame and
+// position) of every element but the root are worked out again from these
+// by each geometry pass before anything reads them.
+inline constexpr DoubleSpan kElementStateDoubles[] = {
+    {el::growth.offset, el::growth.end},
+    {el::scaleXY.offset, el::fertilizerState.end},
+    {el::waterFallRate.offset, el::localDirection.end},
+    {el::attachment.offset, el::attachment.end},
 };
 
 // Every double of a Placement.

@@ -103,8 +103,12 @@ void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::i
     }
 }
 
+// A number of the source; nan and inf are none (the loader refuses them).
 std::optional<double> AsNumber(const toml::node& n) {
-    if (auto d = n.as_floating_point()) return d->get();
+    if (auto d = n.as_floating_point()) {
+        if (!std::isfinite(d->get())) return std::nullopt;
+        return d->get();
+    }
     if (auto i = n.as_integer()) return static_cast<double>(i->get());
     return std::nullopt;
 }
@@ -1019,10 +1023,53 @@ int32_t MaxRules(Compiler& c) {
     return m;
 }
 
+// The line of the first byte outside the ASCII range that stands outside
+// a string and a comment, or 0.  TOML allows such characters only in
+// strings and comments, and the TOML library reads some of them there
+// (U+00B0, the degree sign, for one) into a path it does not handle: they
+// are refused before it sees them.
+int StrayNonAsciiLine(const std::string& text) {
+    int line = 1;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto starts = [&](const char* s) { return text.compare(i, std::strlen(s), s) == 0; };
+    while (i < n) {
+        const char ch = text[i];
+        if (ch == '\n') {
+            ++line, ++i;
+        } else if (ch == '#') {
+            while (i < n && text[i] != '\n') ++i;
+        } else if (starts("\"\"\"") || starts("'''")) {
+            const std::string close = text.substr(i, 3);
+            const bool escapes = ch == '"';
+            i += 3;
+            while (i < n && !starts(close.c_str())) {
+                if (escapes && text[i] == '\\' && i + 1 < n) ++i;  // an escaped character, maybe a line end
+                if (text[i] == '\n') ++line;
+                ++i;
+            }
+            i += 3;
+        } else if (ch == '"' || ch == '\'') {
+            ++i;
+            while (i < n && text[i] != ch && text[i] != '\n') i += ch == '"' && text[i] == '\\' ? 2 : 1;
+            if (i < n && text[i] == ch) ++i;
+        } else if (static_cast<unsigned char>(ch) >= 0x80) {
+            return line;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool CompileSpecies(const std::string& text, const std::string& fileName, const CompileOptions& options,
                     std::vector<uint8_t>& out, std::string& error) {
+    if (const int line = StrayNonAsciiLine(text)) {
+        error = fileName + ":" + std::to_string(line) + ": a character outside ASCII stands outside a string or a comment";
+        return false;
+    }
     toml::table doc;
     try {
         doc = toml::parse(text, fileName);
