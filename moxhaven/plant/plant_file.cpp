@@ -85,7 +85,26 @@ bool CheckCurveRecord(const Plant& p, int32_t at, const char* what, CheckedCurve
     // The repeat fields and every point: one NaN or infinity here turns
     // every value the curve gives into NaN.
     const DoubleSpan all[] = {{curve::repeatCount, curve::points + curve::pointSize * static_cast<std::size_t>(n)}};
-    if (!CheckFinite(c, all, std::string(what) + ": curve at " + std::to_string(at), reason)) return false;
+    const std::string w = std::string(what) + ": curve at " + std::to_string(at);
+    if (!CheckFinite(c, all, w, reason)) return false;
+    // A repeating stretch must run forward and have a length: otherwise the
+    // count of repetitions played becomes infinite and so the curve's value.
+    const double repeats = LoadAt<double>(c + curve::repeatCount);
+    const double stretch = LoadAt<double>(c + curve::repeatEnd) - LoadAt<double>(c + curve::repeatStart);
+    if (repeats != 0.0 && !(stretch > 0.0 && std::isfinite(stretch))) {
+        return Fail(reason, w + " repeats a stretch whose end is not beyond its start");
+    }
+    // Between two points of different x the curve climbs with a slope that
+    // must be a number, or the points in between have no finite value.
+    for (int64_t i = 1; i < n; ++i) {
+        const uint8_t* q = c + curve::points + curve::pointSize * static_cast<std::size_t>(i);
+        const double dx = LoadAt<double>(q) - LoadAt<double>(q - curve::pointSize);
+        const double dy = LoadAt<double>(q + 8) - LoadAt<double>(q - curve::pointSize + 8);
+        if (dx != 0.0 && !std::isfinite(dy / dx)) {
+            return Fail(reason, w + ": points " + std::to_string(i - 1) + " and " + std::to_string(i) +
+                                    " are too far apart for a finite slope");
+        }
+    }
     if (cache) cache->good.insert(at);
     return true;
 }

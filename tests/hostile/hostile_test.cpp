@@ -164,6 +164,23 @@ std::vector<Case> Cases() {
          "not a finite number"},
         {"curve-repeat-nan", [](Base& s) { PutAt(s.b, s.curve, Field<double, curve::repeatCount>{}, kNaN); }, {},
          "not a finite number"},
+        {"curve-repeat-backwards",
+         [](Base& s) {
+             PutAt(s.b, s.curve, Field<double, curve::repeatCount>{}, 1e-290);
+             PutAt(s.b, s.curve, Field<double, curve::repeatStart>{}, 1e-300);
+         },
+         {}, "end is not beyond its start"},
+        {"curve-repeat-endless",
+         [](Base& s) {
+             PutAt(s.b, s.curve, Field<double, curve::repeatCount>{}, 2.0);
+             PutAt(s.b, s.curve, Field<double, curve::repeatStart>{}, -1e308);
+             PutAt(s.b, s.curve, Field<double, curve::repeatEnd>{}, 1e308);
+         },
+         {}, "end is not beyond its start"},
+        {"curve-slope-overflows",
+         [](Base& s) { PutAt(s.b, s.curve, Field<double, curve::points + 16>{}, 1e-310); }, {}, "finite slope"},
+        {"curve-step-upright",  // equal x, different y: a step, no slope
+         [](Base& s) { PutAt(s.b, s.curve, Field<double, curve::points + 16>{}, 0.0); }, {}, nullptr},
         {"curve-factor-inf",
          [](Base& s) { PutAt(s.b, s.gm, gm::growthByDay, MakeCurveRef(s.curve, 1.0, kInf)); }, {}, "y factor"},
         {"curve-divisor-zero",
