@@ -103,7 +103,9 @@ int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string*
 int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reason = nullptr);
 
 // Writes the plant to `path` through a new file beside it that replaces the
-// plant file only when every write succeeded.  Results as above.
+// plant file only when every write succeeded.  A plant that fails
+// ValidatePlant is not written (kSaveWriteFailed): the file on disk always
+// loads.  Results as above.
 int32_t SavePlantToPath(const std::string& path, const Plant& p);
 
 // Writes `bytes` to `path` through a temporary file beside it, replacing the

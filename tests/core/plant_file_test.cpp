@@ -472,6 +472,14 @@ TEST_CASE("Plant files on disk") {
     CHECK(back == SerializePlant(p));
     CHECK(!std::filesystem::exists(path + ".new"));
 
+    // A plant that would not load again is not written over the good file.
+    Plant broken = p;
+    Put(ElementAt(broken, 1), el::growth, std::numeric_limits<double>::quiet_NaN());
+    CHECK(SavePlantToPath(path, broken) == kSaveWriteFailed);
+    REQUIRE(ReadWholeFile(path, back));
+    CHECK(back == SerializePlant(p));
+    CHECK(!std::filesystem::exists(path + ".new"));
+
     CHECK(SavePlantToPath(dir.File("no-such-folder/X.PLT"), p) == kSaveCannotCreate);
     CHECK_FALSE(ReadWholeFile(dir.File("MISSING.PLT"), back));
 }
