@@ -10,7 +10,7 @@
 #include "curve.h"
 #include "record_fields.h"
 #include "species.h"
-#include "../render/render_validate.h"
+#include "render_validate.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "plant/record_fields.h"
 #include "render/raster.h"
 #include "render/render_plant.h"
-#include "render/render_records.h"
+#include "plant/render_records.h"
 #include "render_fixture.h"
 
 namespace {

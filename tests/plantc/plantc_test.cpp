@@ -14,8 +14,8 @@
 #include "plant/plant_file.h"
 #include "plant/species.h"
 #include "plantc.h"
+#include "plant/render_records.h"
 #include "text_fit.h"
-#include "render/render_records.h"
 
 namespace {
 
