@@ -15,6 +15,7 @@
 #include "growth/growth.h"
 #include "plant/curve.h"
 #include "plant/plant_file.h"
+#include "plant/record_fields.h"
 #include "plant/species.h"
 #include "plant_builder.h"
 #include "plantc.h"
@@ -94,11 +95,15 @@ std::vector<Entity> Entities(Compiler& c, const char* section, const char* kind)
     return out;
 }
 
-void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::initializer_list<const char*> allowed) {
+// Refuses keys of `t` that are neither in `allowed` nor in `fields`.
+void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::initializer_list<const char*> allowed,
+               std::span<const RecordField> fields = {}) {
     for (auto&& [k, v] : t) {
         bool ok = false;
         for (const char* a : allowed)
             if (k.str() == a) ok = true;
+        for (const RecordField& f : fields)
+            if (k.str() == f.key) ok = true;
         if (!ok) c.Fail(&v, who + ": unknown field '" + std::string(k.str()) + "'");
     }
 }
@@ -264,6 +269,37 @@ CurveRef CurveField(Compiler& c, const toml::table& t, const char* key, double d
     const toml::node* n = t.get(key);
     if (!n) return MakeCurveRef(ConstantCurve(c, def));
     return CurveRefOf(c, *n, who, key);
+}
+
+// Reads every field of a field table from `t` (or its default) into the
+// record at `at`, in the table's order.
+void ReadFields(Compiler& c, const toml::table& t, const std::string& who, std::span<const RecordField> fields,
+                int32_t at) {
+    uint8_t* r = c.b.record.data() + at;
+    for (const RecordField& f : fields) {
+        switch (f.kind) {
+            case FieldKind::curve:
+                StoreAt(r + f.offset, CurveField(c, t, f.key, f.def, who));
+                break;
+            case FieldKind::number:
+                StoreAt(r + f.offset, Number(c, t, f.key, f.def, who));
+                break;
+            case FieldKind::pair: {
+                double lo = f.def, hi = f.def;
+                if (const toml::node* n = t.get(f.key)) {
+                    auto v = Numbers(c, n, who, f.key, 2, 2);
+                    lo = v[0], hi = v[1];
+                }
+                StoreAt(r + f.offset, lo);
+                StoreAt(r + f.offset + 8, hi);
+                break;
+            }
+            case FieldKind::integer:
+                StoreAt(r + f.offset, static_cast<int32_t>(Integer(c, t, f.key, static_cast<int64_t>(f.def), who,
+                                                                   static_cast<int64_t>(f.lo), static_cast<int64_t>(f.hi))));
+                break;
+        }
+    }
 }
 
 // The renderer's three-word form: divisor and factor are whole numbers.
@@ -526,63 +562,16 @@ void LayOutAppearance(Compiler& c, const Entity& e) {
 void LayOutGrowthModel(Compiler& c, const Entity& e) {
     std::string who = Who(kGrowthModel, e.name);
     const toml::table& t = *e.table;
-    CheckKeys(c, t, who,
-              {"appearance", "scale_xy", "scale_z", "twist_mode", "twist_axes", "twist_by_growth", "extent_by_water",
-               "droop_by_water", "trend_by_day", "trend_by_water", "fertilizer_trend_by_fertilizer",
-               "trend_by_growth", "birth_by_day", "age_factor", "birth_by_parent_water", "birth_by_parent_rate",
-               "branching_by_rate", "water_fall", "water_rise", "water_rate_spread", "fertilizer_fall",
-               "fertilizer_rise", "fertilizer_rate_spread", "water_trend_speed", "fertilizer_trend_speed",
-               "water_low_trend", "water_high_trend", "fertilizer_low_trend", "fertilizer_high_trend", "water_min",
-               "water_max", "fertilizer_min", "fertilizer_max", "growth_by_water", "growth_by_fertilizer",
-               "adapt_by_growth", "growth_by_day"});
+    CheckKeys(c, t, who, {"appearance"}, kGrowthModelFields);
     GrowthModelFields g;
     g.appearance = NamedRef(c, c.appearances, t.get("appearance"), "appearance", who, "appearance");
-    if (const toml::node* n = t.get("scale_xy")) {
-        auto v = Numbers(c, n, who, "scale_xy", 2, 2);
-        g.scaleXYMin = v[0], g.scaleXYMax = v[1];
-    }
-    if (const toml::node* n = t.get("scale_z")) {
-        auto v = Numbers(c, n, who, "scale_z", 2, 2);
-        g.scaleZMin = v[0], g.scaleZMax = v[1];
-    }
-    g.twistMode = static_cast<int32_t>(Integer(c, t, "twist_mode", 0, who));
-    g.twistAxes = static_cast<int32_t>(Integer(c, t, "twist_axes", 0, who, -5, 5));
-    g.twistByGrowth = CurveField(c, t, "twist_by_growth", 0.0, who);
-    g.extentByWater = CurveField(c, t, "extent_by_water", 1.0, who);
-    g.droopByWater = CurveField(c, t, "droop_by_water", 1.0, who);
-    g.trendByDay = CurveField(c, t, "trend_by_day", 0.0, who);
-    g.trendByWater = CurveField(c, t, "trend_by_water", 0.0, who);
-    g.fertilizerTrendByFertilizer = CurveField(c, t, "fertilizer_trend_by_fertilizer", 0.0, who);
-    g.trendByGrowth = CurveField(c, t, "trend_by_growth", 0.0, who);
-    g.birthByDay = CurveField(c, t, "birth_by_day", 1.0, who);
-    g.ageFactor = CurveField(c, t, "age_factor", 1.0, who);
-    g.birthByParentWater = CurveField(c, t, "birth_by_parent_water", 1.0, who);
-    g.birthByParentRate = CurveField(c, t, "birth_by_parent_rate", 1.0, who);
-    g.branchingByRate = CurveField(c, t, "branching_by_rate", 1.0, who);
-    g.waterFallBase = Number(c, t, "water_fall", -0.01, who);
-    g.waterRiseBase = Number(c, t, "water_rise", 0.01, who);
-    g.waterRateSpread = Number(c, t, "water_rate_spread", 0.0, who);
-    g.fertilizerFallBase = Number(c, t, "fertilizer_fall", -0.01, who);
-    g.fertilizerRiseBase = Number(c, t, "fertilizer_rise", 0.01, who);
-    g.fertilizerRateSpread = Number(c, t, "fertilizer_rate_spread", 0.0, who);
-    g.waterTrendSpeed = Number(c, t, "water_trend_speed", 1.0, who);
-    g.fertilizerTrendSpeed = Number(c, t, "fertilizer_trend_speed", 1.0, who);
-    g.waterLowTrend = Number(c, t, "water_low_trend", -100.0, who);
-    g.waterHighTrend = Number(c, t, "water_high_trend", 100.0, who);
-    g.fertilizerLowTrend = Number(c, t, "fertilizer_low_trend", -100.0, who);
-    g.fertilizerHighTrend = Number(c, t, "fertilizer_high_trend", 100.0, who);
-    g.waterMin = Number(c, t, "water_min", -1000.0, who);
-    g.waterMax = Number(c, t, "water_max", 1000.0, who);
-    g.fertilizerMin = Number(c, t, "fertilizer_min", -1000.0, who);
-    g.fertilizerMax = Number(c, t, "fertilizer_max", 1000.0, who);
-    g.growthByWater = CurveField(c, t, "growth_by_water", 1.0, who);
-    g.growthByFertilizer = CurveField(c, t, "growth_by_fertilizer", 1.0, who);
-    g.adaptByGrowth = CurveField(c, t, "adapt_by_growth", 1.0, who);
-    g.growthByDay = CurveField(c, t, "growth_by_day", 0.0, who);
-    if (g.waterFallBase > 0 || g.fertilizerFallBase > 0)
+    const int32_t at = AppendGrowthModel(c.b, g);
+    ReadFields(c, t, who, kGrowthModelFields, at);
+    const SpeciesView m{c.b.record.data(), at};
+    if (m[gm::waterFallBase] > 0 || m[gm::fertilizerFallBase] > 0)
         c.Fail(e.line, who + ": fall rates must not be positive");
-    if (g.waterRiseBase < 0 || g.fertilizerRiseBase < 0) c.Fail(e.line, who + ": rise rates must not be negative");
-    c.models[e.name] = AppendGrowthModel(c.b, g);
+    if (m[gm::waterRiseBase] < 0 || m[gm::fertilizerRiseBase] < 0) c.Fail(e.line, who + ": rise rates must not be negative");
+    c.models[e.name] = at;
 }
 
 void LayOutPlacement(Compiler& c, const Entity& e) {
@@ -633,12 +622,13 @@ struct TypeRules {
 void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
     std::string who = Who(kType, e.name);
     const toml::table& t = *e.table;
-    CheckKeys(c, t, who, {"growth_model", "extent_x", "extent_y", "extent_z", "max_children", "rules"});
+    CheckKeys(c, t, who, {"growth_model", "max_children", "rules"}, kElementTypeFields);
     ElementTypeFields s;
     s.growthModel = NamedRef(c, c.models, t.get("growth_model"), "growth model", who, "growth_model");
-    s.extentXByGrowth = CurveField(c, t, "extent_x", 0.0, who);
-    s.extentYByGrowth = CurveField(c, t, "extent_y", 0.0, who);
-    s.extentZByGrowth = CurveField(c, t, "extent_z", 0.0, who);
+    // The curves are read before the rules (the order lays out constant
+    // curves); they are stored once the record is appended.
+    uint8_t curves[et::fixedSize] = {};
+    for (const RecordField& f : kElementTypeFields) StoreAt(curves + f.offset, CurveField(c, t, f.key, f.def, who));
     s.maxChildren = static_cast<uint32_t>(Integer(c, t, "max_children", 0, who, 0, 0xFFFFFFFFll));
     if (const toml::node* rn = t.get("rules")) {
         const toml::array* ra = rn->as_array();
@@ -648,18 +638,23 @@ void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
             const toml::table* rt = r.as_table();
             if (!rt) c.Fail(&r, who + ": each rule is a { child, max, birth, placement } table");
             std::string rw = who + " rule " + std::to_string(s.rules.size());
-            CheckKeys(c, *rt, rw, {"child", "max", "birth", "placement"});
+            CheckKeys(c, *rt, rw, {"child", "max", "placement"}, kChildRuleFields);
             ChildRuleFields cs;
             const toml::node* cn = rt->get("child");
             if (!cn || !cn->as_string()) c.Fail(&r, rw + ": 'child' must name an element type");
             pending.childNames.push_back({cn, cn->as_string()->get()});
-            cs.maxCount = static_cast<uint8_t>(Integer(c, *rt, "max", 1, rw, 0, 127));
-            cs.birthByGrowth = CurveField(c, *rt, "birth", 0.0, rw);
+            cs.maxCount = static_cast<uint8_t>(Integer(c, *rt, "max", 1, rw, 0, kMaxRuleCount));
+            for (const RecordField& f : kChildRuleFields) {
+                if (f.offset == cr::birthByGrowth.offset) cs.birthByGrowth = CurveField(c, *rt, f.key, f.def, rw);
+            }
             cs.placement = NamedRef(c, c.placements, rt->get("placement"), "placement", rw, "placement");
             s.rules.push_back(cs);
         }
     }
-    c.types[e.name] = AppendElementType(c.b, s);
+    const int32_t at = AppendElementType(c.b, s);
+    for (const RecordField& f : kElementTypeFields)
+        std::memcpy(c.b.record.data() + at + f.offset, curves + f.offset, sizeof(CurveRef));
+    c.types[e.name] = at;
 }
 
 // Fixed fields ------------------------------------------------------------------
@@ -764,17 +759,8 @@ void FixedFields(Compiler& c) {
     }
     if (const toml::table* t = Section(c, "environment")) {
         const std::string ew = "environment";
-        CheckKeys(c, *t, ew,
-                  {"water_use_by_count", "water_use_by_temperature", "fertilizer_use_by_count", "season_by_day",
-                   "growth_by_temperature", "growth_by_light", "water_effect_by_level", "fertilizer_effect_by_level"});
-        SetField(c.b, pr::waterUseByCount, CurveField(c, *t, "water_use_by_count", 0.0, ew));
-        SetField(c.b, pr::waterUseByTemperature, CurveField(c, *t, "water_use_by_temperature", 1.0, ew));
-        SetField(c.b, pr::fertilizerUseByCount, CurveField(c, *t, "fertilizer_use_by_count", 0.0, ew));
-        SetField(c.b, pr::seasonByDay, CurveField(c, *t, "season_by_day", 1.0, ew));
-        SetField(c.b, pr::growthByTemperature, CurveField(c, *t, "growth_by_temperature", 1.0, ew));
-        SetField(c.b, pr::growthByLight, CurveField(c, *t, "growth_by_light", 1.0, ew));
-        SetField(c.b, pr::waterEffectByLevel, CurveField(c, *t, "water_effect_by_level", 1.0, ew));
-        SetField(c.b, pr::fertilizerEffectByLevel, CurveField(c, *t, "fertilizer_effect_by_level", 1.0, ew));
+        CheckKeys(c, *t, ew, {}, kEnvironmentFields);
+        ReadFields(c, *t, ew, kEnvironmentFields, 0);
     }
     // The plant-wide effects start where the levels put them.
     const uint8_t* base = c.b.record.data();
