@@ -679,7 +679,8 @@ void Base64Into(Compiler& c, const toml::node* n, const std::string& who, std::v
     if (!DecodeBase64(n->as_string()->get(), out)) c.Fail(n, who + ": not valid base64");
 }
 
-void FixedFields(Compiler& c) {
+// [plant]: name, texts, clock, flags and the size limits.
+void PlantSection(Compiler& c) {
     const std::string who = "plant";
     if (const toml::table* t = Section(c, "plant")) {
         CheckKeys(c, *t, who,
@@ -743,6 +744,10 @@ void FixedFields(Compiler& c) {
             SetField(c.b, pr::rectBottom, v[3]);
         }
     }
+}
+
+// [care]: the ideals, and the levels they start at.
+void CareSection(Compiler& c) {
     if (const toml::table* t = Section(c, "care")) {
         const std::string cw = "care";
         CheckKeys(c, *t, cw,
@@ -757,12 +762,20 @@ void FixedFields(Compiler& c) {
         SetField(c.b, pr::temperature, Number(c, *t, "temperature", GetField(c.b, pr::idealTemperature), cw));
         SetField(c.b, pr::lightLevel, Number(c, *t, "light", GetField(c.b, pr::idealLight), cw));
     }
+}
+
+// [environment]: the plant-wide curves.
+void EnvironmentSection(Compiler& c) {
     if (const toml::table* t = Section(c, "environment")) {
         const std::string ew = "environment";
         CheckKeys(c, *t, ew, {}, kEnvironmentFields);
         ReadFields(c, *t, ew, kEnvironmentFields, 0);
     }
-    // The plant-wide effects start where the levels put them.
+}
+
+// The plant-wide water and fertilizer effects, from the levels unless the
+// source gives them.
+void StartingEffects(Compiler& c) {
     const uint8_t* base = c.b.record.data();
     double we = EvalCurve(base, GetField(c.b, pr::waterEffectByLevel), GetField(c.b, pr::waterLevel));
     double fe = EvalCurve(base, GetField(c.b, pr::fertilizerEffectByLevel), GetField(c.b, pr::fertilizerLevel));
@@ -772,7 +785,10 @@ void FixedFields(Compiler& c) {
     }
     SetField(c.b, pr::waterEffect, we);
     SetField(c.b, pr::fertilizerEffect, fe);
+}
 
+// [user_colours]: labels and colours of the pot and saucer.
+void UserColoursSection(Compiler& c) {
     if (const toml::table* t = Section(c, "user_colours")) {
         const std::string uw = "user_colours";
         CheckKeys(c, *t, uw, {"pot_label", "saucer_label", "pot", "saucer", "default_pot", "default_saucer"});
@@ -793,10 +809,17 @@ void FixedFields(Compiler& c) {
     }
 }
 
+void FixedFields(Compiler& c) {
+    PlantSection(c);
+    CareSection(c);
+    EnvironmentSection(c);
+    StartingEffects(c);
+    UserColoursSection(c);
+}
+
 // Elements ----------------------------------------------------------------------
-void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
-    const toml::table* plant = Section(c, "plant");
-    const bool keepGeometry = plant && Boolean(c, *plant, "keep_geometry", false, "plant");
+// The root element: the plant's base frame.
+void LayOutRoot(Compiler& c, std::map<std::string, int32_t>& ids) {
     const toml::table* root = Section(c, "root");
     if (!root) c.Fail(0, "the species needs a [root] table (the plant's base frame)");
     const std::string rw = "root";
@@ -818,7 +841,121 @@ void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
     r.localDirection = Vec3{0, 0, 0};
     AppendElement(c.b, r, false);
     ids["root"] = 0;
+}
 
+// An element named by `key`: an earlier element's index or id, or `def`.
+int32_t ElementRef(Compiler& c, const toml::table& t, const std::map<std::string, int32_t>& ids, const std::string& who,
+                   const char* key, int32_t def) {
+    const toml::node* n = t.get(key);
+    if (!n) return def;
+    if (auto i = n->as_integer()) {
+        if (i->get() < 0 || i->get() >= BuilderElementCount(c.b))
+            c.Fail(n, who + ": '" + key + "' must name an earlier element");
+        return static_cast<int32_t>(i->get());
+    }
+    if (!n->as_string()) c.Fail(n, who + ": '" + key + "' must name an earlier element");
+    auto it = ids.find(n->as_string()->get());
+    if (it == ids.end()) c.Fail(n, who + ": unknown element '" + n->as_string()->get() + "' (elements come after their parents)");
+    return it->second;
+}
+
+// Authored directions: unit length, and the side vector made square to the
+// direction (the frame needs both).
+void SquareDirections(Compiler& c, const toml::table& t, const toml::node* item, const std::string& who,
+                      ElementFields& e) {
+    Vec3& d = e.localDirection;
+    Vec3& sv = e.localSide;
+    double dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (dl < 1e-9) c.Fail(t.get("direction") ? t.get("direction") : item, who + ": 'direction' has no length");
+    d = Vec3{d.x / dl, d.y / dl, d.z / dl};
+    double along = sv.x * d.x + sv.y * d.y + sv.z * d.z;
+    sv = Vec3{sv.x - along * d.x, sv.y - along * d.y, sv.z - along * d.z};
+    double sl = std::sqrt(sv.x * sv.x + sv.y * sv.y + sv.z * sv.z);
+    if (sl < 1e-6) c.Fail(t.get("side") ? t.get("side") : item, who + ": 'side' must not point along 'direction'");
+    sv = Vec3{sv.x / sl, sv.y / sl, sv.z / sl};
+}
+
+// orientRef and twistRef must lie on the parent chain.
+void CheckAncestors(Compiler& c, const toml::node& item, const std::string& who, const ElementFields& e) {
+    for (int32_t ref : {e.orientRef, e.twistRef}) {
+        int32_t a = e.parent;
+        while (a > 0 && a != ref) a = LoadAt<int32_t>(ElementBytes(c.b, a) + el::parent.offset);
+        if (a != ref) c.Fail(&item, who + ": 'orient' and 'twist' must name ancestors");
+    }
+}
+
+// One [[elements]] entry.
+void LayOutElement(Compiler& c, const toml::node& item, std::map<std::string, int32_t>& ids, bool keepGeometry,
+                   double startWater, double startFertilizer) {
+    const toml::table* t = item.as_table();
+    if (!t) c.Fail(&item, "each [[elements]] entry must be a table");
+    std::string id = String(c, *t, "id", "", "element");
+    std::string who = Who(kElement, id.empty() ? "#" + std::to_string(BuilderElementCount(c.b)) : id);
+    CheckKeys(c, *t, who,
+              {"id", "parent", "rule", "type", "counted", "orient", "twist", "growth", "scale", "water_state",
+               "fertilizer_state", "water_trend", "fertilizer_trend", "rates", "side", "direction", "attachment",
+               "axis_x", "axis_y", "axis_z", "position", "extent", "child_count", "rule_child_counts"});
+    ElementFields e;
+    e.parent = ElementRef(c, *t, ids, who, "parent", -2);
+    if (e.parent < 0) c.Fail(&item, who + ": needs 'parent'");
+    e.type = NamedRef(c, c.types, t->get("type"), "element type", who, "type");
+    e.rule = static_cast<uint8_t>(Integer(c, *t, "rule", 0, who, 0, 255));
+    {
+        int32_t parentType = LoadAt<int32_t>(ElementBytes(c.b, e.parent) + el::type.offset);
+        uint8_t rules = GetAt(c.b, parentType, et::ruleCount);
+        // The parent counts its children per rule in bytes that exist
+        // only for its type's rules.
+        if (e.rule >= rules)
+            c.Fail(t->get("rule") ? t->get("rule") : &item,
+                   who + ": 'rule' " + std::to_string(e.rule) + " does not exist in its parent's type (" +
+                       std::to_string(rules) + " rules)");
+    }
+    e.counted = Boolean(c, *t, "counted", true, who) ? 1 : 0;
+    e.orientRef = ElementRef(c, *t, ids, who, "orient", e.parent);
+    e.twistRef = ElementRef(c, *t, ids, who, "twist", e.parent);
+    e.growth = Number(c, *t, "growth", 0.0, who);
+    if (const toml::node* n = t->get("scale")) {
+        auto v = Numbers(c, n, who, "scale", 2, 2);
+        e.scaleXY = v[0], e.scaleZ = v[1];
+    }
+    e.waterState = Number(c, *t, "water_state", startWater, who);
+    e.fertilizerState = Number(c, *t, "fertilizer_state", startFertilizer, who);
+    e.waterTrend = static_cast<int8_t>(Integer(c, *t, "water_trend", 0, who, -128, 127));
+    e.fertilizerTrend = static_cast<int8_t>(Integer(c, *t, "fertilizer_trend", 0, who, -128, 127));
+    int32_t gmOff = GetAt(c.b, e.type, et::growthModel);
+    if (const toml::node* n = t->get("rates")) {
+        auto v = Numbers(c, n, who, "rates", 4, 4);
+        e.waterFallRate = v[0], e.waterRiseRate = v[1], e.fertilizerFallRate = v[2], e.fertilizerRiseRate = v[3];
+    } else {
+        e.waterFallRate = GetAt(c.b, gmOff, gm::waterFallBase);
+        e.waterRiseRate = GetAt(c.b, gmOff, gm::waterRiseBase);
+        e.fertilizerFallRate = GetAt(c.b, gmOff, gm::fertilizerFallBase);
+        e.fertilizerRiseRate = GetAt(c.b, gmOff, gm::fertilizerRiseBase);
+    }
+    e.localSide = VecField(c, *t, "side", Vec3{0, 1, 0}, who);
+    e.localDirection = VecField(c, *t, "direction", Vec3{0, 0, 1}, who);
+    if (!keepGeometry) SquareDirections(c, *t, &item, who, e);
+    e.attachment = VecField(c, *t, "attachment", Vec3{0, 0, 0}, who);
+    e.axisX = VecField(c, *t, "axis_x", Vec3{0, 0, 0}, who);
+    e.axisY = VecField(c, *t, "axis_y", Vec3{0, 0, 0}, who);
+    e.axisZ = VecField(c, *t, "axis_z", Vec3{0, 0, 0}, who);
+    e.position = VecField(c, *t, "position", Vec3{0, 0, 0}, who);
+    Vec3 x = VecField(c, *t, "extent", Vec3{0, 0, 0}, who);
+    e.extentX = x.x, e.extentY = x.y, e.extentZ = x.z;
+    CheckAncestors(c, item, who, e);
+    int32_t index = AppendElement(c.b, e, true);
+    if (!id.empty()) {
+        if (ids.count(id)) c.Fail(&item, who + ": the id is used twice");
+        ids[id] = index;
+    }
+}
+
+void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
+    const toml::table* plant = Section(c, "plant");
+    const bool keepGeometry = plant && Boolean(c, *plant, "keep_geometry", false, "plant");
+    LayOutRoot(c, ids);
+
+    // Authored elements start with the states the ideal care gives.
     const uint8_t* base = c.b.record.data();
     const double startWater = EvalCurve(base, GetField(c.b, pr::waterEffectByLevel), GetField(c.b, pr::idealWater));
     const double startFertilizer =
@@ -828,100 +965,7 @@ void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
     if (!en) return;
     const toml::array* ea = en->as_array();
     if (!ea) c.Fail(en, "'elements' is a list of [[elements]] tables");
-    for (auto&& item : *ea) {
-        const toml::table* t = item.as_table();
-        if (!t) c.Fail(&item, "each [[elements]] entry must be a table");
-        std::string id = String(c, *t, "id", "", "element");
-        std::string who = Who(kElement, id.empty() ? "#" + std::to_string(BuilderElementCount(c.b)) : id);
-        CheckKeys(c, *t, who,
-                  {"id", "parent", "rule", "type", "counted", "orient", "twist", "growth", "scale", "water_state",
-                   "fertilizer_state", "water_trend", "fertilizer_trend", "rates", "side", "direction", "attachment",
-                   "axis_x", "axis_y", "axis_z", "position", "extent", "child_count", "rule_child_counts"});
-        auto elementRef = [&](const char* key, int32_t def) -> int32_t {
-            const toml::node* n = t->get(key);
-            if (!n) return def;
-            if (auto i = n->as_integer()) {
-                if (i->get() < 0 || i->get() >= BuilderElementCount(c.b))
-                    c.Fail(n, who + ": '" + key + "' must name an earlier element");
-                return static_cast<int32_t>(i->get());
-            }
-            if (!n->as_string()) c.Fail(n, who + ": '" + key + "' must name an earlier element");
-            auto it = ids.find(n->as_string()->get());
-            if (it == ids.end()) c.Fail(n, who + ": unknown element '" + n->as_string()->get() + "' (elements come after their parents)");
-            return it->second;
-        };
-        ElementFields e;
-        e.parent = elementRef("parent", -2);
-        if (e.parent < 0) c.Fail(&item, who + ": needs 'parent'");
-        e.type = NamedRef(c, c.types, t->get("type"), "element type", who, "type");
-        e.rule = static_cast<uint8_t>(Integer(c, *t, "rule", 0, who, 0, 255));
-        {
-            int32_t parentType = LoadAt<int32_t>(ElementBytes(c.b, e.parent) + el::type.offset);
-            uint8_t rules = GetAt(c.b, parentType, et::ruleCount);
-            // The parent counts its children per rule in bytes that exist
-            // only for its type's rules.
-            if (e.rule >= rules)
-                c.Fail(t->get("rule") ? t->get("rule") : &item,
-                       who + ": 'rule' " + std::to_string(e.rule) + " does not exist in its parent's type (" +
-                           std::to_string(rules) + " rules)");
-        }
-        e.counted = Boolean(c, *t, "counted", true, who) ? 1 : 0;
-        e.orientRef = elementRef("orient", e.parent);
-        e.twistRef = elementRef("twist", e.parent);
-        e.growth = Number(c, *t, "growth", 0.0, who);
-        if (const toml::node* n = t->get("scale")) {
-            auto v = Numbers(c, n, who, "scale", 2, 2);
-            e.scaleXY = v[0], e.scaleZ = v[1];
-        }
-        e.waterState = Number(c, *t, "water_state", startWater, who);
-        e.fertilizerState = Number(c, *t, "fertilizer_state", startFertilizer, who);
-        e.waterTrend = static_cast<int8_t>(Integer(c, *t, "water_trend", 0, who, -128, 127));
-        e.fertilizerTrend = static_cast<int8_t>(Integer(c, *t, "fertilizer_trend", 0, who, -128, 127));
-        int32_t gmOff = GetAt(c.b, e.type, et::growthModel);
-        if (const toml::node* n = t->get("rates")) {
-            auto v = Numbers(c, n, who, "rates", 4, 4);
-            e.waterFallRate = v[0], e.waterRiseRate = v[1], e.fertilizerFallRate = v[2], e.fertilizerRiseRate = v[3];
-        } else {
-            e.waterFallRate = GetAt(c.b, gmOff, gm::waterFallBase);
-            e.waterRiseRate = GetAt(c.b, gmOff, gm::waterRiseBase);
-            e.fertilizerFallRate = GetAt(c.b, gmOff, gm::fertilizerFallBase);
-            e.fertilizerRiseRate = GetAt(c.b, gmOff, gm::fertilizerRiseBase);
-        }
-        e.localSide = VecField(c, *t, "side", Vec3{0, 1, 0}, who);
-        e.localDirection = VecField(c, *t, "direction", Vec3{0, 0, 1}, who);
-        if (!keepGeometry) {
-            // Authored directions: unit length, and the side vector made
-            // square to the direction (the frame needs both).
-            Vec3& d = e.localDirection;
-            Vec3& sv = e.localSide;
-            double dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (dl < 1e-9) c.Fail(t->get("direction") ? t->get("direction") : &item, who + ": 'direction' has no length");
-            d = Vec3{d.x / dl, d.y / dl, d.z / dl};
-            double along = sv.x * d.x + sv.y * d.y + sv.z * d.z;
-            sv = Vec3{sv.x - along * d.x, sv.y - along * d.y, sv.z - along * d.z};
-            double sl = std::sqrt(sv.x * sv.x + sv.y * sv.y + sv.z * sv.z);
-            if (sl < 1e-6) c.Fail(t->get("side") ? t->get("side") : &item, who + ": 'side' must not point along 'direction'");
-            sv = Vec3{sv.x / sl, sv.y / sl, sv.z / sl};
-        }
-        e.attachment = VecField(c, *t, "attachment", Vec3{0, 0, 0}, who);
-        e.axisX = VecField(c, *t, "axis_x", Vec3{0, 0, 0}, who);
-        e.axisY = VecField(c, *t, "axis_y", Vec3{0, 0, 0}, who);
-        e.axisZ = VecField(c, *t, "axis_z", Vec3{0, 0, 0}, who);
-        e.position = VecField(c, *t, "position", Vec3{0, 0, 0}, who);
-        Vec3 x = VecField(c, *t, "extent", Vec3{0, 0, 0}, who);
-        e.extentX = x.x, e.extentY = x.y, e.extentZ = x.z;
-        // Ancestors only: orientRef and twistRef must lie on the parent chain.
-        for (int32_t ref : {e.orientRef, e.twistRef}) {
-            int32_t a = e.parent;
-            while (a > 0 && a != ref) a = LoadAt<int32_t>(ElementBytes(c.b, a) + el::parent.offset);
-            if (a != ref) c.Fail(&item, who + ": 'orient' and 'twist' must name ancestors");
-        }
-        int32_t index = AppendElement(c.b, e, true);
-        if (!id.empty()) {
-            if (ids.count(id)) c.Fail(&item, who + ": the id is used twice");
-            ids[id] = index;
-        }
-    }
+    for (auto&& item : *ea) LayOutElement(c, item, ids, keepGeometry, startWater, startFertilizer);
 }
 
 // Two passes over the source: the first finds the constant curves and inline
