@@ -175,3 +175,21 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
     ApplyToPlant([](Plant& p) { p = Plant{}; });
     DeleteFileA(path.c_str());
 }
+
+TEST_CASE("the host never saves a state that would not load over the last one that does") {
+    const std::string path = StartPlant();
+    REQUIRE(LoadPlantFile(path.c_str()) == 0);
+    std::vector<uint8_t> before;
+    REQUIRE(ReadWholeFile(path, before));
+    // A step period of 0 is refused by the loader.
+    ApplyToPlant([](Plant& p) { Put(p, pr::stepPeriod, 0); });
+    FileFailure failure{FileCall::write, 1};
+    CHECK(SavePlantFile(&failure) == kSaveWriteFailed);
+    CHECK(failure.call == FileCall::none);
+    std::vector<uint8_t> after;
+    REQUIRE(ReadWholeFile(path, after));
+    CHECK(after == before);
+    CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
+    ApplyToPlant([](Plant& p) { p = Plant{}; });
+    DeleteFileA(path.c_str());
+}
