@@ -267,7 +267,7 @@ void UpdateCommands(Manager& m) {
     if (e && !e->row.loads)
         text = e->row.fileName + " cannot be loaded: " + e->row.error;
     else if (e)
-        text = e->row.name + ": " + e->path;
+        text = e->row.name + (e->host ? " (running): " : " (not running): ") + e->path;
     else if (!m.notice.empty())
         text = m.notice;
     else if (m.folder.empty())
