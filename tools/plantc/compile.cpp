@@ -20,7 +20,7 @@
 #include "verdalux_version.h"
 #include "plantc.h"
 #include "plantc_internal.h"
-#include "render/render_records.h"
+#include "plant/render_records.h"
 
 namespace {
 
