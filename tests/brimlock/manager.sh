@@ -95,6 +95,7 @@ start_manager() {
 }
 
 vdx_start_desktop || vdx_fail "no stand-in desktop"
+vdx_screenshot "$shots/desktop-empty.png"
 start_manager
 wait_status "Plant folder: $win_folder" || vdx_fail "the status bar does not name the plant folder"
 [ -d "$folder" ] || vdx_fail "the manager did not make the plant folder $folder"

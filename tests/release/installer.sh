@@ -110,7 +110,14 @@ vdx_wait_exit "$HOSTPID" 30 || vdx_fail "host does not end"
 second=$(rd_name "${species[1]:-${species[0]}}")
 wr_i32 "$plants/$second.plt" $OFF_STEP_COUNT 4321
 before=$(md5sum <"$plants/$first.plt")
-install
+# This time as a user sees it: the window, its progress, Close.
+vdx_start SETUPPID "$work/Verdalux-setup.exe"
+setup=$(vdx_wait_window 'class=#32770' 30) || vdx_fail "no installer window"
+for ((k = 0; k < 300; k++)); do [ "$(vdx_state "$setup" 1 enabled)" = 1 ] && break; sleep 0.1; done
+vdx_screenshot "${VDX_SHOTS:-$PWD/ui-shots}/installer.png" "$setup"
+vdx_xclick_control "$setup" 1 || vdx_fail "no Close button on the installer"
+vdx_wait_exit "$SETUPPID" 30 || vdx_fail "the installer does not end"
+vdx_expect_eq "$VDX_EXIT" 0 "installer exit code"
 vdx_expect_eq "$(md5sum <"$plants/$first.plt")" "$before" "$first.plt after a second install"
 vdx_expect_eq "$(rd_i32 "$plants/$second.plt" $OFF_STEP_COUNT)" 4321 "$second.plt stepCount after a second install"
 echo "ok: a second install keeps the plants (${SECONDS}s)"
