@@ -436,7 +436,7 @@ void OnOpenFolder(Manager& m) {
 }
 
 void OnUserGuide(Manager& m) {
-    std::string guide = ProgramFolder() + "\\user-guide.html";
+    std::string guide = ProgramFolder() + "\\user-guide.txt";
     auto r = reinterpret_cast<INT_PTR>(ShellExecuteA(m.window, "open", guide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (r <= 32) ShowError(m.window, "The user guide " + guide + " cannot be opened.");
 }

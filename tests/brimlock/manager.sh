@@ -258,6 +258,9 @@ vdx_xkey ctrl+t
 vdx_wait_gone "${HOST[1]}" 30 || vdx_fail "${NAME[1]}: Ctrl+T does not stop it"
 vdx_probe close "$MGR" >/dev/null
 vdx_wait_gone "$MGR" 10 || vdx_fail "the manager does not close"
+# The host finds the manager through its setting "ApplicationPath", read
+# at its start.
+vdx_wine reg add 'HKCU\Software\Tarnwick\Verdalux' /v ApplicationPath /t REG_SZ /d "$(win_path "$VDX_BIN")" /f >/dev/null
 # The path goes as words, which Wine joins with single blanks: the host's
 # command line is then the bare path (an argument with blanks would reach
 # it quoted).
@@ -265,7 +268,6 @@ read -ra words <<<"$win_folder\\${NAME[1]}.plt"
 vdx_start hostpid "$host_exe" "${words[@]}"
 for ((k = 0; k < 100; k++)); do HOST[1]=$(host_windows | head -n1); [ -n "${HOST[1]}" ] && break; sleep 0.1; done
 [ -n "${HOST[1]}" ] || vdx_fail "${NAME[1]}: no host"
-vdx_wine reg add 'HKCU\Software\Tarnwick\Verdalux' /v ApplicationPath /t REG_SZ /d "$(win_path "$VDX_BIN")" /f >/dev/null
 vdx_probe send "${HOST[1]}" Zentra_Message 33 0 >/dev/null   # what a double-click on the plant does
 care=$(vdx_wait_window "class=#32770,title=Verdalux - ${NAME[1]}" 15) || vdx_fail "no care dialog"
 read -r _ l t _ _ < <(vdx_probe children "$care" | tr -d '\r' | awk -F'\t' '$1 == 1039 { print $2, $7 }')
