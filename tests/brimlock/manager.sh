@@ -102,8 +102,8 @@ wait_status "Plant folder: $win_folder" || vdx_fail "the status bar does not nam
 vdx_screenshot "$shots/manager-empty.png" "$MGR"
 echo "ok: manager up, plant folder $win_folder (${SECONDS}s)"
 
-# --- New plant of every species, by the keyboard: Ctrl+N, arrows to the
-# species, Tab to the name, type it, Enter.
+# --- New plant of every species, by the keyboard: Ctrl+N, the species'
+# name typed into the list, Tab to the name, type it, Enter.
 n=${#species[@]}
 for ((i = 0; i < n; i++)); do
   NAME[$i]="Plant $i of $(rd_name "${species[$i]}")"
@@ -112,8 +112,8 @@ for ((i = 0; i < n; i++)); do
   focus_manager
   vdx_xkey ctrl+n
   dlg=$(vdx_wait_window 'class=#32770,title=New plant' 15) || vdx_fail "Ctrl+N opens no New plant dialog"
-  vdx_xkey Home
-  for ((k = 0; k < i; k++)); do vdx_xkey Right; done
+  # Typing a species' name in the list selects it.
+  vdx_xtype "$(rd_name "${species[$i]}")"
   # The proposed name follows the species.
   for ((k = 0; k < 50; k++)); do [ "$(vdx_text "$dlg" 1102)" = "$(rd_name "${species[$i]}")" ] && break; sleep 0.1; done
   vdx_expect_eq "$(vdx_text "$dlg" 1102)" "$(rd_name "${species[$i]}")" "proposed name for species $i"
@@ -231,8 +231,9 @@ remove_row() {
 }
 remove_row "$(row_of 0)" "${NAME[0]}" shot
 wait_no_file "${FILE[0]}" || vdx_fail "${FILE[0]} still there after Remove"
+# Rows now: "From a friend", plants 1 .. n-1; the last one runs.
 last=$((n - 1))
-remove_row "$(row_of 1)" "${NAME[$last]}"
+remove_row "$last" "${NAME[$last]}"
 wait_no_file "${FILE[$last]}" || vdx_fail "${FILE[$last]} still there after Remove"
 vdx_wait_gone "${HOST[$last]}" 30 || vdx_fail "the removed running plant's host still runs"
 ls "$folder" | grep -qi "^plant $last of .*\.pim$" && vdx_fail "image cache of the removed plant left behind"
