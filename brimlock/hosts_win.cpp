@@ -182,9 +182,9 @@ bool StartHost(const std::string& path, std::string& error) {
         error = "The plant program Moxhaven.exe is missing from " + ProgramFolder() + ".";
         return false;
     }
-    // The host takes everything behind its own path as the plant path, so
-    // the plant path goes as it is, as in the autostart entry.
-    std::string cmd = "\"" + exe + "\" " + path;
+    // The host takes everything behind its own path as the plant path,
+    // without one pair of surrounding quotes.
+    std::string cmd = "\"" + exe + "\" \"" + path + "\"";
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back('\0');
     STARTUPINFOA si = {};
