@@ -63,6 +63,7 @@ struct HostEntry {
 };
 struct HostTable {
     std::vector<HostEntry> hosts;
+    std::vector<std::string> asked;  // the plant paths the hosts were asked about
 };
 // Reads the shared block's registrations and asks each new host which of
 // `paths` it runs.  False when the registrations cannot be read now (no

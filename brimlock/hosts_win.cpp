@@ -112,8 +112,10 @@ bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
 
     BlockView view;
     if (!view.block) {
-        table.hosts.clear();  // no block: no host runs
-        return view.mapping == nullptr && GetLastError() == ERROR_FILE_NOT_FOUND;
+        // No block: no host has run since the last one ended.
+        bool none = view.mapping == nullptr && GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (none) table.hosts.clear();
+        return none;
     }
     // The registrations, read through a bounded copy.
     HWND clients[ZentraClientSlots] = {};
@@ -128,8 +130,11 @@ bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
         bool found = false;
+        // A host that runs none of the plants is asked again only when the
+        // plants are not the ones it was asked about.
+        bool samePlants = table.asked == paths;
         for (const HostEntry& h : table.hosts) {
-            if (h.window == w && h.process == pid && !h.path.empty()) {
+            if (h.window == w && h.process == pid && (!h.path.empty() || samePlants)) {
                 fresh.push_back(h);
                 found = true;
                 break;
@@ -160,6 +165,7 @@ bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
             std::memset(view.block->fileName, 0, ZentraFileNameSize);
         }
     }
+    if (complete) table.asked = paths;
     if (!complete) {
         // Keep what was known about the windows that could not be asked.
         for (HWND w : unknown)

@@ -509,11 +509,16 @@ BOOL OnCreate(HWND hwnd, const CREATESTRUCTA* cs) {
         const char* title;
         int width;
     } columns[kColumnCount] = {{"Plant", 160}, {"Species", 110}, {"Age", 130}, {"Running", 90}, {"Starts with Windows", 140}};
+    int dpi = 96;
+    if (HDC dc = GetDC(hwnd)) {
+        dpi = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(hwnd, dc);
+    }
     for (int c = 0; c < kColumnCount; ++c) {
         LVCOLUMNA col = {};
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         col.pszText = const_cast<char*>(columns[c].title);
-        col.cx = columns[c].width;
+        col.cx = MulDiv(columns[c].width, dpi, 96);
         col.iSubItem = c;
         SendMessageA(m->list, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&col));
     }
