@@ -60,6 +60,7 @@ struct HostEntry {
     HWND window;
     DWORD process;
     std::string path;  // empty when none of the plants asked about is its plant
+    bool answered;     // false: the host did not answer every question (busy starting up)
 };
 struct HostTable {
     std::vector<HostEntry> hosts;

@@ -82,15 +82,16 @@ struct RegistrationLock {
     RegistrationLock& operator=(const RegistrationLock&) = delete;
 };
 
-// Code 14 asks a host whether its plant path is the one in `fileName`.
-bool HostRuns(SharedBlock* block, HWND host, const std::string& path) {
+// Code 14 asks a host whether its plant path is the one in `fileName`:
+// 1 yes, 0 no, -1 no answer in time.
+int HostRuns(SharedBlock* block, HWND host, const std::string& path) {
     std::memset(block->fileName, 0, ZentraFileNameSize);
     std::memcpy(block->fileName, path.data(), path.size() < ZentraFileNameSize ? path.size() : ZentraFileNameSize);
     DWORD_PTR answer = 1;
     if (!SendMessageTimeoutA(host, ZentraMessageNumber(), ZentraCodeSamePlant, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
                              kAskTimeoutMs, &answer))
-        return false;
-    return answer == 0;
+        return -1;
+    return answer == 0 ? 1 : 0;
 }
 
 HKEY OpenRunKey() {
@@ -134,7 +135,7 @@ bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
         // plants are not the ones it was asked about.
         bool samePlants = table.asked == paths;
         for (const HostEntry& h : table.hosts) {
-            if (h.window == w && h.process == pid && (!h.path.empty() || samePlants)) {
+            if (h.window == w && h.process == pid && (!h.path.empty() || (samePlants && h.answered))) {
                 fresh.push_back(h);
                 found = true;
                 break;
@@ -149,13 +150,18 @@ bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
             complete = false;
         } else {
             for (HWND w : unknown) {
-                HostEntry e{w, 0, std::string()};
+                HostEntry e{w, 0, std::string(), true};
                 GetWindowThreadProcessId(w, &e.process);
                 for (const std::string& p : paths) {
                     bool taken = false;
                     for (const HostEntry& f : fresh) taken = taken || SameName(f.path, p);
                     if (taken) continue;
-                    if (HostRuns(view.block, w, p)) {
+                    int r = HostRuns(view.block, w, p);
+                    if (r < 0) {
+                        e.answered = false;
+                        break;  // busy: asked again at the next refresh
+                    }
+                    if (r == 1) {
                         e.path = p;
                         break;
                     }
