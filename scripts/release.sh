@@ -36,21 +36,17 @@ configure() { # NAME [cmake options...]
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "$@" >"$out/$name.log"
 }
 
-# The bundled species are compiled by the native plantc; the Windows
-# builds take them from build/native/species.
-echo "release: native species compiler"
-cmake --preset native >"$out/native.log"
-cmake --build --preset native -j "$jobs" --target species >>"$out/native.log"
-
-version=$(sed -n 's/^#define VDX_VERSION_TEXT "\(.*\)"$/\1/p' "$top/build/native/generated/verdalux_version.h")
-[ -n "$version" ] || { echo "release: no version in the generated header" >&2; exit 1; }
-
+# Each Windows build compiles the bundled species with a native plantc of
+# its own (species/CMakeLists.txt).
 targets=(Moxhaven Zentra Brimlock plantsim plantc species)
+version=
 for arch in x86 x64; do
   toolchain=$top/cmake/mingw-w64-i686.cmake
   [ $arch = x64 ] && toolchain=$top/cmake/mingw-w64-x86_64.cmake
   echo "release: $arch build"
   configure $arch -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+  version=$(sed -n 's/^#define VDX_VERSION_TEXT "\(.*\)"$/\1/p' "$out/$arch/generated/verdalux_version.h")
+  [ -n "$version" ] || { echo "release: no version in the generated header" >&2; exit 1; }
   cmake --build "$out/$arch" -j "$jobs" --target "${targets[@]}" >>"$out/$arch.log"
   strip_tool=i686-w64-mingw32-strip
   [ $arch = x64 ] && strip_tool=x86_64-w64-mingw32-strip
