@@ -6,6 +6,7 @@
 
 #include "../../zentra/zentra.h"
 #include "../plant/plant_file.h"
+#include "desktop_checks.h"
 #include "display.h"
 #include "../render/image_cache.h"
 #include "../ui/ui.h"
@@ -74,6 +75,10 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     TitleFont = CreateFontA(15, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
     // 7. Version check.
     if (CheckPlantVersion(hwnd)) return 1;
+    // The desktop: a host started at log-on may come before it.  The wait,
+    // the check that this build can get into the desktop's process, and
+    // where the primary monitor lies in the desktop's view.
+    if (!PrepareDesktop()) return 1;
     int32_t now;
     {
         PlantGuard g;
@@ -88,6 +93,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
             int32_t cx = ScreenWidth / 2, cy = ScreenHeight / 2;
             r = HostRect{cx, cy, cx, cy};
         }
+        r = ScreenToView(r, DesktopOrigin);
         PlantRect = RECT{r.left, r.top, r.right, r.bottom};  // no other thread yet
         // 10 to 12. Plant clock, random seed, due steps.
         now = static_cast<int32_t>(std::time(nullptr));
@@ -126,6 +132,8 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     SetTimer(hwnd, kStepTimerId, 1000, nullptr);
     // 21. Welcome notice for a new plant.
     ShowWelcomeNotice(hwnd);
+    // Hidden desktop icons hide the plant too: the user hears of it once.
+    WatchDesktop(hwnd);
     // 22. Message loop.
     MSG msg = {};
     BOOL got;
