@@ -28,6 +28,8 @@ own_bits=64
 other_bits=$((96 - own_bits))
 
 work=$(mktemp -d)
+shots=$PWD/e2e-shots
+mkdir -p "$shots"
 trap 'vdx__cleanup; rm -rf "$work"' EXIT
 
 OFF_STEP_PERIOD=2304 OFF_FLAGS=2624 OFF_RECT=2648
@@ -115,6 +117,7 @@ error_box() {
   local box
   box=$(vdx_wait_window 'class=#32770,title=Verdalux: Error' "$1") || return 1
   vdx_msgbox_text "$box"
+  vdx_screenshot "$shots/$2.png" "$box"
   vdx_xclick_control "$box" 1 || vdx_probe click "$box" 1
   vdx_wait_gone "$box" 15 >/dev/null
 }
@@ -157,7 +160,7 @@ case_nodesktop() {
   vdx_start host "$exe" "$(win_path "$plant")"
   host_window >/dev/null || vdx_fail "nodesktop: no plant window"
   local start=$SECONDS
-  text=$(error_box 90) || vdx_fail "nodesktop: no \"Verdalux: Error\" box"
+  text=$(error_box 90 no-desktop) || vdx_fail "nodesktop: no \"Verdalux: Error\" box"
   [ $((SECONDS - start)) -ge 50 ] || vdx_fail "nodesktop: gave up after $((SECONDS - start)) s, not a minute"
   grep -q "cannot find the Windows desktop" <<<"$text" || vdx_fail "nodesktop: message [$text]"
   vdx_wait_exit "$host" 30 || vdx_fail "nodesktop: host still running after OK"
@@ -171,7 +174,7 @@ case_bitness() {
   VDX_STANDIN=$other vdx_start_desktop || vdx_fail "bitness: no $other_bits-bit stand-in desktop"
   plant=$(new_plant bits)
   vdx_start host "$exe" "$(win_path "$plant")"
-  text=$(error_box 30) || vdx_fail "bitness: no \"Verdalux: Error\" box"
+  text=$(error_box 30 wrong-bitness) || vdx_fail "bitness: no \"Verdalux: Error\" box"
   grep -q "This is the $own_bits-bit Verdalux" <<<"$text" || vdx_fail "bitness: message [$text]"
   grep -q "start the $other_bits-bit Verdalux" <<<"$text" || vdx_fail "bitness: message [$text]"
   vdx_wait_exit "$host" 30 || vdx_fail "bitness: host still running after OK"
@@ -189,6 +192,7 @@ case_hidden() {
   w=$(host_window) || vdx_fail "hidden: no plant window"
   box=$(vdx_wait_window 'class=#32770,title=Verdalux' 30) || vdx_fail "hidden: no notice"
   text=$(vdx_msgbox_text "$box")
+  vdx_screenshot "$shots/icons-hidden.png" "$box"
   grep -q "behind the desktop icons" <<<"$text" || vdx_fail "hidden: notice [$text]"
   grep -q "hidden" <<<"$text" || vdx_fail "hidden: notice [$text]"
   vdx_xclick_control "$box" 1 || vdx_probe click "$box" 1
