@@ -12,6 +12,7 @@ const char WebViewParentClass[] = "Shell DocObject View";
 
 WNDPROC ListViewOwnProc = nullptr;
 HWND TheListView = nullptr;
+HWND TheFrame = nullptr;
 
 LRESULT OnQuery(WPARAM wParam) {
     HWND lv = TheListView;
@@ -28,6 +29,8 @@ LRESULT OnQuery(WPARAM wParam) {
         ShowWindow(lv, SW_HIDE);
         return 1;
     case StandinQueryIconsVisible: return lv && IsWindowVisible(lv);
+    case StandinMoveToScreen:
+        return TheFrame && MoveWindow(TheFrame, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
     default: return 0;
     }
 }
@@ -121,6 +124,7 @@ bool CreateStandinDesktop(const StandinOptions& o, StandinDesktop* out) {
     }
     out->frame = frame;
     out->viewParent = parent;
+    TheFrame = frame;
     if (!o.lateView && !CreateStandinListView(o, out)) return false;
     if (o.webView) {
         HWND wparent = CreateWindowExA(0, WebViewParentClass, "", WS_CHILD, 0, 0, 1, 1, progman, nullptr, inst,

@@ -14,6 +14,8 @@ constexpr WPARAM StandinQueryLibraryLoaded = 2;  // Zentra.dll is loaded in the 
 constexpr WPARAM StandinShowIcons = 3;           // show the list view ("Show desktop icons" on); 1
 constexpr WPARAM StandinHideIcons = 4;           // hide it; 1
 constexpr WPARAM StandinQueryIconsVisible = 5;   // the list view is visible
+constexpr WPARAM StandinMoveToScreen = 6;        // the view's frame to the primary screen's place and size
+                                                 // (a monitor left of or above it was removed); 1
 
 // The window trees of the desktop icon view.
 enum class StandinLayout {

@@ -6,9 +6,9 @@
 # Each case starts the stand-in desktop with the matching options and a
 # real host on a bundled plant, and checks what the user would see.
 #
-#   desktop_cases.sh [CASE...]   (run by ctest: wine.e2e_desktop_cases, and
-#                                 wine.e2e_no_desktop for the one-minute wait)
-# Cases: layouts late origin bitness hidden nodesktop (default: all but nodesktop).
+#   desktop_cases.sh [CASE...]   (run by ctest as wine.e2e_desktop_*)
+# Cases: layouts late origin bitness hidden nodesktop (default: all but
+# nodesktop, which waits its minute).
 set -u
 source "${VDX_GUI_LIB:-$(dirname "$0")/../wine/gui-lib.sh}"
 vdx_gui_init
@@ -228,6 +228,18 @@ case_origin() {
     n0=$(hits "$w" "$rect" 0 0)
     [ "$n1" -gt 0 ] || vdx_fail "origin run $run: no opaque pixel at the plant's place in view coordinates ($rect)"
     vdx_expect_eq "$n0" 0 "origin run $run: opaque pixels at the unshifted place"
+    if [ $run = 2 ]; then
+      # The monitor left of and above the primary goes: the view now starts
+      # at the screen origin, and the plant stays where it was on the screen.
+      vdx_expect_eq "$(query 6)" 1 "origin: move the view"
+      local i
+      for ((i = 0; i < 20; i++)); do
+        [ "$(hits "$w" "$rect" 0 0)" -gt 0 ] && break
+        sleep 0.5
+      done
+      [ "$(hits "$w" "$rect" 0 0)" -gt 0 ] || vdx_fail "origin: the plant did not follow the view"
+      vdx_expect_eq "$(hits "$w" "$rect" 300 200)" 0 "origin: opaque pixels at the old view place"
+    fi
     close_host "$host" "$w" "origin run $run"
     after=$(rd_rect "$plant")
     read -r l t r b <<<"$after"
