@@ -294,3 +294,7 @@ void ShowIconsHiddenNotice(HWND owner) {
                   PlantName().c_str());
     MessageBoxA(owner, text, "Verdalux", MB_ICONINFORMATION | MB_OK | MB_SETFOREGROUND);
 }
+
+void ShowSaveFailureNotice(HWND owner, const char* text) {
+    MessageBoxA(owner, text, "Verdalux", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}
