@@ -107,7 +107,7 @@ void FollowOrigin() {
 
 HostOrigin ReadDesktopOrigin() {
     SharedBlock* sb = Zentra_SharedMem;
-    HWND lv = sb ? sb->listView : nullptr;
+    HWND lv = sb ? static_cast<HWND>(sb->listView) : nullptr;
     POINT p = {0, 0};
     if (!lv || !ClientToScreen(lv, &p)) {
         PlantGuard g;
@@ -139,7 +139,7 @@ bool PrepareDesktop() {
 
 void WatchDesktop(HWND plantWindow) {
     SharedBlock* sb = Zentra_SharedMem;
-    HWND lv = sb ? sb->listView : nullptr;
+    HWND lv = sb ? static_cast<HWND>(sb->listView) : nullptr;
     if (!lv || !IsWindow(lv)) return;
     const bool hidden = !IsWindowVisible(lv);
     if (hidden && !IconsHiddenNoticeShown) {
