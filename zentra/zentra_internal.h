@@ -39,7 +39,7 @@ void WaitHandlingSent(DWORD ms);
 
 // How long Zentra_Register waits for a registered host's answer to the
 // same-plant question (code 14) before it takes the host for hung.
-constexpr UINT ZentraSamePlantTimeoutMs = 3000;
+constexpr UINT ZentraSamePlantTimeoutMs = 5000;
 
 HWND FindListView();
 // Lets the process of `host` take the foreground (its care dialog is about

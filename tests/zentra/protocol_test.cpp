@@ -306,7 +306,7 @@ TEST_CASE("a live but hung host does not hold up later starts") {
         const DWORD start = GetTickCount();
         TestHost next = StartHost(tag, std::string("C:\\plants\\") + tag + ".plt");
         CHECK(next.registered);
-        CHECK(GetTickCount() - start < 15000);
+        CHECK(GetTickCount() - start < 20000);  // the 5 s of the time-out, and a start
         if (std::string(tag) == "NEXT") CHECK(HasEvent({"HANG hang code=14"}, from));
     }
     // The hung host keeps its entry: it is alive, only slow to answer.
