@@ -17,10 +17,7 @@ exe=$VDX_BIN/Moxhaven.exe
 shopt -s nullglob
 species=("$VDX_BIN"/*.plt)
 shopt -u nullglob
-if [ ${#species[@]} -eq 0 ]; then
-  echo "SKIP: no plant files in $VDX_BIN (build the native species first)"
-  exit 77
-fi
+[ ${#species[@]} -gt 0 ] || vdx_fail "no plant files in $VDX_BIN (the build's species target makes them)"
 # The stand-in desktop of the other bitness (built beside this build's).
 other=$(ls "$VDX_BIN"/standin_desktop32.exe "$VDX_BIN"/standin_desktop64.exe 2>/dev/null | head -n1)
 own_bits=64
