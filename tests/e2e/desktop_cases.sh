@@ -73,13 +73,18 @@ wait_subclassed() {
   return 1
 }
 hit() { vdx_probe send "$1" Zentra_Message 4 $((($3 << 16) | $2)) | tr -d '\r'; }
-# Hits of the host's plant on a 9 x 9 grid over "l t r b" shifted by dx dy.
+# Hits of the host's plant on a 6 x 6 grid over "l t r b" shifted by dx dy;
+# with a fifth argument "any", stops at the first (each probe starts a
+# program under Wine).
 hits() {
-  local w=$1 l t r b dx=$3 dy=$4 x y n=0
+  local w=$1 l t r b dx=$3 dy=$4 any=${5:-} x y n=0
   read -r l t r b <<<"$2"
-  for ((y = t + 2; y < b; y += (b - t) / 9 + 1)); do
-    for ((x = l + 2; x < r; x += (r - l) / 9 + 1)); do
-      [ "$(hit "$w" $((x + dx)) $((y + dy)))" = 1 ] && n=$((n + 1))
+  for ((y = t + 2; y < b; y += (b - t) / 6 + 1)); do
+    for ((x = l + 2; x < r; x += (r - l) / 6 + 1)); do
+      if [ "$(hit "$w" $((x + dx)) $((y + dy)))" = 1 ]; then
+        n=$((n + 1))
+        [ -n "$any" ] && { echo $n; return; }
+      fi
     done
   done
   echo $n
@@ -221,7 +226,7 @@ case_origin() {
     rect=$(wait_rendered "$plant") || vdx_fail "origin run $run: the plant's rectangle does not settle"
     # The plant (the placard at first) lies at its screen place, which in
     # the view's coordinates is 300 to the right and 200 further down.
-    n1=$(hits "$w" "$rect" 300 200)
+    n1=$(hits "$w" "$rect" 300 200 any)
     n0=$(hits "$w" "$rect" 0 0)
     [ "$n1" -gt 0 ] || vdx_fail "origin run $run: no opaque pixel at the plant's place in view coordinates ($rect)"
     vdx_expect_eq "$n0" 0 "origin run $run: opaque pixels at the unshifted place"
@@ -231,10 +236,10 @@ case_origin() {
       vdx_expect_eq "$(query 6)" 1 "origin: move the view"
       local i
       for ((i = 0; i < 20; i++)); do
-        [ "$(hits "$w" "$rect" 0 0)" -gt 0 ] && break
+        [ "$(hits "$w" "$rect" 0 0 any)" -gt 0 ] && break
         sleep 0.5
       done
-      [ "$(hits "$w" "$rect" 0 0)" -gt 0 ] || vdx_fail "origin: the plant did not follow the view"
+      [ "$(hits "$w" "$rect" 0 0 any)" -gt 0 ] || vdx_fail "origin: the plant did not follow the view"
       vdx_expect_eq "$(hits "$w" "$rect" 300 200)" 0 "origin: opaque pixels at the old view place"
     fi
     close_host "$host" "$w" "origin run $run"
