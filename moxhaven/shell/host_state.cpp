@@ -114,6 +114,12 @@ int32_t SavePlantFile(FileFailure* failure) {
         // The fractions count on the primary monitor, not in the view.
         const HostRect s = ViewToScreen(HostRect{r.left, r.top, r.right, r.bottom}, DesktopOrigin);
         StorePlantRect(HostPlant, s.left, s.top, s.right, s.bottom, ScreenWidth, ScreenHeight);
+        // A state that would not load again is never written over the last
+        // one that does.
+        if (!ValidatePlant(HostPlant)) {
+            if (failure) *failure = FileFailure{};
+            return kSaveWriteFailed;
+        }
         bytes = SerializePlant(HostPlant);
     }
     // Kept when only the move fails: the next start takes it over.

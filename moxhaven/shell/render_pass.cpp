@@ -46,13 +46,17 @@ void RenderPass() {
             Put(HostPlant, pr::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
+    // The render places the plant on the primary monitor; PlantRect is in
+    // the desktop view's coordinates.
+    const HostRect placed = ScreenToView(HostRect{rr.left, rr.top, rr.right, rr.bottom}, origin);
+    FinishRender(fresh, RECT{placed.left, placed.top, placed.right, placed.bottom});
+}
+
+void FinishRender(DisplayPair& fresh, const RECT& rect) {
     if (!PublishFinishedRender(WorkerMode)) {
         // Stale already: the restart pass renders anew.
         DestroyDisplayPair(fresh);
         return;
     }
-    // The render places the plant on the primary monitor; PlantRect is in
-    // the desktop view's coordinates.
-    const HostRect placed = ScreenToView(HostRect{rr.left, rr.top, rr.right, rr.bottom}, origin);
-    PublishDisplayPair(fresh, RECT{placed.left, placed.top, placed.right, placed.bottom});
+    PublishDisplayPair(fresh, rect);
 }
