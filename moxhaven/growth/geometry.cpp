@@ -7,13 +7,10 @@
 #include "../plant/curve.h"
 #include "../plant/species.h"
 #include "growth.h"
+#include "growth_internal.h"
 #include "vec3.h"
 
 namespace {
-
-constexpr double kTiny = 1e-10;
-
-int32_t EarlierIndex(int32_t v, int32_t self) { return (v >= 0 && v < self) ? v : 0; }
 
 Vec3 Combine2(double a, const Vec3& x, double b, const Vec3& y) {
     return Vec3{a * x.x + b * y.x, a * x.y + b * y.y, a * x.z + b * y.z};
@@ -62,27 +59,29 @@ void TurnAbout(Vec3& d, Vec3& s, Vec3 w1, Vec3 w3, AzimuthFn newAzimuth) {
     s = Vec3{a * w3.x + b * w2.x + u3 * w1.x, a * w3.y + b * w2.y + u3 * w1.y, a * w3.z + b * w2.z + u3 * w1.z};
 }
 
-}  // namespace
+// The element's shape curves at its growth and water state.
+struct ShapeCurves {
+    double wilt;                        // extentByWater(waterState)
+    double extentX, extentY, extentZ;  // extent curves at growth, before wilting and scaling
+    double twist;                       // twistByGrowth(growth)
+    double droop;                       // droopByWater(waterState)
+};
 
-void ComputeGeometry(Plant& p, int32_t index) {
-    const uint8_t* base = RecordBase(p);
+// Extents, base point and frame of element `index` from its curve values.
+void PlaceElement(Plant& p, int32_t index, SpeciesView g, const ShapeCurves& shape) {
     uint8_t* e = ElementAt(p, index);
-    SpeciesView type = ElementTypeOf(p, Get(e, el::type));
-    SpeciesView g = GrowthModelOf(p, type);
-    const double growth = Get(e, el::growth);
-    const double waterState = Get(e, el::waterState);
 
-    // 1. Extents, shrunk by wilting.
-    double wilt = EvalCurve(base, g[gm::extentByWater], waterState);
+    // Extents, shrunk by wilting.
+    const double wilt = shape.wilt;
     double scaleXY = Get(e, el::scaleXY);
-    double extentX = EvalCurve(base, type[et::extentXByGrowth], growth) * wilt * scaleXY;
-    double extentY = EvalCurve(base, type[et::extentYByGrowth], growth) * wilt * scaleXY;
-    double extentZ = EvalCurve(base, type[et::extentZByGrowth], growth) * Get(e, el::scaleZ) * wilt;
+    double extentX = shape.extentX * wilt * scaleXY;
+    double extentY = shape.extentY * wilt * scaleXY;
+    double extentZ = shape.extentZ * Get(e, el::scaleZ) * wilt;
     Put(e, el::extentX, extentX);
     Put(e, el::extentY, extentY);
     Put(e, el::extentZ, extentZ);
 
-    // 2. Base point on the parent, in units of the parent's extents.
+    // Base point on the parent, in units of the parent's extents.
     const uint8_t* pe = ElementAt(p, EarlierIndex(Get(e, el::parent), index));
     Vec3 att = Get(e, el::attachment);
     Vec3 onParent, scaled, position;
@@ -91,17 +90,16 @@ void ComputeGeometry(Plant& p, int32_t index) {
     Vec3Add(position, Get(pe, el::position), onParent);
     Put(e, el::position, position);
 
-    // 3.
-    double twist = EvalCurve(base, g[gm::twistByGrowth], growth);
-    double droop = EvalCurve(base, g[gm::droopByWater], waterState);
+    const double twist = shape.twist;
+    const double droop = shape.droop;
 
-    // 4. Side and direction carried by the orientation ancestor.
+    // Side and direction carried by the orientation ancestor.
     const uint8_t* re = ElementAt(p, EarlierIndex(Get(e, el::orientRef), index));
     Vec3 s, d;
     FrameToWorld(s, Get(e, el::localSide), Get(re, el::axisX), Get(re, el::axisY), Get(re, el::axisZ));
     FrameToWorld(d, Get(e, el::localDirection), Get(re, el::axisX), Get(re, el::axisY), Get(re, el::axisZ));
 
-    // 5. Twist about an axis of the twist ancestor or of the element itself.
+    // Twist about an axis of the twist ancestor or of the element itself.
     const int32_t twistMode = g[gm::twistMode];
     if (twist != 0 && twistMode != 0) {
         const uint8_t* qe = ElementAt(p, EarlierIndex(Get(e, el::twistRef), index));
@@ -132,7 +130,7 @@ void ComputeGeometry(Plant& p, int32_t index) {
         }
     }
 
-    // 6. Droop: the angle from straight down (the root's -z) scales by droop,
+    // Droop: the angle from straight down (the root's -z) scales by droop,
     // within the vertical plane through the direction.
     if (droop != 1) {
         const uint8_t* ze = ElementAt(p, 0);
@@ -142,7 +140,7 @@ void ComputeGeometry(Plant& p, int32_t index) {
         TurnAbout(d, s, a, down, [&](double phi) { return droop * phi; });
     }
 
-    // 7. Frame.
+    // The frame: x across, y the side, z the direction.
     Vec3 x;
     Vec3Cross(x, s, d);
     Vec3Normalize(x);
@@ -153,9 +151,59 @@ void ComputeGeometry(Plant& p, int32_t index) {
     Put(e, el::axisZ, d);
 }
 
-void UpdateGeometry(Plant& p) {
+}  // namespace
+
+void ComputeGeometry(Plant& p, int32_t index) {
+    const uint8_t* base = RecordBase(p);
+    const uint8_t* e = ElementAt(p, index);
+    SpeciesView type = ElementTypeOf(p, Get(e, el::type));
+    SpeciesView g = GrowthModelOf(p, type);
+    const double growth = Get(e, el::growth);
+    const double waterState = Get(e, el::waterState);
+    ShapeCurves c;
+    c.wilt = EvalCurve(base, g[gm::extentByWater], waterState);
+    c.extentX = EvalCurve(base, type[et::extentXByGrowth], growth);
+    c.extentY = EvalCurve(base, type[et::extentYByGrowth], growth);
+    c.extentZ = EvalCurve(base, type[et::extentZByGrowth], growth);
+    c.twist = EvalCurve(base, g[gm::twistByGrowth], growth);
+    c.droop = EvalCurve(base, g[gm::droopByWater], waterState);
+    PlaceElement(p, index, g, c);
+}
+
+void ComputeGeometryIn(Plant& p, int32_t index, GrowthContext& context) {
+    const uint8_t* e = ElementAt(p, index);
+    const int32_t typeOffset = Get(e, el::type);
+    const TypeCurves& tc = context.Type(p, typeOffset);
+    const ModelCurves& m = *tc.model;
+    const double growth = Get(e, el::growth);
+    const double waterState = Get(e, el::waterState);
+    ShapeCurves c;
+    c.wilt = context.Eval(m.extentByWater, waterState);
+    c.extentX = context.Eval(tc.extentXByGrowth, growth);
+    c.extentY = context.Eval(tc.extentYByGrowth, growth);
+    c.extentZ = context.Eval(tc.extentZByGrowth, growth);
+    c.twist = context.Eval(m.twistByGrowth, growth);
+    c.droop = context.Eval(m.droopByWater, waterState);
+    const double shape[6] = {c.wilt, c.extentX, c.extentY, c.extentZ, c.twist, c.droop};
+    const int32_t parent = EarlierIndex(Get(e, el::parent), index);
+    const int32_t orient = EarlierIndex(Get(e, el::orientRef), index);
+    const int32_t twist = EarlierIndex(Get(e, el::twistRef), index);
+    const SpeciesView g{RecordBase(p), m.offset};
+    // The twist ancestor counts only when PlaceElement turns about it.
+    const bool usesTwist = c.twist != 0 && g[gm::twistMode] != 0;
+    if (context.StillPlaced(index, shape, parent, orient, twist, usesTwist)) return;
+    PlaceElement(p, index, g, c);
+    context.RecordPlacement(index, shape, parent, orient, twist);
+}
+
+void UpdateGeometryIn(Plant& p, GrowthContext& context) {
     const int32_t step = Get(p, pr::stepCount);
     if (step == p.lastGeometryStep) return;
-    for (int32_t i = 1; i < ElementCount(p); ++i) ComputeGeometry(p, i);
+    for (int32_t i = 1; i < ElementCount(p); ++i) ComputeGeometryIn(p, i, context);
     p.lastGeometryStep = step;
+}
+
+void UpdateGeometry(Plant& p) {
+    GrowthContext context;
+    UpdateGeometryIn(p, context);
 }

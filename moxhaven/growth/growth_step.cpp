@@ -18,24 +18,24 @@ bool PlantDayOfYear(int32_t clock, int32_t* day) {
     return true;
 }
 
-static void RunOneStep(Plant& p, RandomState& r, StepCurveCache& cache) {
-    // 1. The clock advances one period (wrapping as 32-bit integers do).
+static void RunOneStep(Plant& p, RandomState& r, GrowthContext& context) {
+    // The clock advances one period (wrapping as 32-bit integers do).
     uint32_t clock = static_cast<uint32_t>(Get(p, pr::clock)) + static_cast<uint32_t>(Get(p, pr::stepPeriod));
     Put(p, pr::clock, static_cast<int32_t>(clock));
 
-    // 2. Calendar day.
+    // Calendar day.
     int32_t day = Get(p, pr::dayOfYear);
     if (PlantDayOfYear(static_cast<int32_t>(clock), &day)) Put(p, pr::dayOfYear, day);
 
-    // 3. Age.
+    // Age in steps.
     Put(p, pr::stepCount, static_cast<int32_t>(static_cast<uint32_t>(Get(p, pr::stepCount)) + 1u));
 
     const uint8_t* base = RecordBase(p);
 
-    // 4. Season.
+    // Season.
     double season = EvalCurve(base, Get(p, pr::seasonByDay), static_cast<double>(Get(p, pr::dayOfYear)));
 
-    // 5. Consumption, or automatic care.
+    // Consumption, or automatic care.
     if (Get(p, pr::flags) & plantflag::autoCare) {
         Put(p, pr::waterLevel, Get(p, pr::idealWater));
         Put(p, pr::fertilizerLevel, Get(p, pr::idealFertilizer));
@@ -52,22 +52,22 @@ static void RunOneStep(Plant& p, RandomState& r, StepCurveCache& cache) {
         Put(p, pr::fertilizerLevel, fertilizer);
     }
 
-    // 6. How well the soil suits the plant.
+    // How well the soil suits the plant.
     Put(p, pr::waterEffect, EvalCurve(base, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel)));
     Put(p, pr::fertilizerEffect, EvalCurve(base, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel)));
 
-    // 7. Every element but the root, in index order; elementCount is read
+    // Every element but the root, in index order; elementCount is read
     // anew each pass, so children born now are grown in this step too.
-    cache.models.clear();
+    context.NewStep();
     int32_t i = 1;
-    while (i < ElementCount(p)) i = GrowElementInStep(p, r, i, cache);
+    while (i < ElementCount(p)) i = GrowElementInStep(p, r, i, context);
 }
 
 void GrowthStep(Plant& p, RandomState& r, uint32_t n, GrowthProgressFn progress, void* progressContext) {
-    StepCurveCache cache;
+    GrowthContext context;
     for (uint32_t k = 0; k < n; ++k) {
-        RunOneStep(p, r, cache);
+        RunOneStep(p, r, context);
         if (progress) progress(progressContext, k + 1, n);
     }
-    UpdateGeometry(p);
+    UpdateGeometryIn(p, context);
 }
