@@ -2,7 +2,8 @@
 // kept unchanged) side by side on the same plants and checks that both end
 // in the same bytes; prints ns per element-step for sample plants of about
 // 100, 1,000, 10,000 and 50,000 elements, and for every species file the
-// time to catch up one and three years under automatic care.
+// time to catch up one and three years under automatic care
+// (the targets: under 1 s and under 3 s).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -120,16 +121,18 @@ bool BenchGrownSpecies(const std::vector<std::string>& paths) {
     return same;
 }
 
-// Catch-up of `days` days under automatic care, one GrowthStep call as the
-// host makes after a holiday.
+// Catch-up of one and of three years under automatic care, one GrowthStep
+// call as the host makes after a long absence.  The earlier engine runs too
+// when today's needs under two seconds (a runaway plant would keep it busy
+// for minutes).
 bool BenchCatchUp(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         std::printf("\nno species files (pass paths, or build the species into %s)\n", VDX_SPECIES_DIR);
         return true;
     }
     std::printf("\ncatch-up under automatic care from the shipped file (seed 1)\n");
-    std::printf("%-22s %6s %8s %9s %10s %10s %8s %s\n", "species", "days", "steps", "elements", "earlier s",
-                "today s", "speedup", "bytes");
+    std::printf("%-22s %6s %8s %9s %10s %10s %8s %s\n", "species", "days", "steps", "elements", "today s",
+                "earlier s", "speedup", "bytes");
     bool same = true;
     for (const std::string& path : paths) {
         Plant p;
@@ -143,19 +146,26 @@ bool BenchCatchUp(const std::vector<std::string>& paths) {
         const int32_t period = Get(p, pr::stepPeriod);
         for (int days : {365, 3 * 365}) {
             const uint32_t steps = static_cast<uint32_t>(static_cast<int64_t>(days) * 86400 / period);
-            double t[2] = {0, 0};
-            Plant end[2] = {p, p};
-            for (int k = 0; k < 2; ++k) {
+            auto run = [&](StepFn step, Plant& q) {
                 RandomState r;
                 SeedRandom(r, 1);
                 auto a = Clock::now();
-                (k == 0 ? OldStep : NewStep)(end[k], r, steps);
-                t[k] = Seconds(a, Clock::now());
+                step(q, r, steps);
+                return Seconds(a, Clock::now());
+            };
+            Plant today = p;
+            const double t = run(NewStep, today);
+            if (t < 2.0) {
+                Plant earlier = p;
+                const double e = run(OldStep, earlier);
+                const bool equal = SameBytes(earlier, today);
+                same = same && equal;
+                std::printf("%-22s %6d %8u %9d %10.3f %10.3f %7.2fx %s\n", name.c_str(), days, steps,
+                            ElementCount(today), t, e, e / t, equal ? "same" : "DIFFERENT");
+            } else {
+                std::printf("%-22s %6d %8u %9d %10.3f %10s\n", name.c_str(), days, steps, ElementCount(today), t,
+                            "-");
             }
-            const bool equal = SameBytes(end[0], end[1]);
-            same = same && equal;
-            std::printf("%-22s %6d %8u %9d %10.3f %10.3f %7.2fx %s\n", name.c_str(), days, steps,
-                        ElementCount(end[1]), t[0], t[1], t[0] / t[1], equal ? "same" : "DIFFERENT");
         }
     }
     return same;
@@ -164,6 +174,7 @@ bool BenchCatchUp(const std::vector<std::string>& paths) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows as they come: a run takes a while
     std::vector<std::string> paths;
     bool catchUp = true;
     for (int i = 1; i < argc; ++i) {

@@ -8,7 +8,7 @@
 
 #include "curve.h"
 #include "species.h"
-#include "../render/render_validate.h"
+#include "render_validate.h"
 
 namespace {
 

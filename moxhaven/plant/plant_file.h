@@ -1,7 +1,7 @@
 // Reading and writing plant files.  The byte-level work (parsing a whole file
 // image, checking everything the species data reaches, serialising) is
 // platform-free; opening, retrying and replacing files is done by the
-// platform file layer (plant_file_win.cpp, plant_file_posix.cpp).
+// platform file layer (win/plant_file_win.cpp, posix/plant_file_posix.cpp).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "../render/render_pair_win.h"
+#include "../win/render_pair_win.h"
 #include "../render/render_plant.h"
 #include "display.h"
 #include "host.h"

@@ -14,7 +14,7 @@
 #include "plant/plant_file.h"
 #include "plant/species.h"
 #include "plantc.h"
-#include "render/render_records.h"
+#include "plant/render_records.h"
 
 namespace {
 

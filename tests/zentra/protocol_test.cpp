@@ -2,7 +2,7 @@
 // this driver each run in a process of their own, as on a real desktop.
 #include "harness.h"
 #include "standin.h"
-#include "zentra_geometry.h"
+#include "zentra/zentra_geometry.h"
 
 #include <doctest/doctest.h>
 

@@ -19,7 +19,7 @@
 #include "plant_builder.h"
 #include "plantc.h"
 #include "plantc_internal.h"
-#include "render/render_records.h"
+#include "plant/render_records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "../plant/plant_file.h"
+#include "plant_file.h"
 #include "render_records.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../plant/plant_record.h"
+#include "plant_record.h"
 
 // Checks the renderer records reached from the appearance at `offset` (a
 // GrowthModel's `appearance` field).  Returns false with a reason when

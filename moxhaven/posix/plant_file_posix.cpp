@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "plant_file.h"
+#include "../plant/plant_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image_cache.h"
+#include "../render/image_cache.h"
 
 bool WriteImageCacheFile(const std::string& path, const DisplayPair& pair) {
     if (!pair.imageBitmap || !pair.imageDC) return false;
