@@ -25,33 +25,44 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-using StepFn = void (*)(Plant&, RandomState&, uint32_t);
-void NewStep(Plant& p, RandomState& r, uint32_t n) { GrowthStep(p, r, n); }
-void OldStep(Plant& p, RandomState& r, uint32_t n) { baseline::OldGrowthStep(p, r, n); }
+using StepFn = void (*)(Plant&, RandomState&, uint32_t, GrowthProgressFn, void*);
+void NewStep(Plant& p, RandomState& r, uint32_t n, GrowthProgressFn f, void* c) { GrowthStep(p, r, n, f, c); }
+void OldStep(Plant& p, RandomState& r, uint32_t n, GrowthProgressFn f, void* c) {
+    baseline::OldGrowthStep(p, r, n, f, c);
+}
 
 struct Timing {
     double seconds = 1e30;
-    double elementSteps = 0;  // sum over the steps of the element count
+    double elementSteps = 0;  // sum over the steps of the element count at the step's start
     Plant end;
 };
 
-// Best of `reps`: `steps` single steps from `start` with seed 1.
+struct Counting {
+    const Plant* plant;
+    double sum = 0;
+};
+void CountElements(void* context, uint32_t, uint32_t) {
+    auto* c = static_cast<Counting*>(context);
+    c->sum += ElementCount(*c->plant);
+}
+
+// Best of `reps`: `steps` steps from `start` with seed 1 in one call, as a
+// catch-up runs them.
 Timing TimeSteps(StepFn step, const Plant& start, uint32_t steps, int reps) {
     Timing best;
     for (int rep = 0; rep < reps; ++rep) {
         Plant p = start;
         RandomState r;
         SeedRandom(r, 1);
-        double elementSteps = 0;
+        Counting counting{&p};
         auto a = Clock::now();
-        for (uint32_t i = 0; i < steps; ++i) {
-            elementSteps += ElementCount(p);
-            step(p, r, 1);
-        }
+        step(p, r, steps, CountElements, &counting);
         const double s = Seconds(a, Clock::now());
         if (s < best.seconds) {
             best.seconds = s;
-            best.elementSteps = elementSteps;
+            // Counts after each step: the first step's start count in place
+            // of the last step's end count.
+            best.elementSteps = counting.sum + ElementCount(start) - ElementCount(p);
             best.end = p;
         }
     }
@@ -95,7 +106,7 @@ bool BenchSizes() {
 // plant has some 3,600 elements then), then a few days of steps with each
 // engine.
 bool BenchGrownSpecies(const std::vector<std::string>& paths) {
-    std::printf("\nspecies grown 240 days under automatic care, then 3 days of single steps (best of 3)\n");
+    std::printf("\nspecies grown 240 days under automatic care, then 3 days of steps (best of 3)\n");
     std::printf("%-22s %8s %7s %12s %12s %8s %s\n", "species", "elements", "steps", "earlier ns", "today ns",
                 "speedup", "bytes");
     bool same = true;
@@ -144,17 +155,23 @@ bool BenchCatchUp(const std::vector<std::string>& paths) {
         const std::string name = std::filesystem::path(path).filename().string();
         Put(p, pr::flags, Get(p, pr::flags) | plantflag::autoCare);
         const int32_t period = Get(p, pr::stepPeriod);
+        bool slow = false;
         for (int days : {365, 3 * 365}) {
+            if (days > 365 && slow) {
+                std::printf("%-22s %6d %8s (not run: the year took over 10 s)\n", name.c_str(), days, "-");
+                continue;
+            }
             const uint32_t steps = static_cast<uint32_t>(static_cast<int64_t>(days) * 86400 / period);
             auto run = [&](StepFn step, Plant& q) {
                 RandomState r;
                 SeedRandom(r, 1);
                 auto a = Clock::now();
-                step(q, r, steps);
+                step(q, r, steps, nullptr, nullptr);
                 return Seconds(a, Clock::now());
             };
             Plant today = p;
             const double t = run(NewStep, today);
+            slow = t > 10.0;
             if (t < 2.0) {
                 Plant earlier = p;
                 const double e = run(OldStep, earlier);

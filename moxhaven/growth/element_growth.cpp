@@ -124,6 +124,7 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthCon
 
     // The frames the newborn is placed in belong to the current step.
     UpdateGeometryIn(p, context);
+    PlaceDeferred(p, index, context);
 
     SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, index), el::type));
     SpeciesView rule = ChildRuleOf(type, ruleIndex);
@@ -143,6 +144,7 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthCon
     Put(ne, el::attachment, attachment);
 
     AncestorTargets t = FindAncestors(p, n, place);
+    for (int32_t a : {t.orient, t.twist, t.frame, t.side}) PlaceDeferred(p, a, context);
     Put(ne, el::orientRef, t.orient);
     Put(ne, el::twistRef, t.twist);
     const BirthAngles angles = DrawAngles(r, place);
@@ -299,6 +301,9 @@ int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext
     // Death outside the survivable bands (the bounds themselves survive).
     if (waterState < g[gm::waterMin] || waterState > g[gm::waterMax] || fertilizerState < g[gm::fertilizerMin] ||
         fertilizerState > g[gm::fertilizerMax]) {
+        // The pending pass is indexed by element: place it before the
+        // indexes move.
+        PlaceAllDeferred(p, context);
         RemoveElement(p, index);
         context.ForgetFrom(index);
         return index;

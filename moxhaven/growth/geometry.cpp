@@ -3,6 +3,7 @@
 // as the element develops and drooping when it lacks water.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "../plant/curve.h"
 #include "../plant/species.h"
@@ -170,13 +171,14 @@ void ComputeGeometry(Plant& p, int32_t index) {
     PlaceElement(p, index, g, c);
 }
 
-void ComputeGeometryIn(Plant& p, int32_t index, GrowthContext& context) {
+namespace {
+
+// ComputeGeometry with prepared curves, at the given growth and water state.
+void PlaceWith(Plant& p, int32_t index, double growth, double waterState, GrowthContext& context) {
     const uint8_t* e = ElementAt(p, index);
     const int32_t typeOffset = Get(e, el::type);
     const TypeCurves& tc = context.Type(p, typeOffset);
     const ModelCurves& m = *tc.model;
-    const double growth = Get(e, el::growth);
-    const double waterState = Get(e, el::waterState);
     ShapeCurves c;
     c.wilt = context.Eval(m.extentByWater, waterState);
     c.extentX = context.Eval(tc.extentXByGrowth, growth);
@@ -192,18 +194,112 @@ void ComputeGeometryIn(Plant& p, int32_t index, GrowthContext& context) {
     // The twist ancestor counts only when PlaceElement turns about it.
     const bool usesTwist = c.twist != 0 && g[gm::twistMode] != 0;
     if (context.StillPlaced(index, shape, parent, orient, twist, usesTwist)) return;
+    // What the elements above read of this one: extents, frame, position.
+    // When placing it again leaves all of it as it was (an old leaf on a
+    // stem that no longer grows, say), they need not be placed again.
+    struct Outputs {
+        uint8_t extents[24], axes[72], position[24];
+    } before, after;
+    auto read = [&](Outputs& o) {
+        const uint8_t* at = ElementAt(p, index);
+        std::memcpy(o.extents, at + el::extentX.offset, sizeof o.extents);
+        std::memcpy(o.axes, at + el::axisX.offset, sizeof o.axes);
+        std::memcpy(o.position, at + el::position.offset, sizeof o.position);
+    };
+    read(before);
     PlaceElement(p, index, g, c);
-    context.RecordPlacement(index, shape, parent, orient, twist);
+    read(after);
+    context.RecordPlacement(index, shape, parent, orient, twist, std::memcmp(&before, &after, sizeof before) != 0);
+}
+
+}  // namespace
+
+void ComputeGeometryIn(Plant& p, int32_t index, GrowthContext& context) {
+    const uint8_t* e = ElementAt(p, index);
+    PlaceWith(p, index, Get(e, el::growth), Get(e, el::waterState), context);
 }
 
 void UpdateGeometryIn(Plant& p, GrowthContext& context) {
     const int32_t step = Get(p, pr::stepCount);
     if (step == p.lastGeometryStep) return;
-    for (int32_t i = 1; i < ElementCount(p); ++i) ComputeGeometryIn(p, i, context);
+    // A pass places every element from the states it has now.  Most of
+    // what it would place is overwritten by the next pass before anything
+    // reads it, so the pass only notes those states here; PlaceDeferred
+    // places what a birth reads, FinishGeometry the rest at the end.
+    DeferredPass& d = context.deferred;
+    const int32_t count = ElementCount(p);
+    d.active = true;
+    d.growth.resize(static_cast<std::size_t>(count));
+    d.water.resize(static_cast<std::size_t>(count));
+    d.placed.assign(static_cast<std::size_t>(count), 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* e = ElementAt(p, i);
+        d.growth[static_cast<std::size_t>(i)] = Get(e, el::growth);
+        d.water[static_cast<std::size_t>(i)] = Get(e, el::waterState);
+    }
+    if (count > 0) d.placed[0] = 1;  // the root is never placed
     p.lastGeometryStep = step;
 }
 
+void PlaceDeferred(Plant& p, int32_t index, GrowthContext& context) {
+    DeferredPass& d = context.deferred;
+    auto pending = [&](int32_t i) {
+        return d.active && i >= 0 && static_cast<std::size_t>(i) < d.placed.size() &&
+               !d.placed[static_cast<std::size_t>(i)];
+    };
+    if (!pending(index)) return;
+    // An element is placed after what it reads: its parent, orientation
+    // and twist ancestors, all earlier.  Depth first without recursion: a
+    // chain may be as long as the plant.
+    std::vector<int32_t>& stack = d.stack;
+    stack.clear();
+    stack.push_back(index);
+    while (!stack.empty()) {
+        const int32_t k = stack.back();
+        if (!pending(k)) {
+            stack.pop_back();
+            continue;
+        }
+        const uint8_t* e = ElementAt(p, k);
+        bool ready = true;
+        for (int32_t ref : {Get(e, el::parent), Get(e, el::orientRef), Get(e, el::twistRef)}) {
+            const int32_t r = EarlierIndex(ref, k);
+            if (pending(r)) {
+                stack.push_back(r);
+                ready = false;
+            }
+        }
+        if (!ready) continue;
+        stack.pop_back();
+        PlaceWith(p, k, d.growth[static_cast<std::size_t>(k)], d.water[static_cast<std::size_t>(k)], context);
+        d.placed[static_cast<std::size_t>(k)] = 1;
+    }
+}
+
+void PlaceAllDeferred(Plant& p, GrowthContext& context) {
+    DeferredPass& d = context.deferred;
+    if (!d.active) return;
+    // Ascending order places every element after what it reads.
+    for (std::size_t i = 1; i < d.placed.size(); ++i) {
+        if (d.placed[i]) continue;
+        PlaceWith(p, static_cast<int32_t>(i), d.growth[i], d.water[i], context);
+        d.placed[i] = 1;
+    }
+    d.active = false;
+}
+
+void FinishGeometry(Plant& p, GrowthContext& context) {
+    if (Get(p, pr::stepCount) == p.lastGeometryStep) {
+        PlaceAllDeferred(p, context);
+        return;
+    }
+    context.deferred.active = false;  // overwritten by this pass
+    for (int32_t i = 1; i < ElementCount(p); ++i) ComputeGeometryIn(p, i, context);
+    p.lastGeometryStep = Get(p, pr::stepCount);
+}
+
 void UpdateGeometry(Plant& p) {
+    if (Get(p, pr::stepCount) == p.lastGeometryStep) return;
     GrowthContext context;
-    UpdateGeometryIn(p, context);
+    FinishGeometry(p, context);
 }

@@ -10,6 +10,8 @@
 
 // Called by GrowthStep after each step with the number of steps done so far
 // and the total; for progress displays only (it must not touch the plant).
+// Between the steps of a batch the elements' geometry may lag behind; it is
+// complete when GrowthStep returns.
 using GrowthProgressFn = void (*)(void* context, uint32_t done, uint32_t total);
 
 // Runs n growth steps and then brings the geometry up to date (also when

@@ -70,11 +70,12 @@ const ModelCurves& GrowthContext::Now(const Plant& p, ModelCurves& m) {
 }
 
 void GrowthContext::RecordPlacement(int32_t index, const double (&shape)[6], int32_t parent, int32_t orient,
-                                    int32_t twist) {
+                                    int32_t twist, bool moved) {
     const std::size_t i = static_cast<std::size_t>(index);
     if (placed_.size() <= i) {
         placed_.resize(i + 1);
         changed_.resize(i + 1, 0);
+        moved = true;  // never placed in this context: its old values are unknown
     }
     Placed& e = placed_[i];
     e.at = ++sequence_;
@@ -82,7 +83,7 @@ void GrowthContext::RecordPlacement(int32_t index, const double (&shape)[6], int
     e.parent = parent;
     e.orient = orient;
     e.twist = twist;
-    changed_[i] = e.at;
+    if (moved) changed_[i] = e.at;
 }
 
 bool GrowthContext::StillPlaced(int32_t index, const double (&shape)[6], int32_t parent, int32_t orient,

@@ -48,6 +48,17 @@ struct TypeCurves {
     std::vector<RuleCurves> rules;  // filled once when the type is first met
 };
 
+// A geometry pass whose elements are placed when first read (see
+// UpdateGeometryIn): the growth and water state of each element when the
+// pass began, and which are placed already.  Elements born later are
+// placed at birth.
+struct DeferredPass {
+    bool active = false;
+    std::vector<double> growth, water;
+    std::vector<uint8_t> placed;
+    std::vector<int32_t> stack;  // PlaceDeferred's work list, kept for its memory
+};
+
 // Built for one plant; valid while only growth changes it (the species area
 // stays as it is).  Entries are made on first use and never move.
 class GrowthContext {
@@ -70,13 +81,17 @@ public:
         double shape[6] = {};
         int32_t parent = 0, orient = 0, twist = 0;
     };
-    // The element at `index` was placed now with these values.
-    void RecordPlacement(int32_t index, const double (&shape)[6], int32_t parent, int32_t orient, int32_t twist);
+    // The element at `index` was placed now with these values; `moved`
+    // when its extents, frame or position came out different.
+    void RecordPlacement(int32_t index, const double (&shape)[6], int32_t parent, int32_t orient, int32_t twist,
+                         bool moved);
     // Whether placing it again with these values would give what it holds.
     bool StillPlaced(int32_t index, const double (&shape)[6], int32_t parent, int32_t orient, int32_t twist,
                      bool usesTwist) const;
     // Elements from `index` on were removed or moved down a slot.
     void ForgetFrom(int32_t index);
+
+    DeferredPass deferred;
 
 private:
     ModelCurves* Model(const Plant& p, int32_t modelOffset);
@@ -96,6 +111,16 @@ private:
 // GrowElement with the context of the growth step.
 int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext& context);
 
-// ComputeGeometry and UpdateGeometry with prepared curves; the same results.
+// ComputeGeometry with prepared curves; the same results.
 void ComputeGeometryIn(Plant& p, int32_t index, GrowthContext& context);
+// Starts the geometry pass of the current step unless it ran already; its
+// elements are placed on demand (PlaceDeferred) or at the end.
 void UpdateGeometryIn(Plant& p, GrowthContext& context);
+// Places element `index` of the pending pass, and first what it reads,
+// with the values the pass would have given them.
+void PlaceDeferred(Plant& p, int32_t index, GrowthContext& context);
+// Places every element still pending (before the tree changes shape).
+void PlaceAllDeferred(Plant& p, GrowthContext& context);
+// At the end of GrowthStep: completes the pending pass, or makes one when
+// the last step made none.  Afterwards every element is placed.
+void FinishGeometry(Plant& p, GrowthContext& context);

@@ -1,6 +1,8 @@
 // The growth step: plant clock and calendar, consumption of water and
 // fertilizer (or automatic care), the plant-wide effects, and one step of
 // every element.
+#include <optional>
+
 #include "../plant/curve.h"
 #include "growth.h"
 #include "growth_internal.h"
@@ -64,10 +66,21 @@ static void RunOneStep(Plant& p, RandomState& r, GrowthContext& context) {
 }
 
 void GrowthStep(Plant& p, RandomState& r, uint32_t n, GrowthProgressFn progress, void* progressContext) {
-    GrowthContext context;
+    std::optional<GrowthContext> context(std::in_place);
     for (uint32_t k = 0; k < n; ++k) {
-        RunOneStep(p, r, context);
-        if (progress) progress(progressContext, k + 1, n);
+        RunOneStep(p, r, *context);
+        if (progress) {
+            // The host lets other threads at the plant here.  They change
+            // care values and flags, which are read afresh every step; a
+            // plant replaced as a whole starts a new context.
+            const uint8_t* record = RecordBase(p);
+            const std::size_t recordSize = p.record.size();
+            progress(progressContext, k + 1, n);
+            if (RecordBase(p) != record || p.record.size() != recordSize) {
+                context.emplace();
+                p.lastGeometryStep = -1;  // place everything anew at the end
+            }
+        }
     }
-    UpdateGeometryIn(p, context);
+    FinishGeometry(p, *context);
 }
