@@ -253,7 +253,11 @@ void Branch(Plant& p, RandomState& r, int32_t index, const TypeCurves& tc, Speci
         double chance = context.Eval(rc.birthByGrowth, growth) * child.birthByDayNow * child.ageFactorNow *
                         context.Eval(child.birthByParentWater, waterState) *
                         context.Eval(child.birthByParentRate, rate);
-        if (Chance(r, chance)) GiveBirth(p, r, index, ri, context);
+        if (Chance(r, chance)) {
+            if (context.births >= kMaxBirthsPerStep) break;  // enough for one step
+            ++context.births;
+            GiveBirth(p, r, index, ri, context);
+        }
     }
 }
 
@@ -304,6 +308,7 @@ int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext
         // The pending pass is indexed by element: place it before the
         // indexes move.
         PlaceAllDeferred(p, context);
+        context.removalBytes += static_cast<uint64_t>(ElementCount(p) - index) * static_cast<uint64_t>(ElementSize(p));
         RemoveElement(p, index);
         context.ForgetFrom(index);
         return index;

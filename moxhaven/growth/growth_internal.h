@@ -64,7 +64,15 @@ struct DeferredPass {
 class GrowthContext {
 public:
     // Starts a new step: the per-step values are evaluated again on demand.
-    void NewStep() { ++step_; }
+    void NewStep() {
+        ++step_;
+        births = 0;
+        removalBytes = 0;
+    }
+    // The work of the current step so far (see kMaxBirthsPerStep and
+    // kMaxRemovalBytes).
+    int32_t births = 0;
+    uint64_t removalBytes = 0;
 
     const TypeCurves& Type(const Plant& p, int32_t typeOffset);
     // The per-step values of model m, evaluated on first use in this step.

@@ -62,7 +62,7 @@ static void RunOneStep(Plant& p, RandomState& r, GrowthContext& context) {
     // anew each pass, so children born now are grown in this step too.
     context.NewStep();
     int32_t i = 1;
-    while (i < ElementCount(p)) i = GrowElementInStep(p, r, i, context);
+    while (i < ElementCount(p) && context.removalBytes < kMaxRemovalBytes) i = GrowElementInStep(p, r, i, context);
 }
 
 void GrowthStep(Plant& p, RandomState& r, uint32_t n, GrowthProgressFn progress, void* progressContext) {
