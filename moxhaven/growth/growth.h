@@ -47,6 +47,11 @@ void ComputeGeometry(Plant& p, int32_t index);
 // lastGeometryStep, then records stepCount; otherwise does nothing.
 void UpdateGeometry(Plant& p);
 
+// The automatic care system: soil, light and warmth as the species likes
+// them (water, fertilizer, temperature and light set to their ideals).
+// Applied at every growth step while it is on, and when it is switched on.
+void ApplyAutomaticCare(Plant& p);
+
 // The calendar day of a plant clock on a calendar without 29 February
 // (0 = 1 January, 59 = 1 March, 364 = 31 December), in the computer's local
 // time.  Returns false when the clock has no local calendar time (clocks

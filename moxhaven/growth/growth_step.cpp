@@ -39,10 +39,7 @@ static void RunOneStep(Plant& p, RandomState& r, GrowthContext& context) {
 
     // Consumption, or automatic care.
     if (Get(p, pr::flags) & plantflag::autoCare) {
-        Put(p, pr::waterLevel, Get(p, pr::idealWater));
-        Put(p, pr::fertilizerLevel, Get(p, pr::idealFertilizer));
-        Put(p, pr::temperature, Get(p, pr::idealTemperature));
-        Put(p, pr::lightLevel, Get(p, pr::idealLight));
+        ApplyAutomaticCare(p);
     } else {
         double c = static_cast<double>(static_cast<uint32_t>(Get(p, pr::elementCount)));
         double water = Get(p, pr::waterLevel) - EvalCurve(base, Get(p, pr::waterUseByCount), c) *
