@@ -3,7 +3,11 @@
 // in the same bytes; prints ns per element-step for sample plants of about
 // 100, 1,000, 10,000 and 50,000 elements, and for every species file the
 // time to catch up one and three years under automatic care
-// (the targets: under 1 s and under 3 s).
+// (the targets: under 1 s and under 3 s).  --grown FILE adds a plant file
+// as it is (a grown plant) to the side-by-side runs; --sizes-only leaves out
+// the species.
+//
+//   bin/growth_bench [--sizes-only] [--grown PLANT.plt ...] [SPECIES.plt ...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -132,6 +136,33 @@ bool BenchGrownSpecies(const std::vector<std::string>& paths) {
     return same;
 }
 
+// Plants given with --grown FILE as they are: a day of steps with each engine.
+bool BenchGrownFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) return true;
+    std::printf("\ngiven plants, one day of steps (best of 5)\n");
+    std::printf("%-22s %8s %7s %12s %12s %8s %s\n", "plant", "elements", "steps", "earlier ns", "today ns",
+                "speedup", "bytes");
+    bool same = true;
+    for (const std::string& path : paths) {
+        Plant p;
+        std::string reason;
+        if (LoadPlantFromPath(path, p, &reason) != kLoadOk) {
+            std::printf("%-22s cannot load: %s\n", path.c_str(), reason.c_str());
+            continue;
+        }
+        const uint32_t steps = static_cast<uint32_t>(86400 / std::max<int32_t>(Get(p, pr::stepPeriod), 1));
+        const Timing before = TimeSteps(OldStep, p, steps, 5);
+        const Timing after = TimeSteps(NewStep, p, steps, 5);
+        const bool equal = SameBytes(before.end, after.end);
+        same = same && equal;
+        const double nsBefore = before.seconds * 1e9 / before.elementSteps;
+        const double nsAfter = after.seconds * 1e9 / after.elementSteps;
+        std::printf("%-22s %8d %7u %12.1f %12.1f %7.2fx %s\n", std::filesystem::path(path).filename().string().c_str(),
+                    ElementCount(p), steps, nsBefore, nsAfter, nsBefore / nsAfter, equal ? "same" : "DIFFERENT");
+    }
+    return same;
+}
+
 // Catch-up of one and of three years under automatic care, one GrowthStep
 // call as the host makes after a long absence.  The earlier engine runs too
 // when today's needs under two seconds (a runaway plant would keep it busy
@@ -192,10 +223,11 @@ bool BenchCatchUp(const std::vector<std::string>& paths) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows as they come: a run takes a while
-    std::vector<std::string> paths;
+    std::vector<std::string> paths, grown;
     bool catchUp = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sizes-only") == 0) catchUp = false;
+        else if (std::strcmp(argv[i], "--grown") == 0 && i + 1 < argc) grown.push_back(argv[++i]);
         else paths.push_back(argv[i]);
     }
     if (paths.empty()) {
@@ -205,6 +237,7 @@ int main(int argc, char** argv) {
         std::sort(paths.begin(), paths.end());
     }
     bool same = BenchSizes();
+    same = BenchGrownFiles(grown) && same;
     if (catchUp) {
         same = BenchGrownSpecies(paths) && same;
         same = BenchCatchUp(paths) && same;

@@ -2,6 +2,8 @@
 // death outside the survivable bands, development and branching, and the
 // birth of a child with its random properties and first orientation.
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "../plant/curve.h"
 #include "../plant/species.h"
@@ -172,6 +174,44 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthCon
     ComputeGeometryIn(p, n, context);
 }
 
+// Before RemoveElement(p, index): takes what the removal takes out of the
+// pending geometry pass.  The removal takes the element, its subtree (an
+// element whose parent goes), and every later element already marked dead
+// (growth -1).  Without memory for the list the pass is placed in full
+// first instead, which gives the same geometry.
+void DropFromDeferred(Plant& p, int32_t index, GrowthContext& context) {
+    DeferredPass& d = context.deferred;
+    if (!d.active) return;
+    const int32_t count = ElementCount(p);
+    const std::size_t pending = d.placed.size();
+    if (static_cast<std::size_t>(index) >= pending) return;  // only elements born after the pass go
+    std::vector<uint8_t>& goes = d.goes;
+    try {
+        goes.assign(static_cast<std::size_t>(count - index), 0);
+    } catch (const std::bad_alloc&) {
+        PlaceAllDeferred(p, context);
+        return;
+    }
+    goes[0] = 1;
+    for (int32_t i = index + 1; i < count; ++i) {
+        const uint8_t* e = ElementAt(p, i);
+        const int32_t parent = Get(e, el::parent);
+        const bool inSubtree = parent >= index && parent < i && goes[static_cast<std::size_t>(parent - index)];
+        if (inSubtree || Get(e, el::growth) == -1.0) goes[static_cast<std::size_t>(i - index)] = 1;
+    }
+    std::size_t to = static_cast<std::size_t>(index);
+    for (std::size_t from = static_cast<std::size_t>(index); from < pending; ++from) {
+        if (goes[from - static_cast<std::size_t>(index)]) continue;
+        d.growth[to] = d.growth[from];
+        d.water[to] = d.water[from];
+        d.placed[to] = d.placed[from];
+        ++to;
+    }
+    d.growth.resize(to);
+    d.water.resize(to);
+    d.placed.resize(to);
+}
+
 // The sign of a stored trend: any positive value runs up, any negative down.
 int TrendSign(int8_t t) { return t > 0 ? 1 : (t < 0 ? -1 : 0); }
 
@@ -305,9 +345,9 @@ int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext
     // Death outside the survivable bands (the bounds themselves survive).
     if (waterState < g[gm::waterMin] || waterState > g[gm::waterMax] || fertilizerState < g[gm::fertilizerMin] ||
         fertilizerState > g[gm::fertilizerMax]) {
-        // The pending pass is indexed by element: place it before the
-        // indexes move.
-        PlaceAllDeferred(p, context);
+        // The pending geometry pass is indexed by element: it drops the
+        // elements that go and closes up as the array does.
+        DropFromDeferred(p, index, context);
         context.removalBytes += static_cast<uint64_t>(ElementCount(p) - index) * static_cast<uint64_t>(ElementSize(p));
         RemoveElement(p, index);
         context.ForgetFrom(index);

@@ -30,9 +30,8 @@ ModelCurves* GrowthContext::Model(const Plant& p, int32_t modelOffset) {
     return &m;
 }
 
-const TypeCurves& GrowthContext::Type(const Plant& p, int32_t typeOffset) {
+const TypeCurves& GrowthContext::FindType(const Plant& p, int32_t typeOffset) {
     const TypeCurves*& slot = typeSlot_[static_cast<uint32_t>(typeOffset) / 8u % kTypeSlots];
-    if (slot && slot->offset == typeOffset) return *slot;
     for (const TypeCurves& t : types_)
         if (t.offset == typeOffset) return *(slot = &t);
     const uint8_t* base = RecordBase(p);
@@ -54,8 +53,7 @@ const TypeCurves& GrowthContext::Type(const Plant& p, int32_t typeOffset) {
     return *(slot = &t);
 }
 
-const ModelCurves& GrowthContext::Now(const Plant& p, ModelCurves& m) {
-    if (m.step == step_) return m;
+const ModelCurves& GrowthContext::Refresh(const Plant& p, ModelCurves& m) {
     const uint8_t* base = RecordBase(p);
     const double day = static_cast<double>(Get(base, pr::dayOfYear));
     const double age = static_cast<double>(static_cast<uint32_t>(Get(base, pr::stepCount)));

@@ -57,6 +57,7 @@ struct DeferredPass {
     std::vector<double> growth, water;
     std::vector<uint8_t> placed;
     std::vector<int32_t> stack;  // PlaceDeferred's work list, kept for its memory
+    std::vector<uint8_t> goes;   // elements a removal takes (DropFromDeferred)
 };
 
 // Built for one plant; valid while only growth changes it (the species area
@@ -74,9 +75,12 @@ public:
     int32_t births = 0;
     uint64_t removalBytes = 0;
 
-    const TypeCurves& Type(const Plant& p, int32_t typeOffset);
+    const TypeCurves& Type(const Plant& p, int32_t typeOffset) {
+        const TypeCurves* t = typeSlot_[static_cast<uint32_t>(typeOffset) / 8u % kTypeSlots];
+        return t && t->offset == typeOffset ? *t : FindType(p, typeOffset);
+    }
     // The per-step values of model m, evaluated on first use in this step.
-    const ModelCurves& Now(const Plant& p, ModelCurves& m);
+    const ModelCurves& Now(const Plant& p, ModelCurves& m) { return m.step == step_ ? m : Refresh(p, m); }
     double Eval(const PreparedCurve& c, double x) const { return Evaluate(curves_, c, x); }
 
     // The geometry of an element is a function of its six shape-curve
@@ -102,6 +106,8 @@ public:
     DeferredPass deferred;
 
 private:
+    const TypeCurves& FindType(const Plant& p, int32_t typeOffset);
+    const ModelCurves& Refresh(const Plant& p, ModelCurves& m);
     ModelCurves* Model(const Plant& p, int32_t modelOffset);
 
     uint64_t step_ = 1;
