@@ -222,7 +222,11 @@ struct Block {
         if (mapping) view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 4464));
         return view != nullptr;
     }
-    HWND ActiveHost() const { return *reinterpret_cast<HWND*>(view + 4); }
+    HWND ActiveHost() const {
+        LONG v;  // a 32-bit handle field in both builds
+        std::memcpy(&v, view + 4, sizeof v);
+        return static_cast<HWND>(LongToHandle(v));
+    }
     RECT ActiveRect() const {
         RECT r;
         std::memcpy(&r, view + 8, sizeof r);

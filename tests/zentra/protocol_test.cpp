@@ -167,7 +167,7 @@ TEST_CASE("a seventeenth plant is refused; the last unregistration gives the lis
     }
     SharedBlock* blk = H().block;
     REQUIRE(blk->count == 16);
-    HWND before[ZentraClientSlots];
+    ZentraWindow before[ZentraClientSlots];
     std::memcpy(before, blk->clients, sizeof before);
 
     TestHost extra = StartHost("EXTRA", "C:\\plants\\extra.plt");
