@@ -63,6 +63,7 @@ TEST_CASE("a step whose deaths move the array again and again ends early and goe
     ElementBytes(b, 0)[el::ruleChildCounts] = 0;
     GrowthModelFields dying = DefaultGrowthModelFields(b);
     dying.waterMin = 2.0;
+    dying.appearance = parts.appearance;
     const int32_t leafType = AppendElementType(b, DefaultElementTypeFields(b, AppendGrowthModel(b, dying)));
     ElementTypeFields inner = DefaultElementTypeFields(b, parts.growthModel);
     inner.maxChildren = 2;
