@@ -52,12 +52,13 @@ TEST_CASE("newborns that give birth in their own step: one step makes at most kM
 }
 
 TEST_CASE("a step whose deaths move the array again and again ends early and goes on next step") {
-    // A binary tree stored depth first, so that its 8,192 leaves lie all
+    // A binary tree stored depth first, so that its 512 leaves lie all
     // along the array; the leaves die at their first growth (water state
-    // 1 below waterMin 2).  Each death moves the elements behind it.
+    // 1 below waterMin 2).  Each death moves the elements behind it, 16 KiB
+    // each: all of them in one step would move some 4 GB.
     PlantBuilder b;
     TestPlantParts parts;
-    MakeTestPlant(b, &parts);
+    MakeTestPlant(b, &parts, 16384);
     b.elements.resize(static_cast<std::size_t>(b.elementSize));
     Put(ElementBytes(b, 0), el::childCount, 0);
     ElementBytes(b, 0)[el::ruleChildCounts] = 0;
@@ -71,7 +72,7 @@ TEST_CASE("a step whose deaths move the array again and again ends early and goe
     inner.rules.push_back(DefaultChildRuleFields(b, leafType, parts.placement));
     const int32_t innerType = AppendElementType(b, inner);
     SetRuleChildType(b, parts.rootType, 0, innerType);
-    constexpr int kDepth = 13;
+    constexpr int kDepth = 9;
     struct Pending {
         int32_t parent;
         uint8_t rule;
@@ -94,7 +95,6 @@ TEST_CASE("a step whose deaths move the array again and again ends early and goe
     Plant p = Finish(b);
     const int32_t leaves = CountType(p, leafType);
     REQUIRE(leaves == 1 << kDepth);
-    // All of them dying in one step would move some 10 GB.
     RandomState r;
     GrowthStep(p, r, 1);
     const int32_t afterOne = CountType(p, leafType);
