@@ -486,7 +486,10 @@ void PlantFileBlocks(const Plant& p, std::span<const uint8_t>& record, std::span
 int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* failure) {
     // A plant that would not load again (a number gone NaN, say) is not
     // written: the file keeps the last state that loads.
-    if (!ValidatePlant(p)) return kSaveWriteFailed;
+    if (!ValidatePlant(p)) {
+        if (failure) *failure = FileFailure{};
+        return kSaveWriteFailed;
+    }
     std::span<const uint8_t> record, elements;
     PlantFileBlocks(p, record, elements);
     return WritePiecesReplacing(path, record, elements, failure, true);
