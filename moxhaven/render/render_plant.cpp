@@ -175,10 +175,10 @@ double FitScale(Plant& p, const RenderParams& params, const Extent& ext) {
         if (dz > 0.0)
             ClampValue(scale, H * Get(p, pr::minHeight) / dz / P, H * Get(p, pr::maxHeight) / dz / P);
         if (dy > 0.0) ClampValue(scale, W * Get(p, pr::minWidth) / dy / P, W * Get(p, pr::maxWidth) / dy / P);
-        // A plant of next to no extent makes the limits infinite: such a
-        // scale is not stored (the plant would never render again); the
-        // caller finds no image at it.
+        // A plant far smaller than a pixel gives an infinite limit: the
+        // stored scale keeps its last usable value then.
         if (std::isfinite(scale)) Put(p, pr::plantScale, scale);
+        else scale = Get(p, pr::plantScale);
     }
     return scale;
 }

@@ -111,8 +111,8 @@ int32_t SavePlantFile(FileFailure* failure) {
         PlantGuard g;
         if (HostPlant.record.empty()) return kSaveCannotCreate;
         StorePlantRect(HostPlant, r.left, r.top, r.right, r.bottom, ScreenWidth, ScreenHeight);
-        // A state that would not load again is never written over the last
-        // one that does.
+        // A plant that would not load again (a number gone NaN) is not
+        // written over the last file that does.
         if (!ValidatePlant(HostPlant)) {
             if (failure) *failure = FileFailure{};
             return kSaveWriteFailed;
