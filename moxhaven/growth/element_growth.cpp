@@ -2,6 +2,8 @@
 // death outside the survivable bands, development and branching, and the
 // birth of a child with its random properties and first orientation.
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "../plant/curve.h"
 #include "../plant/species.h"
@@ -13,12 +15,6 @@
 namespace {
 
 constexpr double kQuarterTurn = 1.570796326795;  // roll offset of a newborn's side vector
-constexpr double kTiny = 1e-10;                  // shorter vectors define no direction
-
-// An index read from an element that must name an element before `self`;
-// anything else falls back to the root.  The tree operations keep these
-// valid, so this only matters for a record damaged in memory.
-int32_t EarlierIndex(int32_t v, int32_t self) { return (v >= 0 && v < self) ? v : 0; }
 
 // Reference-ancestor walk of a newborn: the targets of the placement's four
 // selectors.  A negative selector counts generations up from the parent, a
@@ -51,39 +47,16 @@ AncestorTargets FindAncestors(const Plant& p, int32_t child, SpeciesView placeme
     return t;
 }
 
-// Birth of a child of element `index` by child rule `ruleIndex`.
-void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex) {
-    const uint8_t* base = RecordBase(p);
-
-    // 1. All frames belong to the current step.
-    UpdateGeometry(p);
-
-    SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, index), el::type));
-    SpeciesView rule = ChildRuleOf(type, ruleIndex);
-    SpeciesView place = PlacementOf(p, rule);
-    int32_t childTypeOffset = rule[cr::childType];
-    SpeciesView childType = ElementTypeOf(p, childTypeOffset);
-    SpeciesView g = GrowthModelOf(p, childType);
-
-    // 2. The new slot (the array may move: addresses are taken afresh).
-    int32_t n = AddChild(p, index, ruleIndex);
-    if (n < 0) return;  // no room for a larger array: no child this time
-    uint8_t* ne = ElementAt(p, n);
-
-    // 3. Type and node flag.
-    Put(ne, el::type, childTypeOffset);
-    Put(ne, el::counted, place[pl::counted]);
-
-    // 4. Random size factors.
+// The newborn's random size factors, its starting states (the effects of
+// the ideal soil) and its own rates, spread around the model's bases.
+void DrawNewbornProperties(const uint8_t* base, uint8_t* ne, RandomState& r, SpeciesView g) {
     Put(ne, el::scaleXY, RandomRange(r, g[gm::scaleXYMin], g[gm::scaleXYMax]));
     Put(ne, el::scaleZ, RandomRange(r, g[gm::scaleZMin], g[gm::scaleZMax]));
 
-    // 5. Starting states: the effects of the ideal soil.
     Put(ne, el::waterState, EvalCurve(base, Get(base, pr::waterEffectByLevel), Get(base, pr::idealWater)));
     Put(ne, el::fertilizerState,
         EvalCurve(base, Get(base, pr::fertilizerEffectByLevel), Get(base, pr::idealFertilizer)));
 
-    // 6. The element's own rates, spread around the model's bases.
     double s = g[gm::waterRateSpread];
     double waterFall = (1 + RandomRange(r, -s, s)) * g[gm::waterFallBase];
     Put(ne, el::waterFallRate, waterFall);
@@ -94,49 +67,48 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex) {
     Put(ne, el::fertilizerFallRate, fertilizerFall);
     double fertilizerRise = (1 + RandomRange(r, -s, s)) * g[gm::fertilizerRiseBase];
     Put(ne, el::fertilizerRiseRate, fertilizerRise);
+}
 
-    // 7. Attachment point on the parent.
+// The attachment point on the parent, in units of the parent's extents.
+Vec3 DrawAttachment(RandomState& r, SpeciesView place) {
     Vec3 spherical, attachment;
     Vec3Set(spherical, place[pl::attachRadius], place[pl::attachPolar], place[pl::attachAzimuth]);
     SphericalToVec3(attachment, spherical);
     Vec3Scale(attachment, attachment, RandomRange(r, place[pl::attachScaleMin], place[pl::attachScaleMax]));
-    Put(ne, el::attachment, attachment);
+    return attachment;
+}
 
-    // 8. Reference ancestors.
-    AncestorTargets t = FindAncestors(p, n, place);
-    Put(ne, el::orientRef, t.orient);
-    Put(ne, el::twistRef, t.twist);
+struct BirthAngles {
+    double polar, azimuth, roll;
+};
 
-    // 9. Angles.
-    double polar = RandomRange(r, place[pl::polarMin], place[pl::polarMax]);
-    double azimuth = RandomRange(r, place[pl::azimuthMin], place[pl::azimuthMax]);
-    double roll = RandomRange(r, place[pl::rollMin], place[pl::rollMax]);
-    if (Chance(r, place[pl::polarFlip])) polar = -polar;
-    if (Chance(r, place[pl::azimuthFlip])) azimuth = -azimuth;
-    if (Chance(r, place[pl::rollFlip])) roll = -roll;
-    roll += kQuarterTurn;
+BirthAngles DrawAngles(RandomState& r, SpeciesView place) {
+    BirthAngles a;
+    a.polar = RandomRange(r, place[pl::polarMin], place[pl::polarMax]);
+    a.azimuth = RandomRange(r, place[pl::azimuthMin], place[pl::azimuthMax]);
+    a.roll = RandomRange(r, place[pl::rollMin], place[pl::rollMax]);
+    if (Chance(r, place[pl::polarFlip])) a.polar = -a.polar;
+    if (Chance(r, place[pl::azimuthFlip])) a.azimuth = -a.azimuth;
+    if (Chance(r, place[pl::rollFlip])) a.roll = -a.roll;
+    a.roll += kQuarterTurn;
+    return a;
+}
 
-    // 10. Direction in the axes of the frame element.
-    const uint8_t* fe = ElementAt(p, t.frame);
-    Vec3 local, d;
-    Vec3Set(local, std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar));
-    FrameToWorld(d, local, Get(fe, el::axisX), Get(fe, el::axisY), Get(fe, el::axisZ));
-
-    // 11. Side vector, perpendicular to the direction, rolled.
-    const uint8_t* se = ElementAt(p, t.side);
-    const uint8_t* ee = ElementAt(p, index);
+// The newborn's side vector: perpendicular to its direction d, rolled.
+// `parent` is the element that gives birth, `side` the side element.
+Vec3 SideVector(const uint8_t* parent, const uint8_t* side, const Vec3& attachment, const Vec3& d, double roll) {
     Vec3 h;
-    Vec3Cross(h, Get(se, el::axisZ), d);
+    Vec3Cross(h, Get(side, el::axisZ), d);
     if (Vec3Length(h) < kTiny) {
         // The side element's axis is parallel to the direction: use the
         // child's base point as seen from the side element instead.
         Vec3 scaled, onParent, b;
-        Vec3ScaleEach(scaled, attachment, Get(ee, el::extentX), Get(ee, el::extentY), Get(ee, el::extentZ));
-        FrameToWorld(onParent, scaled, Get(ee, el::axisX), Get(ee, el::axisY), Get(ee, el::axisZ));
-        Vec3Add(b, Get(ee, el::position), onParent);
-        Vec3Sub(b, b, Get(se, el::position));
+        Vec3ScaleEach(scaled, attachment, Get(parent, el::extentX), Get(parent, el::extentY), Get(parent, el::extentZ));
+        FrameToWorld(onParent, scaled, Get(parent, el::axisX), Get(parent, el::axisY), Get(parent, el::axisZ));
+        Vec3Add(b, Get(parent, el::position), onParent);
+        Vec3Sub(b, b, Get(side, el::position));
         Vec3Cross(h, b, d);
-        if (Vec3Length(h) < kTiny) h = Get(se, el::axisY);
+        if (Vec3Length(h) < kTiny) h = Get(side, el::axisY);
     }
     Vec3 v;
     Vec3Cross(v, h, d);
@@ -145,8 +117,50 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex) {
     double cosRoll = std::cos(roll), sinRoll = std::sin(roll);
     Vec3 u;
     Vec3Set(u, cosRoll * v.x + sinRoll * h.x, cosRoll * v.y + sinRoll * h.y, cosRoll * v.z + sinRoll * h.z);
+    return u;
+}
 
-    // 12. Side and direction in the frame of the orientation element.
+// Birth of a child of element `index` by child rule `ruleIndex`.
+void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthContext& context) {
+    const uint8_t* base = RecordBase(p);
+
+    // The frames the newborn is placed in belong to the current step.
+    UpdateGeometryIn(p, context);
+    PlaceDeferred(p, index, context);
+
+    SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, index), el::type));
+    SpeciesView rule = ChildRuleOf(type, ruleIndex);
+    SpeciesView place = PlacementOf(p, rule);
+    int32_t childTypeOffset = rule[cr::childType];
+    SpeciesView childType = ElementTypeOf(p, childTypeOffset);
+    SpeciesView g = GrowthModelOf(p, childType);
+
+    // The new slot (the array may move: addresses are taken afresh).
+    int32_t n = AddChild(p, index, ruleIndex);
+    if (n < 0) return;  // no room for a larger array: no child this time
+    uint8_t* ne = ElementAt(p, n);
+    Put(ne, el::type, childTypeOffset);
+    Put(ne, el::counted, place[pl::counted]);
+    DrawNewbornProperties(base, ne, r, g);
+    const Vec3 attachment = DrawAttachment(r, place);
+    Put(ne, el::attachment, attachment);
+
+    AncestorTargets t = FindAncestors(p, n, place);
+    for (int32_t a : {t.orient, t.twist, t.frame, t.side}) PlaceDeferred(p, a, context);
+    Put(ne, el::orientRef, t.orient);
+    Put(ne, el::twistRef, t.twist);
+    const BirthAngles angles = DrawAngles(r, place);
+
+    // Direction in the axes of the frame element.
+    const uint8_t* fe = ElementAt(p, t.frame);
+    Vec3 local, d;
+    Vec3Set(local, std::sin(angles.polar) * std::cos(angles.azimuth),
+            std::sin(angles.polar) * std::sin(angles.azimuth), std::cos(angles.polar));
+    FrameToWorld(d, local, Get(fe, el::axisX), Get(fe, el::axisY), Get(fe, el::axisZ));
+    const Vec3 u = SideVector(ElementAt(p, index), ElementAt(p, t.side), attachment, d, angles.roll);
+
+    // Side and direction kept in the frame of the orientation element, so
+    // that they follow it as it turns.
     const uint8_t* re = ElementAt(p, t.orient);
     Vec3 rx = Get(re, el::axisX), ry = Get(re, el::axisY), rz = Get(re, el::axisZ);
     Vec3 localSide, localDirection;
@@ -157,136 +171,113 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex) {
     Put(ne, el::localSide, localSide);
     Put(ne, el::localDirection, localDirection);
 
-    // 13. The newborn's own geometry.
-    ComputeGeometry(p, n);
+    ComputeGeometryIn(p, n, context);
+}
+
+// Before RemoveElement(p, index): takes what the removal takes out of the
+// pending geometry pass.  The removal takes the element, its subtree (an
+// element whose parent goes), and every later element already marked dead
+// (growth -1).  Without memory for the list the pass is placed in full
+// first instead, which gives the same geometry.
+void DropFromDeferred(Plant& p, int32_t index, GrowthContext& context) {
+    DeferredPass& d = context.deferred;
+    if (!d.active) return;
+    const int32_t count = ElementCount(p);
+    const std::size_t pending = d.placed.size();
+    if (static_cast<std::size_t>(index) >= pending) return;  // only elements born after the pass go
+    std::vector<uint8_t>& goes = d.goes;
+    try {
+        goes.assign(static_cast<std::size_t>(count - index), 0);
+    } catch (const std::bad_alloc&) {
+        PlaceAllDeferred(p, context);
+        return;
+    }
+    goes[0] = 1;
+    for (int32_t i = index + 1; i < count; ++i) {
+        const uint8_t* e = ElementAt(p, i);
+        const int32_t parent = Get(e, el::parent);
+        const bool inSubtree = parent >= index && parent < i && goes[static_cast<std::size_t>(parent - index)];
+        if (inSubtree || Get(e, el::growth) == -1.0) goes[static_cast<std::size_t>(i - index)] = 1;
+    }
+    std::size_t to = static_cast<std::size_t>(index);
+    for (std::size_t from = static_cast<std::size_t>(index); from < pending; ++from) {
+        if (goes[from - static_cast<std::size_t>(index)]) continue;
+        d.growth[to] = d.growth[from];
+        d.water[to] = d.water[from];
+        d.placed[to] = d.placed[from];
+        ++to;
+    }
+    d.growth.resize(to);
+    d.water.resize(to);
+    d.placed.resize(to);
 }
 
 // The sign of a stored trend: any positive value runs up, any negative down.
 int TrendSign(int8_t t) { return t > 0 ? 1 : (t < 0 ? -1 : 0); }
 
-double DayOfYearArg(const uint8_t* base) { return static_cast<double>(Get(base, pr::dayOfYear)); }
-double StepCountArg(const uint8_t* base) {
-    return static_cast<double>(static_cast<uint32_t>(Get(base, pr::stepCount)));
-}
+struct Trends {
+    int8_t water, fertilizer;
+};
 
-const StepCurveValues& ValuesFor(const Plant& p, StepCurveCache& cache, SpeciesView g) {
-    for (const StepCurveValues& v : cache.models)
-        if (v.model == g.offset) return v;
+// The element's trends: taken over from the parent, started by age or by
+// chance, or forced by leaving the comfort band.
+Trends NextTrends(const Plant& p, RandomState& r, const uint8_t* e, const uint8_t* parent, SpeciesView g,
+                  const ModelCurves& m, GrowthContext& context) {
     const uint8_t* base = RecordBase(p);
-    const double day = DayOfYearArg(base), age = StepCountArg(base);
-    StepCurveValues v;
-    v.model = g.offset;
-    v.ageFactor = EvalCurve(base, g[gm::ageFactor], age);
-    v.trendByDay = EvalCurve(base, g[gm::trendByDay], day);
-    v.birthByDay = EvalCurve(base, g[gm::birthByDay], day);
-    v.dayLightTemperature = EvalCurve(base, g[gm::growthByDay], day) *
-                            EvalCurve(base, Get(base, pr::growthByLight), Get(base, pr::lightLevel)) *
-                            EvalCurve(base, Get(base, pr::growthByTemperature), Get(base, pr::temperature));
-    cache.models.push_back(v);
-    return cache.models.back();
-}
+    Trends t{Get(e, el::waterTrend), Get(e, el::fertilizerTrend)};
+    if (Get(parent, el::waterTrend) != 0) t.water = Get(parent, el::waterTrend);
+    if (Get(parent, el::fertilizerTrend) != 0) t.fertilizer = Get(parent, el::fertilizerTrend);
+    const double waterState = Get(e, el::waterState);
+    const double fertilizerState = Get(e, el::fertilizerState);
+    const double growth = Get(e, el::growth);
 
-}  // namespace
-
-int32_t GrowElement(Plant& p, RandomState& r, int32_t index) {
-    StepCurveCache cache;
-    return GrowElementInStep(p, r, index, cache);
-}
-
-int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, StepCurveCache& cache) {
-    const uint8_t* base = RecordBase(p);
-    uint8_t* e = ElementAt(p, index);
-    SpeciesView type = ElementTypeOf(p, Get(e, el::type));
-    SpeciesView g = GrowthModelOf(p, type);
-    const StepCurveValues own = ValuesFor(p, cache, g);  // a copy: the cache may grow below
-
-    // 1. Trends spread from the parent.
-    const uint8_t* parent = ElementAt(p, EarlierIndex(Get(e, el::parent), index));
-    int8_t waterTrend = Get(e, el::waterTrend);
-    int8_t fertilizerTrend = Get(e, el::fertilizerTrend);
-    if (Get(parent, el::waterTrend) != 0) waterTrend = Get(parent, el::waterTrend);
-    if (Get(parent, el::fertilizerTrend) != 0) fertilizerTrend = Get(parent, el::fertilizerTrend);
-
-    double waterState = Get(e, el::waterState);
-    double fertilizerState = Get(e, el::fertilizerState);
-    double growth = Get(e, el::growth);
-
-    // 2. Start of a water trend: forced by age, or by chance (by growth, by
-    // day, by water state; the first success ends the draws).
-    if (waterTrend == 0) {
-        bool start = own.ageFactor == -1.0 || Chance(r, EvalCurve(base, g[gm::trendByGrowth], growth)) ||
-                     Chance(r, own.trendByDay) ||
-                     Chance(r, EvalCurve(base, g[gm::trendByWater], waterState));
+    // A water trend starts when age forces it, or by chance: by growth, by
+    // day, by water state; the first success ends the draws.
+    if (t.water == 0) {
+        bool start = m.ageFactorNow == -1.0 || Chance(r, context.Eval(m.trendByGrowth, growth)) ||
+                     Chance(r, m.trendByDayNow) || Chance(r, context.Eval(m.trendByWater, waterState));
         if (start) {
             double pivot = EvalCurve(base, Get(base, pr::waterEffectByLevel), Get(base, pr::idealWater));
-            waterTrend = pivot < waterState ? 1 : -1;
+            t.water = pivot < waterState ? 1 : -1;
         }
     }
-
-    // 3. Start of a fertilizer trend.
-    if (fertilizerTrend == 0) {
-        if (Chance(r, EvalCurve(base, g[gm::fertilizerTrendByFertilizer], fertilizerState))) {
-            double pivot =
-                EvalCurve(base, Get(base, pr::fertilizerEffectByLevel), Get(base, pr::idealFertilizer));
-            fertilizerTrend = pivot < fertilizerState ? 1 : -1;
+    if (t.fertilizer == 0) {
+        if (Chance(r, context.Eval(m.fertilizerTrendByFertilizer, fertilizerState))) {
+            double pivot = EvalCurve(base, Get(base, pr::fertilizerEffectByLevel), Get(base, pr::idealFertilizer));
+            t.fertilizer = pivot < fertilizerState ? 1 : -1;
         }
     }
+    if (waterState >= g[gm::waterHighTrend]) t.water = 1;
+    if (waterState <= g[gm::waterLowTrend]) t.water = -1;
+    if (fertilizerState >= g[gm::fertilizerHighTrend]) t.fertilizer = 1;
+    if (fertilizerState <= g[gm::fertilizerLowTrend]) t.fertilizer = -1;
+    return t;
+}
 
-    // 4. Leaving the comfort band forces a trend.
-    if (waterState >= g[gm::waterHighTrend]) waterTrend = 1;
-    if (waterState <= g[gm::waterLowTrend]) waterTrend = -1;
-    if (fertilizerState >= g[gm::fertilizerHighTrend]) fertilizerTrend = 1;
-    if (fertilizerState <= g[gm::fertilizerLowTrend]) fertilizerTrend = -1;
-    Put(e, el::waterTrend, waterTrend);
-    Put(e, el::fertilizerTrend, fertilizerTrend);
-
-    // 5. The states follow the plant's effects, or run in their trend.
-    const double waterEffect = Get(base, pr::waterEffect);
-    const double fertilizerEffect = Get(base, pr::fertilizerEffect);
-    double dw = 0;
-    switch (TrendSign(waterTrend)) {
-        case -1: dw = g[gm::waterTrendSpeed] * Get(e, el::waterFallRate); break;
-        case 1: dw = g[gm::waterTrendSpeed] * Get(e, el::waterRiseRate); break;
+// How far a state moves this step: at the trend's speed while a trend
+// runs, otherwise toward the plant's effect at the adaptation rate.
+// `adapt` gives adaptByGrowth(growth), evaluated only when needed.
+template <class Adapt>
+double StateChange(int8_t trend, double speed, double state, double effect, double fallRate, double riseRate,
+                   Adapt adapt) {
+    switch (TrendSign(trend)) {
+        case -1: return speed * fallRate;
+        case 1: return speed * riseRate;
         default:
-            if (waterEffect < waterState)
-                dw = EvalCurve(base, g[gm::adaptByGrowth], growth) * Get(e, el::waterFallRate);
-            else if (waterEffect > waterState)
-                dw = EvalCurve(base, g[gm::adaptByGrowth], growth) * Get(e, el::waterRiseRate);
-            break;
+            if (effect < state) return adapt() * fallRate;
+            if (effect > state) return adapt() * riseRate;
+            return 0;
     }
-    double df = 0;
-    switch (TrendSign(fertilizerTrend)) {
-        case -1: df = g[gm::fertilizerTrendSpeed] * Get(e, el::fertilizerFallRate); break;
-        case 1: df = g[gm::fertilizerTrendSpeed] * Get(e, el::fertilizerRiseRate); break;
-        default:
-            if (fertilizerEffect < fertilizerState)
-                df = EvalCurve(base, g[gm::adaptByGrowth], growth) * Get(e, el::fertilizerFallRate);
-            else if (fertilizerEffect > fertilizerState)
-                df = EvalCurve(base, g[gm::adaptByGrowth], growth) * Get(e, el::fertilizerRiseRate);
-            break;
-    }
-    waterState += dw;
-    fertilizerState += df;
-    Put(e, el::waterState, waterState);
-    Put(e, el::fertilizerState, fertilizerState);
+}
 
-    // 6. Death outside the survivable bands (the bounds survive).
-    if (waterState < g[gm::waterMin] || waterState > g[gm::waterMax] || fertilizerState < g[gm::fertilizerMin] ||
-        fertilizerState > g[gm::fertilizerMax]) {
-        RemoveElement(p, index);
-        return index;
-    }
-
-    // 7. Development.
-    double rate = own.dayLightTemperature * EvalCurve(base, g[gm::growthByFertilizer], fertilizerState);
-    growth += rate * EvalCurve(base, g[gm::growthByWater], waterState);
-    Put(e, el::growth, growth);
-
-    // 8. Branching: each rule may make one child per step while the
-    // element's limit allows.
-    const uint32_t limit = static_cast<uint32_t>(TruncToInt32(
-        EvalCurve(base, g[gm::branchingByRate], rate) * static_cast<double>(type[et::maxChildren])));
-    const int ruleCount = type[et::ruleCount];
+// Each child rule may make one child per step while the element's limit
+// allows.
+void Branch(Plant& p, RandomState& r, int32_t index, const TypeCurves& tc, SpeciesView type, double growth,
+            double waterState, double rate, GrowthContext& context) {
+    const ModelCurves& m = *tc.model;
+    const uint32_t limit = static_cast<uint32_t>(
+        TruncToInt32(context.Eval(m.branchingByRate, rate) * static_cast<double>(type[et::maxChildren])));
+    const int ruleCount = static_cast<int>(tc.rules.size());
     const int32_t elementSize = ElementSize(p);
     for (int ri = 0; ri < ruleCount; ++ri) {
         // A rule without a counter byte in the record cannot count its
@@ -297,12 +288,77 @@ int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, StepCurveCach
         SpeciesView rule = ChildRuleOf(type, ri);
         int8_t made = static_cast<int8_t>(cur[el::ruleChildCounts + static_cast<std::size_t>(ri)]);
         if (static_cast<int>(made) >= static_cast<int>(rule[cr::maxCount])) continue;
-        SpeciesView gc = GrowthModelOf(p, ElementTypeOf(p, rule[cr::childType]));
-        const StepCurveValues& child = ValuesFor(p, cache, gc);
-        double chance = EvalCurve(base, rule[cr::birthByGrowth], growth) * child.birthByDay * child.ageFactor *
-                        EvalCurve(base, gc[gm::birthByParentWater], waterState) *
-                        EvalCurve(base, gc[gm::birthByParentRate], rate);
-        if (Chance(r, chance)) GiveBirth(p, r, index, ri);
+        const RuleCurves& rc = tc.rules[static_cast<std::size_t>(ri)];
+        const ModelCurves& child = context.Now(p, *rc.childModel);
+        double chance = context.Eval(rc.birthByGrowth, growth) * child.birthByDayNow * child.ageFactorNow *
+                        context.Eval(child.birthByParentWater, waterState) *
+                        context.Eval(child.birthByParentRate, rate);
+        if (Chance(r, chance)) {
+            if (context.births >= kMaxBirthsPerStep) break;  // enough for one step
+            ++context.births;
+            GiveBirth(p, r, index, ri, context);
+        }
     }
+}
+
+}  // namespace
+
+int32_t GrowElement(Plant& p, RandomState& r, int32_t index) {
+    GrowthContext context;
+    return GrowElementInStep(p, r, index, context);
+}
+
+int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext& context) {
+    const uint8_t* base = RecordBase(p);
+    uint8_t* e = ElementAt(p, index);
+    const int32_t typeOffset = Get(e, el::type);
+    const TypeCurves& tc = context.Type(p, typeOffset);
+    const ModelCurves& m = context.Now(p, *tc.model);
+    SpeciesView type = ElementTypeOf(p, typeOffset);
+    SpeciesView g = GrowthModelOf(p, type);
+
+    const uint8_t* parent = ElementAt(p, EarlierIndex(Get(e, el::parent), index));
+    const Trends trends = NextTrends(p, r, e, parent, g, m, context);
+    Put(e, el::waterTrend, trends.water);
+    Put(e, el::fertilizerTrend, trends.fertilizer);
+
+    double waterState = Get(e, el::waterState);
+    double fertilizerState = Get(e, el::fertilizerState);
+    double growth = Get(e, el::growth);
+    bool adapted = false;
+    double adaptValue = 0;
+    auto adapt = [&] {
+        if (!adapted) adaptValue = context.Eval(m.adaptByGrowth, growth);
+        adapted = true;
+        return adaptValue;
+    };
+    const double dw = StateChange(trends.water, g[gm::waterTrendSpeed], waterState, Get(base, pr::waterEffect),
+                                  Get(e, el::waterFallRate), Get(e, el::waterRiseRate), adapt);
+    const double df = StateChange(trends.fertilizer, g[gm::fertilizerTrendSpeed], fertilizerState,
+                                  Get(base, pr::fertilizerEffect), Get(e, el::fertilizerFallRate),
+                                  Get(e, el::fertilizerRiseRate), adapt);
+    waterState += dw;
+    fertilizerState += df;
+    Put(e, el::waterState, waterState);
+    Put(e, el::fertilizerState, fertilizerState);
+
+    // Death outside the survivable bands (the bounds themselves survive).
+    if (waterState < g[gm::waterMin] || waterState > g[gm::waterMax] || fertilizerState < g[gm::fertilizerMin] ||
+        fertilizerState > g[gm::fertilizerMax]) {
+        // The pending geometry pass is indexed by element: it drops the
+        // elements that go and closes up as the array does.
+        DropFromDeferred(p, index, context);
+        context.removalBytes += static_cast<uint64_t>(ElementCount(p) - index) * static_cast<uint64_t>(ElementSize(p));
+        RemoveElement(p, index);
+        context.ForgetFrom(index);
+        return index;
+    }
+
+    // Development.
+    double rate = m.dayLightTemperature * context.Eval(m.growthByFertilizer, fertilizerState);
+    growth += rate * context.Eval(m.growthByWater, waterState);
+    Put(e, el::growth, growth);
+
+    Branch(p, r, index, tc, type, growth, waterState, rate, context);
     return index + 1;
 }

@@ -3,17 +3,15 @@
 // as the element develops and drooping when it lacks water.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "../plant/curve.h"
 #include "../plant/species.h"
 #include "growth.h"
+#include "growth_internal.h"
 #include "vec3.h"
 
 namespace {
-
-constexpr double kTiny = 1e-10;
-
-int32_t EarlierIndex(int32_t v, int32_t self) { return (v >= 0 && v < self) ? v : 0; }
 
 Vec3 Combine2(double a, const Vec3& x, double b, const Vec3& y) {
     return Vec3{a * x.x + b * y.x, a * x.y + b * y.y, a * x.z + b * y.z};
@@ -62,27 +60,29 @@ void TurnAbout(Vec3& d, Vec3& s, Vec3 w1, Vec3 w3, AzimuthFn newAzimuth) {
     s = Vec3{a * w3.x + b * w2.x + u3 * w1.x, a * w3.y + b * w2.y + u3 * w1.y, a * w3.z + b * w2.z + u3 * w1.z};
 }
 
-}  // namespace
+// The element's shape curves at its growth and water state.
+struct ShapeCurves {
+    double wilt;                        // extentByWater(waterState)
+    double extentX, extentY, extentZ;  // extent curves at growth, before wilting and scaling
+    double twist;                       // twistByGrowth(growth)
+    double droop;                       // droopByWater(waterState)
+};
 
-void ComputeGeometry(Plant& p, int32_t index) {
-    const uint8_t* base = RecordBase(p);
+// Extents, base point and frame of element `index` from its curve values.
+void PlaceElement(Plant& p, int32_t index, SpeciesView g, const ShapeCurves& shape) {
     uint8_t* e = ElementAt(p, index);
-    SpeciesView type = ElementTypeOf(p, Get(e, el::type));
-    SpeciesView g = GrowthModelOf(p, type);
-    const double growth = Get(e, el::growth);
-    const double waterState = Get(e, el::waterState);
 
-    // 1. Extents, shrunk by wilting.
-    double wilt = EvalCurve(base, g[gm::extentByWater], waterState);
+    // Extents, shrunk by wilting.
+    const double wilt = shape.wilt;
     double scaleXY = Get(e, el::scaleXY);
-    double extentX = EvalCurve(base, type[et::extentXByGrowth], growth) * wilt * scaleXY;
-    double extentY = EvalCurve(base, type[et::extentYByGrowth], growth) * wilt * scaleXY;
-    double extentZ = EvalCurve(base, type[et::extentZByGrowth], growth) * Get(e, el::scaleZ) * wilt;
+    double extentX = shape.extentX * wilt * scaleXY;
+    double extentY = shape.extentY * wilt * scaleXY;
+    double extentZ = shape.extentZ * Get(e, el::scaleZ) * wilt;
     Put(e, el::extentX, extentX);
     Put(e, el::extentY, extentY);
     Put(e, el::extentZ, extentZ);
 
-    // 2. Base point on the parent, in units of the parent's extents.
+    // Base point on the parent, in units of the parent's extents.
     const uint8_t* pe = ElementAt(p, EarlierIndex(Get(e, el::parent), index));
     Vec3 att = Get(e, el::attachment);
     Vec3 onParent, scaled, position;
@@ -91,17 +91,16 @@ void ComputeGeometry(Plant& p, int32_t index) {
     Vec3Add(position, Get(pe, el::position), onParent);
     Put(e, el::position, position);
 
-    // 3.
-    double twist = EvalCurve(base, g[gm::twistByGrowth], growth);
-    double droop = EvalCurve(base, g[gm::droopByWater], waterState);
+    const double twist = shape.twist;
+    const double droop = shape.droop;
 
-    // 4. Side and direction carried by the orientation ancestor.
+    // Side and direction carried by the orientation ancestor.
     const uint8_t* re = ElementAt(p, EarlierIndex(Get(e, el::orientRef), index));
     Vec3 s, d;
     FrameToWorld(s, Get(e, el::localSide), Get(re, el::axisX), Get(re, el::axisY), Get(re, el::axisZ));
     FrameToWorld(d, Get(e, el::localDirection), Get(re, el::axisX), Get(re, el::axisY), Get(re, el::axisZ));
 
-    // 5. Twist about an axis of the twist ancestor or of the element itself.
+    // Twist about an axis of the twist ancestor or of the element itself.
     const int32_t twistMode = g[gm::twistMode];
     if (twist != 0 && twistMode != 0) {
         const uint8_t* qe = ElementAt(p, EarlierIndex(Get(e, el::twistRef), index));
@@ -132,7 +131,7 @@ void ComputeGeometry(Plant& p, int32_t index) {
         }
     }
 
-    // 6. Droop: the angle from straight down (the root's -z) scales by droop,
+    // Droop: the angle from straight down (the root's -z) scales by droop,
     // within the vertical plane through the direction.
     if (droop != 1) {
         const uint8_t* ze = ElementAt(p, 0);
@@ -142,7 +141,7 @@ void ComputeGeometry(Plant& p, int32_t index) {
         TurnAbout(d, s, a, down, [&](double phi) { return droop * phi; });
     }
 
-    // 7. Frame.
+    // The frame: x across, y the side, z the direction.
     Vec3 x;
     Vec3Cross(x, s, d);
     Vec3Normalize(x);
@@ -153,9 +152,154 @@ void ComputeGeometry(Plant& p, int32_t index) {
     Put(e, el::axisZ, d);
 }
 
-void UpdateGeometry(Plant& p) {
+}  // namespace
+
+void ComputeGeometry(Plant& p, int32_t index) {
+    const uint8_t* base = RecordBase(p);
+    const uint8_t* e = ElementAt(p, index);
+    SpeciesView type = ElementTypeOf(p, Get(e, el::type));
+    SpeciesView g = GrowthModelOf(p, type);
+    const double growth = Get(e, el::growth);
+    const double waterState = Get(e, el::waterState);
+    ShapeCurves c;
+    c.wilt = EvalCurve(base, g[gm::extentByWater], waterState);
+    c.extentX = EvalCurve(base, type[et::extentXByGrowth], growth);
+    c.extentY = EvalCurve(base, type[et::extentYByGrowth], growth);
+    c.extentZ = EvalCurve(base, type[et::extentZByGrowth], growth);
+    c.twist = EvalCurve(base, g[gm::twistByGrowth], growth);
+    c.droop = EvalCurve(base, g[gm::droopByWater], waterState);
+    PlaceElement(p, index, g, c);
+}
+
+namespace {
+
+// ComputeGeometry with prepared curves, at the given growth and water state.
+void PlaceWith(Plant& p, int32_t index, double growth, double waterState, GrowthContext& context) {
+    const uint8_t* e = ElementAt(p, index);
+    const int32_t typeOffset = Get(e, el::type);
+    const TypeCurves& tc = context.Type(p, typeOffset);
+    const ModelCurves& m = *tc.model;
+    ShapeCurves c;
+    c.wilt = context.Eval(m.extentByWater, waterState);
+    c.extentX = context.Eval(tc.extentXByGrowth, growth);
+    c.extentY = context.Eval(tc.extentYByGrowth, growth);
+    c.extentZ = context.Eval(tc.extentZByGrowth, growth);
+    c.twist = context.Eval(m.twistByGrowth, growth);
+    c.droop = context.Eval(m.droopByWater, waterState);
+    const double shape[6] = {c.wilt, c.extentX, c.extentY, c.extentZ, c.twist, c.droop};
+    const int32_t parent = EarlierIndex(Get(e, el::parent), index);
+    const int32_t orient = EarlierIndex(Get(e, el::orientRef), index);
+    const int32_t twist = EarlierIndex(Get(e, el::twistRef), index);
+    const SpeciesView g{RecordBase(p), m.offset};
+    // The twist ancestor counts only when PlaceElement turns about it.
+    const bool usesTwist = c.twist != 0 && g[gm::twistMode] != 0;
+    if (context.StillPlaced(index, shape, parent, orient, twist, usesTwist)) return;
+    // What the elements above read of this one: extents, frame, position.
+    // When placing it again leaves all of it as it was (an old leaf on a
+    // stem that no longer grows, say), they need not be placed again.
+    struct Outputs {
+        uint8_t extents[24], axes[72], position[24];
+    } before, after;
+    auto read = [&](Outputs& o) {
+        const uint8_t* at = ElementAt(p, index);
+        std::memcpy(o.extents, at + el::extentX.offset, sizeof o.extents);
+        std::memcpy(o.axes, at + el::axisX.offset, sizeof o.axes);
+        std::memcpy(o.position, at + el::position.offset, sizeof o.position);
+    };
+    read(before);
+    PlaceElement(p, index, g, c);
+    read(after);
+    context.RecordPlacement(index, shape, parent, orient, twist, std::memcmp(&before, &after, sizeof before) != 0);
+}
+
+}  // namespace
+
+void ComputeGeometryIn(Plant& p, int32_t index, GrowthContext& context) {
+    const uint8_t* e = ElementAt(p, index);
+    PlaceWith(p, index, Get(e, el::growth), Get(e, el::waterState), context);
+}
+
+void UpdateGeometryIn(Plant& p, GrowthContext& context) {
     const int32_t step = Get(p, pr::stepCount);
     if (step == p.lastGeometryStep) return;
-    for (int32_t i = 1; i < ElementCount(p); ++i) ComputeGeometry(p, i);
+    // A pass places every element from the states it has now.  Most of
+    // what it would place is overwritten by the next pass before anything
+    // reads it, so the pass only notes those states here; PlaceDeferred
+    // places what a birth reads, FinishGeometry the rest at the end.
+    DeferredPass& d = context.deferred;
+    const int32_t count = ElementCount(p);
+    d.active = true;
+    d.growth.resize(static_cast<std::size_t>(count));
+    d.water.resize(static_cast<std::size_t>(count));
+    d.placed.assign(static_cast<std::size_t>(count), 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* e = ElementAt(p, i);
+        d.growth[static_cast<std::size_t>(i)] = Get(e, el::growth);
+        d.water[static_cast<std::size_t>(i)] = Get(e, el::waterState);
+    }
+    if (count > 0) d.placed[0] = 1;  // the root is never placed
     p.lastGeometryStep = step;
+}
+
+void PlaceDeferred(Plant& p, int32_t index, GrowthContext& context) {
+    DeferredPass& d = context.deferred;
+    auto pending = [&](int32_t i) {
+        return d.active && i >= 0 && static_cast<std::size_t>(i) < d.placed.size() &&
+               !d.placed[static_cast<std::size_t>(i)];
+    };
+    if (!pending(index)) return;
+    // An element is placed after what it reads: its parent, orientation
+    // and twist ancestors, all earlier.  Depth first without recursion: a
+    // chain may be as long as the plant.
+    std::vector<int32_t>& stack = d.stack;
+    stack.clear();
+    stack.push_back(index);
+    while (!stack.empty()) {
+        const int32_t k = stack.back();
+        if (!pending(k)) {
+            stack.pop_back();
+            continue;
+        }
+        const uint8_t* e = ElementAt(p, k);
+        bool ready = true;
+        for (int32_t ref : {Get(e, el::parent), Get(e, el::orientRef), Get(e, el::twistRef)}) {
+            const int32_t r = EarlierIndex(ref, k);
+            if (pending(r)) {
+                stack.push_back(r);
+                ready = false;
+            }
+        }
+        if (!ready) continue;
+        stack.pop_back();
+        PlaceWith(p, k, d.growth[static_cast<std::size_t>(k)], d.water[static_cast<std::size_t>(k)], context);
+        d.placed[static_cast<std::size_t>(k)] = 1;
+    }
+}
+
+void PlaceAllDeferred(Plant& p, GrowthContext& context) {
+    DeferredPass& d = context.deferred;
+    if (!d.active) return;
+    // Ascending order places every element after what it reads.
+    for (std::size_t i = 1; i < d.placed.size(); ++i) {
+        if (d.placed[i]) continue;
+        PlaceWith(p, static_cast<int32_t>(i), d.growth[i], d.water[i], context);
+        d.placed[i] = 1;
+    }
+    d.active = false;
+}
+
+void FinishGeometry(Plant& p, GrowthContext& context) {
+    if (Get(p, pr::stepCount) == p.lastGeometryStep) {
+        PlaceAllDeferred(p, context);
+        return;
+    }
+    context.deferred.active = false;  // overwritten by this pass
+    for (int32_t i = 1; i < ElementCount(p); ++i) ComputeGeometryIn(p, i, context);
+    p.lastGeometryStep = Get(p, pr::stepCount);
+}
+
+void UpdateGeometry(Plant& p) {
+    if (Get(p, pr::stepCount) == p.lastGeometryStep) return;
+    GrowthContext context;
+    FinishGeometry(p, context);
 }

@@ -8,8 +8,25 @@
 #include "../plant/plant_record.h"
 #include "random.h"
 
+// Bounds on the work of one growth step, far above what any species needs
+// (a bundled plant holds at most a few thousand elements): a damaged or
+// hostile file must not keep the worker inside one step, holding the plant,
+// for more than a moment, nor run it out of memory.
+//  - The tree holds at most kMaxElements elements: a birth beyond makes no
+//    child, as when the array cannot grow.
+//  - At most kMaxBirthsPerStep children are born in one step (newborns grow
+//    in the step of their birth, so a chain could otherwise go on and on).
+//  - Deaths move the elements behind them down; once the deaths of a step
+//    have moved kMaxRemovalBytes, the elements not yet grown wait for the
+//    next step.
+constexpr int32_t kMaxElements = 100000;
+constexpr int32_t kMaxBirthsPerStep = 20000;
+constexpr uint64_t kMaxRemovalBytes = 2ull << 30;
+
 // Called by GrowthStep after each step with the number of steps done so far
 // and the total; for progress displays only (it must not touch the plant).
+// Between the steps of a batch the elements' geometry may lag behind; it is
+// complete when GrowthStep returns.
 using GrowthProgressFn = void (*)(void* context, uint32_t done, uint32_t total);
 
 // Runs n growth steps and then brings the geometry up to date (also when
@@ -29,6 +46,11 @@ void ComputeGeometry(Plant& p, int32_t index);
 // Recomputes the whole tree when stepCount differs from the plant's
 // lastGeometryStep, then records stepCount; otherwise does nothing.
 void UpdateGeometry(Plant& p);
+
+// The automatic care system: soil, light and warmth as the species likes
+// them (water, fertilizer, temperature and light set to their ideals).
+// Applied at every growth step while it is on, and when it is switched on.
+void ApplyAutomaticCare(Plant& p);
 
 // The calendar day of a plant clock on a calendar without 29 February
 // (0 = 1 January, 59 = 1 March, 364 = 31 December), in the computer's local

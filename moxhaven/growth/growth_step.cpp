@@ -1,6 +1,8 @@
 // The growth step: plant clock and calendar, consumption of water and
 // fertilizer (or automatic care), the plant-wide effects, and one step of
 // every element.
+#include <optional>
+
 #include "../plant/curve.h"
 #include "growth.h"
 #include "growth_internal.h"
@@ -18,29 +20,26 @@ bool PlantDayOfYear(int32_t clock, int32_t* day) {
     return true;
 }
 
-static void RunOneStep(Plant& p, RandomState& r, StepCurveCache& cache) {
-    // 1. The clock advances one period (wrapping as 32-bit integers do).
+static void RunOneStep(Plant& p, RandomState& r, GrowthContext& context) {
+    // The clock advances one period (wrapping as 32-bit integers do).
     uint32_t clock = static_cast<uint32_t>(Get(p, pr::clock)) + static_cast<uint32_t>(Get(p, pr::stepPeriod));
     Put(p, pr::clock, static_cast<int32_t>(clock));
 
-    // 2. Calendar day.
+    // Calendar day.
     int32_t day = Get(p, pr::dayOfYear);
     if (PlantDayOfYear(static_cast<int32_t>(clock), &day)) Put(p, pr::dayOfYear, day);
 
-    // 3. Age.
+    // Age in steps.
     Put(p, pr::stepCount, static_cast<int32_t>(static_cast<uint32_t>(Get(p, pr::stepCount)) + 1u));
 
     const uint8_t* base = RecordBase(p);
 
-    // 4. Season.
+    // Season.
     double season = EvalCurve(base, Get(p, pr::seasonByDay), static_cast<double>(Get(p, pr::dayOfYear)));
 
-    // 5. Consumption, or automatic care.
+    // Consumption, or automatic care.
     if (Get(p, pr::flags) & plantflag::autoCare) {
-        Put(p, pr::waterLevel, Get(p, pr::idealWater));
-        Put(p, pr::fertilizerLevel, Get(p, pr::idealFertilizer));
-        Put(p, pr::temperature, Get(p, pr::idealTemperature));
-        Put(p, pr::lightLevel, Get(p, pr::idealLight));
+        ApplyAutomaticCare(p);
     } else {
         double c = static_cast<double>(static_cast<uint32_t>(Get(p, pr::elementCount)));
         double water = Get(p, pr::waterLevel) - EvalCurve(base, Get(p, pr::waterUseByCount), c) *
@@ -52,22 +51,33 @@ static void RunOneStep(Plant& p, RandomState& r, StepCurveCache& cache) {
         Put(p, pr::fertilizerLevel, fertilizer);
     }
 
-    // 6. How well the soil suits the plant.
+    // How well the soil suits the plant.
     Put(p, pr::waterEffect, EvalCurve(base, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel)));
     Put(p, pr::fertilizerEffect, EvalCurve(base, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel)));
 
-    // 7. Every element but the root, in index order; elementCount is read
+    // Every element but the root, in index order; elementCount is read
     // anew each pass, so children born now are grown in this step too.
-    cache.models.clear();
+    context.NewStep();
     int32_t i = 1;
-    while (i < ElementCount(p)) i = GrowElementInStep(p, r, i, cache);
+    while (i < ElementCount(p) && context.removalBytes < kMaxRemovalBytes) i = GrowElementInStep(p, r, i, context);
 }
 
 void GrowthStep(Plant& p, RandomState& r, uint32_t n, GrowthProgressFn progress, void* progressContext) {
-    StepCurveCache cache;
+    std::optional<GrowthContext> context(std::in_place);
     for (uint32_t k = 0; k < n; ++k) {
-        RunOneStep(p, r, cache);
-        if (progress) progress(progressContext, k + 1, n);
+        RunOneStep(p, r, *context);
+        if (progress) {
+            // The host lets other threads at the plant here.  They change
+            // care values and flags, which are read afresh every step; a
+            // plant replaced as a whole starts a new context.
+            const uint8_t* record = RecordBase(p);
+            const std::size_t recordSize = p.record.size();
+            progress(progressContext, k + 1, n);
+            if (RecordBase(p) != record || p.record.size() != recordSize) {
+                context.emplace();
+                p.lastGeometryStep = -1;  // place everything anew at the end
+            }
+        }
     }
-    UpdateGeometry(p);
+    FinishGeometry(p, *context);
 }

@@ -1,6 +1,7 @@
 #include "tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "../plant/species.h"
@@ -56,7 +57,7 @@ int32_t AddChild(Plant& p, int32_t parentIndex, int ruleIndex) {
     const int32_t size = ElementSize(p);
     const int32_t count = ElementCount(p);
     if (parentIndex < 0 || parentIndex >= count || ruleIndex < 0 ||
-        static_cast<int64_t>(el::ruleChildCounts) + ruleIndex >= size) {
+        static_cast<int64_t>(el::ruleChildCounts) + ruleIndex >= size || count >= kMaxElements) {
         return -1;
     }
     if (count >= Capacity(p)) {
@@ -69,15 +70,18 @@ int32_t AddChild(Plant& p, int32_t parentIndex, int ruleIndex) {
         if (grown + 1 > INT32_MAX) return -1;
         if ((grown + 1) * static_cast<int64_t>(size) > static_cast<int64_t>(kMaxArrayBytes)) return -1;
         const int32_t capacity = static_cast<int32_t>(grown);
-        std::vector<uint8_t> bigger;
+        // The vector grows its buffer by doubling, so a plant whose
+        // capacityStep is small does not copy its whole array at every
+        // birth.  On failure nothing changed: the caller simply makes no
+        // child.  Every slot from `count` on starts zeroed.
+        const std::size_t needed = static_cast<std::size_t>(capacity + 1) * static_cast<std::size_t>(size);
         try {
-            bigger.assign(static_cast<std::size_t>(capacity + 1) * static_cast<std::size_t>(size), 0);
+            if (p.elements.size() < needed) p.elements.resize(needed);
         } catch (const std::bad_alloc&) {
-            return -1;  // nothing changed: the caller simply makes no child
+            return -1;
         }
-        std::copy_n(p.elements.begin(), static_cast<std::size_t>(count) * static_cast<std::size_t>(size),
-                    bigger.begin());
-        p.elements.swap(bigger);
+        const std::size_t used = static_cast<std::size_t>(count) * static_cast<std::size_t>(size);
+        if (used < needed) std::memset(p.elements.data() + used, 0, needed - used);
         Put(p, pr::capacity, capacity);
     }
     uint8_t* parent = ElementAt(p, parentIndex);

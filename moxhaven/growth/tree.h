@@ -5,13 +5,14 @@
 #include <string>
 
 #include "../plant/plant_record.h"
+#include "growth.h"
 
 // Adds a child of parentIndex made by child rule ruleIndex; returns the new
 // element's index (elementCount - 1 afterwards).  The array may move.
-// Returns -1 and changes nothing when the array cannot grow (no memory) or
-// the arguments name no element or no counter of the parent; callers then
-// make no child.  A capacityStep of 0 or less grows the array by one slot;
-// one growth adds at most 1 MiB worth of slots whatever capacityStep says.
+// Returns -1 and changes nothing when the array cannot grow (no memory, or
+// the array would pass 1 GiB), the tree holds kMaxElements already, or the
+// arguments name no element or no counter of the parent; callers then make
+// no child.  A capacityStep of 0 or less grows the array by one slot.
 int32_t AddChild(Plant& p, int32_t parentIndex, int ruleIndex);
 
 // Sets growth to -1.0 in the element and all its descendants.

@@ -1,5 +1,6 @@
 #include "render_plant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -126,64 +127,44 @@ struct Extent {
     double minY = 1e300, maxY = -1e300, minZ = 1e300, maxZ = -1e300;
 };
 
-}  // namespace
+// What one render works with: the plant's limits and the work arrays,
+// allocated once per render.
+struct RenderWork {
+    int32_t count = 0;  // elements inside the array
+    int32_t faceCapacity = 0, vertexCapacity = 0;
+    WorkArrays arrays;
+};
 
-int32_t RenderPlant(Plant& p, const RenderParams& params, const DrawTarget& target, RenderRect* rectOut) {
-    const uint8_t* base = p.record.data();
-    const int32_t elementSize = ElementSize(p);
-    int32_t count = ElementCount(p);
-    if (elementSize <= 0 || count <= 0) return kRenderNothing;
-    if (static_cast<std::size_t>(count) > p.elements.size() / static_cast<std::size_t>(elementSize))
-        count = static_cast<int32_t>(p.elements.size() / static_cast<std::size_t>(elementSize));
-    int32_t faceCapacity = Get(p, pr::faceCapacity);
-    int32_t vertexCapacity = Get(p, pr::vertexCapacity);
-    if (faceCapacity < 0) faceCapacity = 0;
-    if (vertexCapacity < 0) vertexCapacity = 0;
+enum class Pass { done, stopped };
 
-    // 1. Work arrays, once per render.
-    WorkArrays work;
-    try {
-        work.elements.resize(static_cast<std::size_t>(count));
-        work.faces.resize(static_cast<std::size_t>(faceCapacity));
-        work.world.resize(static_cast<std::size_t>(vertexCapacity));
-        work.points.resize(static_cast<std::size_t>(vertexCapacity) + 1);
-        work.flags.resize(static_cast<std::size_t>(vertexCapacity) + 1);
-    } catch (const std::bad_alloc&) {
-        return kRenderNoMemory;
-    } catch (const std::length_error&) {
-        return kRenderNoMemory;
-    }
-
-    // 2. Extent pass.
-    Extent ext;
-    int32_t drawn = 0;
+// The extent of every drawable element's vertices in y and z, and the
+// drawable elements in `work.arrays.elements` (keyed by depth, x).
+Pass MeasureExtent(const Plant& p, const RenderParams& params, RenderWork& work, Extent& ext, int32_t& drawn) {
+    drawn = 0;
     ChosenShape s;
-    for (int32_t i = 1; i < count; ++i) {
-        if (StopRequested(params)) return kRenderStopped;
+    for (int32_t i = 1; i < work.count; ++i) {
+        if (StopRequested(params)) return Pass::stopped;
         const uint8_t* e = ElementAt(p, i);
-        if (!ChooseShape(p, e, faceCapacity, vertexCapacity, s)) continue;
-        ComputeWorld(p, e, s, work.world.data());
+        if (!ChooseShape(p, e, work.faceCapacity, work.vertexCapacity, s)) continue;
+        ComputeWorld(p, e, s, work.arrays.world.data());
         for (uint32_t k = 0; k < s.vertexCount; ++k) {
-            const Vec3& w = work.world[k];
+            const Vec3& w = work.arrays.world[k];
             if (w.y < ext.minY) ext.minY = w.y;
             if (w.y > ext.maxY) ext.maxY = w.y;
             if (w.z < ext.minZ) ext.minZ = w.z;
             if (w.z > ext.maxZ) ext.maxZ = w.z;
         }
-        work.elements[static_cast<std::size_t>(drawn)].key = Get(e, el::position).x;
-        work.elements[static_cast<std::size_t>(drawn)].ref = i;
+        work.arrays.elements[static_cast<std::size_t>(drawn)].key = Get(e, el::position).x;
+        work.arrays.elements[static_cast<std::size_t>(drawn)].ref = i;
         ++drawn;
     }
-    // Nothing contributes a vertex: the extent has no meaning; keep the
-    // scale and the previous picture.
-    if (drawn == 0) return kRenderNothing;
+    return Pass::done;
+}
 
-    // 3. Painter's order of the elements.
-    SortByKey(work.elements.data(), 0, drawn - 1);
-
-    // 4. Fit plantScale to the size limits; the width limits come last and
-    // win.  A plant without height (or width) has no meaningful limit in
-    // that direction, and that clamp is left out.
+// Fits plantScale to the size limits and stores it; the width limits come
+// last and win.  A plant without height (or width) has no meaningful limit
+// in that direction, and that clamp is left out.
+double FitScale(Plant& p, const RenderParams& params, const Extent& ext) {
     const double H = static_cast<double>(params.screenHeight);
     const double W = static_cast<double>(params.screenWidth);
     const double P = params.pixelsPerUnit;
@@ -199,136 +180,190 @@ int32_t RenderPlant(Plant& p, const RenderParams& params, const DrawTarget& targ
         if (std::isfinite(scale)) Put(p, pr::plantScale, scale);
         else scale = Get(p, pr::plantScale);
     }
+    return scale;
+}
 
-    // 5. Pixels per model unit.
-    const double S = scale * P;
-    if (!(S > 0.0) || !std::isfinite(S)) return kRenderNoImage;
+struct ImageRect {
+    int64_t left, top, right, bottom;
+};
 
-    // 6. Placement by the anchor.
+// The image's rectangle on the screen: the plant's anchor point at the
+// base of its extent, one pixel of margin.  False when the image would be
+// empty or too large.
+bool PlaceImage(const Plant& p, const RenderParams& params, const Extent& ext, double scale, ImageRect& r) {
+    const double H = static_cast<double>(params.screenHeight);
+    const double W = static_cast<double>(params.screenWidth);
+    const double P = params.pixelsPerUnit;
     const int64_t ax = TruncToInt32(W * Get(p, pr::anchorX));
     const int64_t ay = TruncToInt32(H * Get(p, pr::anchorY));
-    const int64_t left = ax + Trunc64(ext.minY * P * scale) - 1;
-    const int64_t right = ax + Trunc64(ext.maxY * P * scale) + 1;
-    const int64_t top = ay - Trunc64(ext.maxZ * P * scale) - 1;
-    const int64_t bottom = ay - Trunc64(ext.minZ * P * scale) + 1;
-    const int64_t w = right - left, h = bottom - top;
-    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels ||
-        left < INT32_MIN || right > INT32_MAX || top < INT32_MIN || bottom > INT32_MAX)
-        return kRenderNoImage;
+    r.left = ax + Trunc64(ext.minY * P * scale) - 1;
+    r.right = ax + Trunc64(ext.maxY * P * scale) + 1;
+    r.top = ay - Trunc64(ext.maxZ * P * scale) - 1;
+    r.bottom = ay - Trunc64(ext.minZ * P * scale) + 1;
+    const int64_t w = r.right - r.left, h = r.bottom - r.top;
+    return !(w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels ||
+             r.left < INT32_MIN || r.right > INT32_MAX || r.top < INT32_MIN || r.bottom > INT32_MAX);
+}
 
-    // 7. The new image.
-    if (!target.begin(target.context, static_cast<int32_t>(w), static_cast<int32_t>(h))) return kRenderNoImage;
-
-    // 8. Drawing pass.
+// Draws element `e` with the shape `s` chosen for it: its faces back to
+// front, each filled and edged in its material's colours under the light.
+// S is pixels per model unit.
+void DrawElement(const Plant& p, const uint8_t* e, const ChosenShape& s, const Extent& ext, double S,
+                 RenderWork& work, const DrawTarget& target) {
+    const uint8_t* base = p.record.data();
+    WorkArrays& arrays = work.arrays;
     const Vec3 light = Get(p, pr::lightDirection);
     const double brightness = Get(p, pr::brightnessCorrection);
-    for (int32_t r = 0; r < drawn; ++r) {
-        if (StopRequested(params)) return kRenderStopped;
-        const uint8_t* e = ElementAt(p, work.elements[static_cast<std::size_t>(r)].ref);
-        if (!ChooseShape(p, e, faceCapacity, vertexCapacity, s)) continue;
-        const double growth = Get(e, el::growth);
-        const double waterState = Get(e, el::waterState);
-        const double fertilizerState = Get(e, el::fertilizerState);
-        const double edgeTerm =
-            EvalCurve(base, DescriptorAt(base, s.appearance, ap::edgeByLength), S * Get(e, el::extentZ));
-        ComputeWorld(p, e, s, work.world.data());
+    const double growth = Get(e, el::growth);
+    const double waterState = Get(e, el::waterState);
+    const double fertilizerState = Get(e, el::fertilizerState);
+    const double edgeTerm =
+        EvalCurve(base, DescriptorAt(base, s.appearance, ap::edgeByLength), S * Get(e, el::extentZ));
+    ComputeWorld(p, e, s, arrays.world.data());
 
-        // Faces of the element in order of the depth of their centres.
-        uint32_t face = s.shape + 4 * sh::faces;
-        int32_t faces = 0;
-        bool usable = true;
-        for (uint32_t f = 0; f < s.faceCount; ++f) {
-            uint32_t n = 0;
-            if (!FaceUsable(p, face, s.vertexCount, vertexCapacity, n)) {
-                usable = false;
-                break;
-            }
-            double sum = 0.0;
-            for (uint32_t k = 0; k < n; ++k)
-                sum = sum + work.world[RecordWord(base, face, fc::refs + k) & fc::indexMask].x;
-            work.faces[static_cast<std::size_t>(faces)].key = n > 0 ? sum / static_cast<double>(n) : 0.0;
-            work.faces[static_cast<std::size_t>(faces)].ref = static_cast<int32_t>(face);
-            ++faces;
-            face += 4 * (static_cast<uint32_t>(fc::refs) + n);
+    // Faces of the element in order of the depth of their centres.
+    uint32_t face = s.shape + 4 * sh::faces;
+    int32_t faces = 0;
+    bool usable = true;
+    for (uint32_t f = 0; f < s.faceCount; ++f) {
+        uint32_t n = 0;
+        if (!FaceUsable(p, face, s.vertexCount, work.vertexCapacity, n)) {
+            usable = false;
+            break;
         }
-        if (!usable) faces = 0;  // a shape whose faces run out of the record is not drawn
-        SortByKey(work.faces.data(), 0, faces - 1);
+        double sum = 0.0;
+        for (uint32_t k = 0; k < n; ++k) sum = sum + arrays.world[RecordWord(base, face, fc::refs + k) & fc::indexMask].x;
+        arrays.faces[static_cast<std::size_t>(faces)].key = n > 0 ? sum / static_cast<double>(n) : 0.0;
+        arrays.faces[static_cast<std::size_t>(faces)].ref = static_cast<int32_t>(face);
+        ++faces;
+        face += 4 * (static_cast<uint32_t>(fc::refs) + n);
+    }
+    if (!usable) faces = 0;  // a shape whose faces run out of the record is not drawn
+    SortByKey(arrays.faces.data(), 0, faces - 1);
 
-        const uint32_t uThreshold = RecordWord(base, s.appearance, ap::uThreshold);
-        const uint32_t vThreshold = RecordWord(base, s.appearance, ap::vThreshold);
-        const uint32_t gridWidth = RecordWord(base, s.appearance, ap::gridWidth);
-        const uint32_t grid = s.appearance + 4 * (static_cast<uint32_t>(ap::shapes) + s.columns * s.rows);
+    const uint32_t uThreshold = RecordWord(base, s.appearance, ap::uThreshold);
+    const uint32_t vThreshold = RecordWord(base, s.appearance, ap::vThreshold);
+    const uint32_t gridWidth = RecordWord(base, s.appearance, ap::gridWidth);
+    const uint32_t grid = s.appearance + 4 * (static_cast<uint32_t>(ap::shapes) + s.columns * s.rows);
 
-        for (int32_t f = 0; f < faces; ++f) {
-            const uint32_t fo = static_cast<uint32_t>(work.faces[static_cast<std::size_t>(f)].ref);
-            const uint32_t n = RecordWord(base, fo, fc::refCount);
-            if (n == 0) continue;
-            auto world = [&](uint32_t k) -> const Vec3& {
-                return work.world[RecordWord(base, fo, fc::refs + k) & fc::indexMask];
-            };
-            double shift = brightness;
-            bool front = true;
-            if (n > 2) {
-                Vec3 a, b, normal;
-                Vec3Sub(a, world(1), world(0));
-                Vec3Sub(b, world(2), world(0));
-                Vec3Cross(normal, a, b);
-                // A zero normal (a face of an element of size 0) has no
-                // direction: front side, no light term.
-                if (normal.x != 0.0 || normal.y != 0.0 || normal.z != 0.0) {
-                    Vec3Normalize(normal);
-                    if (std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z)) {
-                        double d = Vec3Dot(light, normal);
-                        if (normal.x < 0.0) d = -d;
-                        shift = shift + EvalCurve(base, DescriptorAt(base, s.appearance, ap::lightByAngle), d);
-                        front = normal.x >= 0.0;
-                    }
+    for (int32_t f = 0; f < faces; ++f) {
+        const uint32_t fo = static_cast<uint32_t>(arrays.faces[static_cast<std::size_t>(f)].ref);
+        const uint32_t n = RecordWord(base, fo, fc::refCount);
+        if (n == 0) continue;
+        auto world = [&](uint32_t k) -> const Vec3& {
+            return arrays.world[RecordWord(base, fo, fc::refs + k) & fc::indexMask];
+        };
+        double shift = brightness;
+        bool front = true;
+        if (n > 2) {
+            Vec3 a, b, normal;
+            Vec3Sub(a, world(1), world(0));
+            Vec3Sub(b, world(2), world(0));
+            Vec3Cross(normal, a, b);
+            // A zero normal (a face of an element of size 0) has no
+            // direction: front side, no light term.
+            if (normal.x != 0.0 || normal.y != 0.0 || normal.z != 0.0) {
+                Vec3Normalize(normal);
+                if (std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z)) {
+                    double d = Vec3Dot(light, normal);
+                    if (normal.x < 0.0) d = -d;
+                    shift = shift + EvalCurve(base, DescriptorAt(base, s.appearance, ap::lightByAngle), d);
+                    front = normal.x >= 0.0;
                 }
             }
-            const uint32_t mat = RecordWord(base, fo, fc::material);
-            const double u = EvalCurve(base, DescriptorAt(base, mat, mt::uByWater), waterState);
-            const double v = EvalCurve(base, DescriptorAt(base, mat, mt::vByFertilizer), fertilizerState);
-            const bool uLow = u < static_cast<double>(uThreshold);
-            const bool vLow = v < static_cast<double>(vThreshold);
-            auto word = [&](std::size_t k) { return RecordWord(base, mat, k); };
-            int32_t pw = 0, qw = 0;
-            LookupMixGrid(p, grid, gridWidth, u, v, pw, qw);
-            const uint32_t fill = MixFaceColour(p, growth, word(front ? mt::fill1Front : mt::fill1Back), pw,
-                                                word(uLow ? mt::fill2Low : mt::fill2High), qw,
-                                                word(vLow ? mt::fill3Low : mt::fill3High), shift);
-            const uint32_t edge = MixFaceColour(p, growth, word(front ? mt::edge1Front : mt::edge1Back), pw,
-                                                word(uLow ? mt::edge2Low : mt::edge2High), qw,
-                                                word(vLow ? mt::edge3Low : mt::edge3High), shift + edgeTerm);
-
-            RenderPoint* pt = work.points.data();
-            uint8_t* fl = work.flags.data();
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint32_t ref = RecordWord(base, fo, fc::refs + k);
-                const Vec3& wv = work.world[ref & fc::indexMask];
-                pt[k].x = static_cast<int32_t>(Trunc64((wv.y - ext.minY) * S));
-                pt[k].y = static_cast<int32_t>(Trunc64((ext.maxZ - wv.z) * S));
-                fl[k] = static_cast<uint8_t>(ref >> fc::flagShift);
-            }
-            pt[n] = pt[0];
-            fl[n] = fl[0];
-
-            if (target.face != nullptr)
-                target.face(target.context, pt, fl, static_cast<int32_t>(n), fill, edge);
-            target.polygon(target.context, pt, static_cast<int32_t>(n), fill);
-            for (uint32_t k = 1; k <= n; ++k) {
-                if (fl[k] == fc::flagEdge)
-                    target.segment(target.context, pt[k - 1], pt[k], edge);
-                else if (fl[k] == fc::flagPoint)
-                    target.pixel(target.context, pt[k], edge);
-            }
         }
+        const uint32_t mat = RecordWord(base, fo, fc::material);
+        const double u = EvalCurve(base, DescriptorAt(base, mat, mt::uByWater), waterState);
+        const double v = EvalCurve(base, DescriptorAt(base, mat, mt::vByFertilizer), fertilizerState);
+        const bool uLow = u < static_cast<double>(uThreshold);
+        const bool vLow = v < static_cast<double>(vThreshold);
+        auto word = [&](std::size_t k) { return RecordWord(base, mat, k); };
+        int32_t pw = 0, qw = 0;
+        LookupMixGrid(p, grid, gridWidth, u, v, pw, qw);
+        const uint32_t fill = MixFaceColour(p, growth, word(front ? mt::fill1Front : mt::fill1Back), pw,
+                                            word(uLow ? mt::fill2Low : mt::fill2High), qw,
+                                            word(vLow ? mt::fill3Low : mt::fill3High), shift);
+        const uint32_t edge = MixFaceColour(p, growth, word(front ? mt::edge1Front : mt::edge1Back), pw,
+                                            word(uLow ? mt::edge2Low : mt::edge2High), qw,
+                                            word(vLow ? mt::edge3Low : mt::edge3High), shift + edgeTerm);
+
+        RenderPoint* pt = arrays.points.data();
+        uint8_t* fl = arrays.flags.data();
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t ref = RecordWord(base, fo, fc::refs + k);
+            const Vec3& wv = arrays.world[ref & fc::indexMask];
+            pt[k].x = static_cast<int32_t>(Trunc64((wv.y - ext.minY) * S));
+            pt[k].y = static_cast<int32_t>(Trunc64((ext.maxZ - wv.z) * S));
+            fl[k] = static_cast<uint8_t>(ref >> fc::flagShift);
+        }
+        pt[n] = pt[0];
+        fl[n] = fl[0];
+
+        if (target.face != nullptr) target.face(target.context, pt, fl, static_cast<int32_t>(n), fill, edge);
+        target.polygon(target.context, pt, static_cast<int32_t>(n), fill);
+        for (uint32_t k = 1; k <= n; ++k) {
+            if (fl[k] == fc::flagEdge)
+                target.segment(target.context, pt[k - 1], pt[k], edge);
+            else if (fl[k] == fc::flagPoint)
+                target.pixel(target.context, pt[k], edge);
+        }
+    }
+}
+
+}  // namespace
+
+int32_t RenderPlant(Plant& p, const RenderParams& params, const DrawTarget& target, RenderRect* rectOut) {
+    const int32_t elementSize = ElementSize(p);
+    RenderWork work;
+    work.count = ElementCount(p);
+    if (elementSize <= 0 || work.count <= 0) return kRenderNothing;
+    if (static_cast<std::size_t>(work.count) > p.elements.size() / static_cast<std::size_t>(elementSize))
+        work.count = static_cast<int32_t>(p.elements.size() / static_cast<std::size_t>(elementSize));
+    work.faceCapacity = std::max<int32_t>(Get(p, pr::faceCapacity), 0);
+    work.vertexCapacity = std::max<int32_t>(Get(p, pr::vertexCapacity), 0);
+    try {
+        work.arrays.elements.resize(static_cast<std::size_t>(work.count));
+        work.arrays.faces.resize(static_cast<std::size_t>(work.faceCapacity));
+        work.arrays.world.resize(static_cast<std::size_t>(work.vertexCapacity));
+        work.arrays.points.resize(static_cast<std::size_t>(work.vertexCapacity) + 1);
+        work.arrays.flags.resize(static_cast<std::size_t>(work.vertexCapacity) + 1);
+    } catch (const std::bad_alloc&) {
+        return kRenderNoMemory;
+    } catch (const std::length_error&) {
+        return kRenderNoMemory;
+    }
+
+    Extent ext;
+    int32_t drawn = 0;
+    if (MeasureExtent(p, params, work, ext, drawn) == Pass::stopped) return kRenderStopped;
+    // Nothing contributes a vertex: the extent has no meaning; keep the
+    // scale and the previous picture.
+    if (drawn == 0) return kRenderNothing;
+
+    // Painter's order of the elements: back to front.
+    SortByKey(work.arrays.elements.data(), 0, drawn - 1);
+
+    const double scale = FitScale(p, params, ext);
+    const double S = scale * params.pixelsPerUnit;  // pixels per model unit
+    if (!(S > 0.0) || !std::isfinite(S)) return kRenderNoImage;
+    ImageRect r;
+    if (!PlaceImage(p, params, ext, scale, r)) return kRenderNoImage;
+    if (!target.begin(target.context, static_cast<int32_t>(r.right - r.left), static_cast<int32_t>(r.bottom - r.top)))
+        return kRenderNoImage;
+
+    ChosenShape s;
+    for (int32_t k = 0; k < drawn; ++k) {
+        if (StopRequested(params)) return kRenderStopped;
+        const uint8_t* e = ElementAt(p, work.arrays.elements[static_cast<std::size_t>(k)].ref);
+        if (!ChooseShape(p, e, work.faceCapacity, work.vertexCapacity, s)) continue;
+        DrawElement(p, e, s, ext, S, work, target);
     }
 
     if (rectOut != nullptr) {
-        rectOut->left = static_cast<int32_t>(left);
-        rectOut->top = static_cast<int32_t>(top);
-        rectOut->right = static_cast<int32_t>(right);
-        rectOut->bottom = static_cast<int32_t>(bottom);
+        rectOut->left = static_cast<int32_t>(r.left);
+        rectOut->top = static_cast<int32_t>(r.top);
+        rectOut->right = static_cast<int32_t>(r.right);
+        rectOut->bottom = static_cast<int32_t>(r.bottom);
     }
     return kRenderDone;
 }

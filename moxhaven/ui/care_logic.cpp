@@ -4,13 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "../growth/growth.h"
+#include "../growth/plant_age.h"
+#include "../render/colour.h"
+
 namespace {
 
 bool Flag(uint32_t flags, uint32_t bit) { return (flags & bit) != 0; }
 
 uint32_t SetFlag(uint32_t flags, uint32_t bit, bool on) { return on ? (flags | bit) : (flags & ~bit); }
-
-const char* Plural(uint32_t n) { return n == 1 ? "" : "s"; }
 
 }  // namespace
 
@@ -46,12 +48,7 @@ int32_t ApplyDraftToRecord(Plant& p, CareDraft& d) {
     flags = SetFlag(flags, plantflag::autoCare, d.autoCare);
     Put(p, pr::flags, flags);
 
-    if (d.autoCare) {
-        Put(p, pr::waterLevel, Get(p, pr::idealWater));
-        Put(p, pr::fertilizerLevel, Get(p, pr::idealFertilizer));
-        Put(p, pr::temperature, Get(p, pr::idealTemperature));
-        Put(p, pr::lightLevel, Get(p, pr::idealLight));
-    }
+    if (d.autoCare) ApplyAutomaticCare(p);
 
     const double brightness = d.brightness * 0.01 - 1.0;
     if (brightness != Get(p, pr::brightnessCorrection)) d.changeLevel = 2;
@@ -83,23 +80,7 @@ int32_t PlaceAxis(int32_t own, int32_t size, int32_t lo, int32_t hi, int32_t plo
     return static_cast<int32_t>(x);
 }
 
-std::string AgeText(int32_t stepPeriod, int32_t stepCount) {
-    const uint32_t s = static_cast<uint32_t>(stepPeriod) * static_cast<uint32_t>(stepCount);
-    const uint32_t hours = s / 3600;
-    const uint32_t days = hours / 24, h = hours % 24;
-    const uint32_t months = days / 30, d = days % 30;
-    const uint32_t y = months / 12, m = months % 12;
-    char buf[64];
-    if (y != 0)
-        std::snprintf(buf, sizeof buf, "%d year%s, %d month%s", static_cast<int>(y), Plural(y), static_cast<int>(m), Plural(m));
-    else if (m != 0)
-        std::snprintf(buf, sizeof buf, "%d month%s, %d day%s", static_cast<int>(m), Plural(m), static_cast<int>(d), Plural(d));
-    else if (d != 0)
-        std::snprintf(buf, sizeof buf, "%d day%s, %d hour%s", static_cast<int>(d), Plural(d), static_cast<int>(h), Plural(h));
-    else
-        std::snprintf(buf, sizeof buf, "%d hour%s", static_cast<int>(h), Plural(h));
-    return buf;
-}
+std::string AgeText(int32_t stepPeriod, int32_t stepCount) { return PlantAgeText(stepPeriod, stepCount); }
 
 int32_t ParseBrightness(const char* text, int32_t current) {
     char head[5] = {};
@@ -148,7 +129,7 @@ void SyncLevel(double& level, double& base, double recordLevel) {
 int32_t SliderPosition(double value, double scale) { return TruncToInt32(value * scale); }
 
 uint32_t ColourValue(ColourEntry c) {
-    return static_cast<uint32_t>(c.red) | static_cast<uint32_t>(c.green) << 8 | static_cast<uint32_t>(c.blue) << 16;
+    return WindowsColour(c.red, c.green, c.blue);
 }
 
 ColourEntry WithColourValue(ColourEntry c, uint32_t value) {

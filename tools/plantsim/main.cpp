@@ -4,6 +4,9 @@
 //                 [--water W] [--fertilizer F] [--light L] [--temperature T]
 //                 [--auto-care on|off]
 //   plantsim info IN.plt
+//   plantsim render IN.plt ...      (native build)
+//   plantsim watch SPECIES.toml --out DIR [grow's --days/--steps, --every,
+//                 care and frame options]   (native build)
 //
 // Each subcommand is a function taking its own argc/argv (argv[0] is the
 // subcommand's name); add one to kCommands below.
@@ -25,9 +28,11 @@
 #include "growth/random.h"
 #include "plant/plant_file.h"
 #include "plant/plant_record.h"
+#include "care_options.h"
 #include "plantsim_core.h"
 #ifdef PLANTSIM_RENDER
 #include "render_cmd.h"
+#include "watch.h"
 #endif
 
 namespace {
@@ -96,9 +101,7 @@ int RunGrowCommand(int argc, char** argv) {
     uint32_t steps = 0;
     double days = 0;
     uint32_t seed = 1;
-    CareSettings care;
-    double water = 0, fertilizer = 0, light = 0, temperature = 0;
-    std::string autoCare;
+    CareOptions careOptions;
 
     app.add_option("plant", inPath, "plant file to grow (.plt)")->required();
     auto* stepsOpt = app.add_option("--steps", steps, "number of growth steps");
@@ -106,12 +109,7 @@ int RunGrowCommand(int argc, char** argv) {
     stepsOpt->excludes(daysOpt);
     app.add_option("--seed", seed, "seed of the random generator")->capture_default_str();
     app.add_option("-o,--output", outPath, "plant file to write")->required();
-    auto* waterOpt = app.add_option("--water", water, "water level, 0..1");
-    auto* fertOpt = app.add_option("--fertilizer", fertilizer, "fertilizer level, 0..1");
-    auto* lightOpt = app.add_option("--light", light, "light level, 0 (dark) .. 1 (sunlight)");
-    auto* tempOpt = app.add_option("--temperature", temperature, "temperature in degrees Celsius, 0..50");
-    auto* autoOpt = app.add_option("--auto-care", autoCare, "automatic care system")
-                        ->check(CLI::IsMember({"on", "off"}));
+    careOptions.Add(app);
     // Hooks run after every chunk of `every` steps (0: one chunk).
     uint32_t every = 0;
     ChunkFn afterChunk = nullptr;
@@ -126,11 +124,7 @@ int RunGrowCommand(int argc, char** argv) {
         std::fprintf(stderr, "plantsim grow: give the length of the run with --steps N or --days D\n");
         return 2;
     }
-    if (*waterOpt) care.water = water;
-    if (*fertOpt) care.fertilizer = fertilizer;
-    if (*lightOpt) care.light = light;
-    if (*tempOpt) care.temperature = temperature;
-    if (*autoOpt) care.autoCare = autoCare == "on";
+    const CareSettings care = careOptions.Given();
 
     Plant plant;
     if (!LoadOrComplain(inPath, plant)) return 1;
@@ -212,6 +206,7 @@ const Command kCommands[] = {
     {"info", RunInfoCommand, "print a plant file's state"},
 #ifdef PLANTSIM_RENDER
     {"render", RunRenderCommand, "render a plant file to a PNG (and its draw list)"},
+    {"watch", RunWatchCommand, "compile, grow and draw a species source again at every save"},
 #endif
 };
 
