@@ -71,7 +71,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
                                   nullptr);
     HWND hwnd = PlantWindow;
     // 6. Title font.
-    TitleFont = CreateFontA(15, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+    TitleFont = CreateTitleFont();
     // 7. Version check.
     if (CheckPlantVersion(hwnd)) return 1;
     int32_t now;
@@ -126,11 +126,13 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     SetTimer(hwnd, kStepTimerId, 1000, nullptr);
     // 21. Welcome notice for a new plant.
     ShowWelcomeNotice(hwnd);
-    // 22. Message loop.
+    // 22. Message loop, with the keyboard of the modeless dialogs.
     MSG msg = {};
     BOOL got;
     while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1) break;
+        // The open modeless dialogs get their keyboard first.
+        if (TranslateDialogMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

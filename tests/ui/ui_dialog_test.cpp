@@ -119,8 +119,7 @@ void SetUpHost() {
     done = true;
     AppInstance = GetModuleHandleA(nullptr);
     PlantIcon = LoadIconA(nullptr, IDI_INFORMATION);
-    TitleFont = CreateFontA(15, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Sans Serif");
+    TitleFont = CreateTitleFont();
     std::strcpy(PlantPath, "C:\\Plants\\Fern.plt");
     std::strcpy(ApplicationPath, "C:\\Verdalux-not-installed");
     ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -182,7 +181,7 @@ void CloseWith(HWND dlg, int id) {
 
 double DraftValue(double CareDraft::*field) {
     double v = 0;
-    OnUi([&] { v = Draft.*field; });
+    OnUi([&] { v = OpenCareDraft()->*field; });
     return v;
 }
 
@@ -425,7 +424,7 @@ TEST_CASE("water button: click, double click, hold, keyboard, and the level at 1
     CHECK(DraftValue(&CareDraft::water) == before);
 
     // Holding at level 1 stays at 1.
-    OnUi([&] { Draft.water = 0.995; });
+    OnUi([&] { OpenCareDraft()->water = 0.995; });
     MouseMove(at.x, at.y);
     MouseDown();
     Settle(500);
@@ -602,7 +601,7 @@ TEST_CASE("OK posts the change level only when the image must change") {
         SelectTab(dlg, 2);
         HWND options = OptionsPage(dlg);
         ClickControl(options, IDC_DEFAULT_COLORS);  // pot colour back to its default: level 3, text 100
-        OnUi([&] { CHECK(Draft.changeLevel == 3); });
+        OnUi([&] { CHECK(OpenCareDraft()->changeLevel == 3); });
         ClickControl(options, IDC_BRIGHTNESS);
         TypeText("90", "End BackSpace BackSpace BackSpace");
         HWND field = GetDlgItem(options, IDC_BRIGHTNESS);
@@ -641,7 +640,7 @@ TEST_CASE("OK posts the change level only when the image must change") {
         HWND dlg = OpenDialog();
         SelectTab(dlg, 2);
         ClickControl(OptionsPage(dlg), IDC_DEFAULT_COLORS);
-        OnUi([&] { CHECK(Draft.changeLevel == 0); });
+        OnUi([&] { CHECK(OpenCareDraft()->changeLevel == 0); });
         SelectTab(dlg, 0);
         CloseWith(dlg, IDOK);
         Settle(200);
@@ -776,8 +775,8 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     ClickControl(chooser, IDCANCEL);
     Settle(300);
     OnUi([&] {
-        CHECK(Draft.changeLevel == 0);
-        CHECK(Draft.potColor.red == 200);
+        CHECK(OpenCareDraft()->changeLevel == 0);
+        CHECK(OpenCareDraft()->potColor.red == 200);
     });
 
     // Confirmed with a colour typed in, also put among the custom colours.
@@ -794,13 +793,13 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     ClickControl(chooser, IDOK);
     Settle(300);
     OnUi([&] {
-        CHECK(Draft.changeLevel == 3);
-        CHECK(Draft.potColor.red == 10);
-        CHECK(Draft.potColor.green == 200);
-        CHECK(Draft.potColor.blue == 30);
+        CHECK(OpenCareDraft()->changeLevel == 3);
+        CHECK(OpenCareDraft()->potColor.red == 10);
+        CHECK(OpenCareDraft()->potColor.green == 200);
+        CHECK(OpenCareDraft()->potColor.blue == 30);
     });
     CHECK(WaitUntil([&] { return InsidePixel(potBox) == RGB(10, 200, 30); }));
-    OnUi([&] { CHECK(ColourChooserCustomColours()[0] == RGB(10, 200, 30)); });
+    OnUi([&] { CHECK(uihost::CustomColours()[0] == RGB(10, 200, 30)); });
     CloseWith(dlg, IDOK);
     CHECK(Rec(pr::potColor).green == 200);
 
@@ -815,7 +814,7 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     REQUIRE(chooser != nullptr);
     Screenshot("colour_chooser_custom");
     // The custom colours outlive the page and the dialog.
-    OnUi([&] { CHECK(ColourChooserCustomColours()[0] == RGB(10, 200, 30)); });
+    OnUi([&] { CHECK(uihost::CustomColours()[0] == RGB(10, 200, 30)); });
     ClickControl(chooser, IDCANCEL);
     Settle(300);
     SelectTab(dlg, 0);
@@ -833,7 +832,7 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     MouseDoubleClick(at.x, at.y);
     CHECK(WaitForWindow("#32770", "Color", 800) == nullptr);
     ClickControl(options, IDC_DEFAULT_COLORS);
-    OnUi([&] { CHECK(Draft.potColor.red == 150); });
+    OnUi([&] { CHECK(OpenCareDraft()->potColor.red == 150); });
     Screenshot("options_page_no_pot_label");
     SelectTab(dlg, 0);
     CloseWith(dlg, IDCANCEL);
