@@ -66,6 +66,10 @@ void LoadCareDraft(CareDraft& d) {
     d.TempUnit = uihost::ReadSetting("TempUnit", 0);
 }
 
+// Beside the plant on the desktop.  The plant's rectangle and the desktop
+// are in the icon view's client coordinates, whose origin is the virtual
+// screen's top-left (not the primary monitor's when a monitor stands left of
+// or above it); the dialog is placed in screen coordinates.
 void PlaceCareDialog(HWND dlg) {
     SharedBlock* sb = uihost::SharedMemory();
     if (!sb) return;
@@ -73,10 +77,12 @@ void PlaceCareDialog(HWND dlg) {
     if (!GetWindowRect(dlg, &own)) return;
     RECT desk{};
     if (!GetClientRect(sb->listView, &desk)) return;
+    POINT origin{0, 0};
+    if (!ClientToScreen(sb->listView, &origin)) return;
     const RECT p = sb->activeRect;
-    const int x = PlaceAxis(own.left, own.right - own.left, desk.left, desk.right, p.left, p.right);
-    const int y = PlaceAxis(own.top, own.bottom - own.top, desk.top, desk.bottom, p.top, p.bottom);
-    SetWindowPos(dlg, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int x = PlaceAxis(own.left - origin.x, own.right - own.left, desk.left, desk.right, p.left, p.right);
+    const int y = PlaceAxis(own.top - origin.y, own.bottom - own.top, desk.top, desk.bottom, p.top, p.bottom);
+    SetWindowPos(dlg, nullptr, x + origin.x, y + origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ApplyCareDraft(CareDialogState& s) {

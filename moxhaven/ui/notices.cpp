@@ -156,8 +156,10 @@ LRESULT CALLBACK LinkProc(HWND link, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_GETDLGCODE: {
             // Enter and Space open the link instead of pressing the
             // dialog's default button.
+            // (The key comes as the message in lParam, and as wParam.)
             const MSG* m = reinterpret_cast<const MSG*>(lParam);
-            if (m && m->message == WM_KEYDOWN && IsOpenKey(m->wParam)) return DLGC_WANTMESSAGE;
+            if (m ? (m->message == WM_KEYDOWN || m->message == WM_CHAR) && IsOpenKey(m->wParam) : IsOpenKey(wParam))
+                return DLGC_WANTMESSAGE;
             return CallWindowProcA(data->previous, link, msg, wParam, lParam);
         }
         case WM_KEYDOWN:

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cmath>
 #include <cstring>
@@ -1175,4 +1176,238 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         CHECK(WaitForWindow("#32770", "Verdalux", 0) == nullptr);
         DeleteValue(kSettingsKey, "ColorWarning");
     }
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard, as a keyboard-only user works the dialogs.
+
+namespace {
+
+int FocusId() {
+    int id = 0;
+    OnUi([&] {
+        HWND f = GetFocus();
+        id = f ? GetDlgCtrlID(f) : 0;
+    });
+    return id;
+}
+
+// Presses `key` and waits until the focus is on the control `id`.
+bool TabTo(const char* key, int id) {
+    KeyPress(key);
+    return WaitUntil([&] { return FocusId() == id; });
+}
+
+std::string ReadMarker(const std::string& path) {
+    std::string text;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return text;
+    char buf[512] = {};
+    DWORD got = 0;
+    if (ReadFile(f, buf, sizeof buf - 1, &got, nullptr)) text.assign(buf, got);
+    CloseHandle(f);
+    return text;
+}
+
+// Started as "ui_dialog_test.exe --record-opened MARKER ADDRESS" (the https
+// handler RecordOpenedAddresses puts in), this program only notes the
+// address it was asked to open, and ends before the tests start.
+const bool kRecorder = [] {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 4 || lstrcmpW(argv[1], L"--record-opened") != 0) return false;
+    // The test may be reading the previous note at this moment.
+    HANDLE f = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 100 && f == INVALID_HANDLE_VALUE; ++tries) {
+        f = CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) Sleep(50);
+    }
+    if (f != INVALID_HANDLE_VALUE) {
+        char text[1024] = {};
+        const int n = WideCharToMultiByte(CP_ACP, 0, argv[3], -1, text, sizeof text, nullptr, nullptr);
+        DWORD put = 0;
+        if (n > 1) WriteFile(f, text, static_cast<DWORD>(n - 1), &put, nullptr);
+        CloseHandle(f);
+    }
+    ExitProcess(0);
+}();
+
+// While it lives, https addresses open with this program as recorder
+// (above) instead of a browser.
+struct RecordOpenedAddresses {
+    std::string marker;
+    std::string previous;
+    bool hadPrevious = false;
+    const char* key = "Software\\Classes\\https\\shell\\open\\command";
+    RecordOpenedAddresses() {
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        marker = std::string(tmp) + "vdx_opened.txt";
+        DeleteFileA(marker.c_str());
+        HKEY k;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) == ERROR_SUCCESS) {
+            char buf[1024] = {};
+            DWORD size = sizeof buf - 1;
+            hadPrevious = RegQueryValueExA(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS;
+            previous = buf;
+            RegCloseKey(k);
+        }
+        char self[MAX_PATH];
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        (void)kRecorder;
+        const std::string command = "\"" + std::string(self) + "\" --record-opened \"" + marker + "\" \"%1\"";
+        REQUIRE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) ==
+                ERROR_SUCCESS);
+        RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>(command.size() + 1));
+        RegCloseKey(k);
+    }
+    ~RecordOpenedAddresses() {
+        HKEY k;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+            if (hadPrevious)
+                RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(previous.c_str()),
+                               static_cast<DWORD>(previous.size() + 1));
+            else
+                RegDeleteValueA(k, nullptr);
+            RegCloseKey(k);
+        }
+        DeleteFileA(marker.c_str());
+    }
+    // Whether `address` was opened; the marker is gone afterwards (the
+    // command may still hold it for a moment, so deleting it is waited for).
+    bool Opened(const char* address) {
+        const bool seen =
+            WaitUntil([&] { return ReadMarker(marker).find(address) != std::string::npos; }, 15000);
+        WaitUntil([&] { return DeleteFileA(marker.c_str()) || GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
+        WaitUntil([&] { return GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
+        return seen;
+    }
+};
+
+}  // namespace
+
+TEST_CASE("keyboard: Tab order, Ctrl+Tab between pages, mnemonics, Escape cancels, Enter confirms") {
+    ResetPlant();
+    DeleteValue(kRunKey, "Verdalux: Fern.plt");
+    HWND dlg = OpenDialog();
+    SelectTab(dlg, 0);
+    PointerAway();
+    OnUi([&] { SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(CarePage(dlg), IDC_WATER_BUTTON)), TRUE); });
+    REQUIRE(WaitUntil([] { return FocusId() == IDC_WATER_BUTTON; }));
+
+    // Care page: top to bottom, then the buttons below the pages left to right.
+    for (int id : {IDC_FERTILIZE_BUTTON, IDC_LIGHT_SLIDER, IDC_TEMP_SLIDER, IDC_REMOVE, IDOK, IDCANCEL, IDC_WATER_BUTTON}) {
+        CAPTURE(id);
+        CHECK(TabTo("Tab", id));
+    }
+    CHECK(TabTo("shift+Tab", IDCANCEL));
+
+    // Ctrl+Tab: Info, Options, About, and round to Care; Ctrl+Shift+Tab back.
+    CHECK(TabTo("ctrl+Tab", IDC_PLANTS));
+    CHECK(CurrentTab(dlg) == 1);
+    CHECK(IsWindowVisible(InfoPage(dlg)));
+    CHECK(TabTo("ctrl+Tab", IDC_GROW_WHILE_OFF));
+    CHECK(CurrentTab(dlg) == 2);
+    CHECK(TabTo("ctrl+Tab", IDC_LINK));
+    CHECK(CurrentTab(dlg) == 3);
+    CHECK(TabTo("ctrl+Tab", IDC_WATER_BUTTON));
+    CHECK(CurrentTab(dlg) == 0);
+    CHECK(TabTo("ctrl+shift+Tab", IDC_LINK));
+    CHECK(TabTo("ctrl+shift+Tab", IDC_GROW_WHILE_OFF));
+    CHECK(CurrentTab(dlg) == 2);
+    CHECK_FALSE(IsWindowVisible(AboutPage(dlg)));
+
+    // Options page, row by row: left, then right.
+    for (int id : {IDC_BRIGHTNESS, IDC_AUTO_START, IDC_SHOW_OLD_IMAGE, IDC_AUTO_CARE, IDC_DEFAULT_COLORS, IDC_AD_WARNING,
+                   IDC_CENTIGRADE, IDC_PLACE_USER, IDC_REMOVE}) {
+        CAPTURE(id);
+        CHECK(TabTo("Tab", id));
+    }
+
+    // Mnemonics: Alt+A ticks "Auto start", Alt+B goes to the brightness.
+    HWND options = OptionsPage(dlg);
+    KeyPress("alt+a");
+    CHECK(WaitUntil([&] { return IsDlgButtonChecked(options, IDC_AUTO_START) == BST_CHECKED; }));
+    CHECK(TabTo("alt+b", IDC_BRIGHTNESS));
+
+    // Escape cancels: nothing is applied.
+    TakeLog();
+    KeyPress("Escape");
+    REQUIRE(WaitGone(dlg));
+    CHECK((Rec(pr::flags) & plantflag::autoStart) == 0);
+    CHECK(Count(TakeLog(), kLogZentra, ZentraCodeCareClosed) == 1);
+
+    // Enter confirms, from a check box as from anywhere without a button.
+    dlg = OpenDialog();
+    options = OptionsPage(dlg);
+    REQUIRE(CurrentTab(dlg) == 2);
+    OnUi([&] { SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(options, IDC_GROW_WHILE_OFF)), TRUE); });
+    REQUIRE(WaitUntil([] { return FocusId() == IDC_GROW_WHILE_OFF; }));
+    KeyPress("space");
+    CHECK(WaitUntil([&] { return IsDlgButtonChecked(options, IDC_GROW_WHILE_OFF) == BST_CHECKED; }));
+    KeyPress("Return");
+    REQUIRE(WaitGone(dlg));
+    CHECK((Rec(pr::flags) & plantflag::growWhileOff) != 0);
+    ResetPlant();
+}
+
+TEST_CASE("keyboard: the About page's link is a Tab stop and opens with Enter or Space") {
+    ResetPlant();
+    RecordOpenedAddresses opened;
+    HWND dlg = OpenDialog();
+    SelectTab(dlg, 3);
+    PointerAway();
+    OnUi([&] { SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDCANCEL)), TRUE); });
+    CHECK(TabTo("Tab", IDC_LINK));
+    KeyPress("Return");
+    CHECK(opened.Opened("https://www.example.com/verdalux"));
+    CHECK(IsWindow(dlg));  // Enter on the link is not OK
+    KeyPress("space");
+    CHECK(opened.Opened("https://www.example.com/verdalux"));
+    CHECK(IsWindow(dlg));
+    SelectTab(dlg, 0);
+    CloseWith(dlg, IDCANCEL);
+}
+
+TEST_CASE("keyboard: the modeless notices close with Enter and Escape") {
+    SetUpHost();
+    for (const char* key : {"Return", "Escape"}) {
+        CAPTURE(key);
+        ResetPlant(plantflag::autoCareAllowed);
+        HWND n = nullptr;
+        OnUi([&] { n = ShowWelcomeNotice(StubPlantWindow()); });
+        REQUIRE(n != nullptr);
+        OnUi([&] { SetForegroundWindow(n); });
+        REQUIRE(WaitUntil([] { return FocusId() == IDOK; }));
+        KeyPress(key);
+        CHECK(WaitGone(n));
+        OnUi([&] { n = ShowActiveDesktopNotice(StubPlantWindow()); });
+        REQUIRE(n != nullptr);
+        OnUi([&] { SetForegroundWindow(n); });
+        REQUIRE(WaitUntil([] { return FocusId() == IDOK; }));
+        KeyPress(key);
+        CHECK(WaitGone(n));
+    }
+    ResetPlant();
+}
+
+TEST_CASE("repeat buttons stop when the mouse capture is lost while held") {
+    ResetPlant();
+    HWND dlg = OpenDialog();
+    SelectTab(dlg, 0);
+    HWND care = CarePage(dlg);
+    const POINT at = CentreOf(GetDlgItem(care, IDC_WATER_BUTTON));
+    MouseMove(at.x, at.y);
+    MouseDown();
+    REQUIRE(WaitUntil([] { return DraftValue(&CareDraft::water) > 0.525; }));
+    // Something else takes the mouse (a help window does so with F1).
+    OnUi([&] { SetCapture(StubPlantWindow()); });
+    const double stopped = DraftValue(&CareDraft::water);
+    Settle(600);  // six repeat periods
+    CHECK(DraftValue(&CareDraft::water) == stopped);
+    MouseUp();
+    OnUi([] { ReleaseCapture(); });
+    CloseWith(dlg, IDCANCEL);
 }
