@@ -1203,7 +1203,7 @@ std::string ReadMarker(const std::string& path) {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                            nullptr);
     if (f == INVALID_HANDLE_VALUE) return text;
-    char buf[512] = {};
+    char buf[4096] = {};
     DWORD got = 0;
     if (ReadFile(f, buf, sizeof buf - 1, &got, nullptr)) text.assign(buf, got);
     CloseHandle(f);
@@ -1220,14 +1220,17 @@ const bool kRecorder = [] {
     // The test may be reading the previous note at this moment.
     HANDLE f = INVALID_HANDLE_VALUE;
     for (int tries = 0; tries < 100 && f == INVALID_HANDLE_VALUE; ++tries) {
-        f = CreateFileW(argv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+        f = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
         if (f == INVALID_HANDLE_VALUE) Sleep(50);
     }
     if (f != INVALID_HANDLE_VALUE) {
         char text[1024] = {};
         const int n = WideCharToMultiByte(CP_ACP, 0, argv[3], -1, text, sizeof text, nullptr, nullptr);
         DWORD put = 0;
-        if (n > 1) WriteFile(f, text, static_cast<DWORD>(n - 1), &put, nullptr);
+        if (n > 1) {
+            text[n - 1] = '\n';
+            WriteFile(f, text, static_cast<DWORD>(n), &put, nullptr);
+        }
         CloseHandle(f);
     }
     ExitProcess(0);
@@ -1275,14 +1278,16 @@ struct RecordOpenedAddresses {
         }
         DeleteFileA(marker.c_str());
     }
-    // Whether `address` was opened; the marker is gone afterwards (the
-    // command may still hold it for a moment, so deleting it is waited for).
+    // Whether `address` has been opened once more: every open adds a line.
+    int opens = 0;
     bool Opened(const char* address) {
-        const bool seen =
-            WaitUntil([&] { return ReadMarker(marker).find(address) != std::string::npos; }, 15000);
-        WaitUntil([&] { return DeleteFileA(marker.c_str()) || GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
-        WaitUntil([&] { return GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
-        return seen;
+        ++opens;
+        return WaitUntil([&] {
+            const std::string text = ReadMarker(marker);
+            int n = 0;
+            for (size_t at = text.find(address); at != std::string::npos; at = text.find(address, at + 1)) ++n;
+            return n >= opens;
+        }, 15000);
     }
 };
 
@@ -1364,6 +1369,8 @@ TEST_CASE("keyboard: the About page's link is a Tab stop and opens with Enter or
     KeyPress("Return");
     CHECK(opened.Opened("https://www.example.com/verdalux"));
     CHECK(IsWindow(dlg));  // Enter on the link is not OK
+    // The browser's start may have taken the foreground for a moment.
+    REQUIRE(WaitUntil([&] { return GetForegroundWindow() == dlg && FocusId() == IDC_LINK; }));
     KeyPress("space");
     CHECK(opened.Opened("https://www.example.com/verdalux"));
     CHECK(IsWindow(dlg));
