@@ -22,28 +22,9 @@ if(WIN32)
 endif()
 
 if(VDX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # -fsanitize=undefined leaves out float-cast-overflow: a double out of
+  # range of the integer it is converted to must be caught as well.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
-
-# Globs one source folder of the host.  Files ending in _win.cpp are built
-# for Windows only, files ending in _posix.cpp natively only; all others in
-# both builds.
-function(vdx_sources out dir)
-  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp)
-  set(result)
-  foreach(f IN LISTS all)
-    if(f MATCHES "_win\\.cpp$")
-      if(WIN32)
-        list(APPEND result ${f})
-      endif()
-    elseif(f MATCHES "_posix\\.cpp$")
-      if(NOT WIN32)
-        list(APPEND result ${f})
-      endif()
-    else()
-      list(APPEND result ${f})
-    endif()
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()

@@ -7,8 +7,8 @@
 #   native  g++ build of the core, tools and native tests     build/native
 #   asan    the same with AddressSanitizer + UBSan            build/asan
 #   win32   MinGW-w64 i686 build; its tests run under Wine    build/win32
-#   win64   MinGW-w64 x86_64 build under Wine (optional: its failures are
-#           reported but do not fail the run unless VDX_WIN64_REQUIRED=1)
+#   win64   MinGW-w64 x86_64 build; its tests run under 64-bit Wine
+#                                                             build/win64
 #
 # Environment: VDX_SKIP_SETUP=1 skips scripts/setup.sh; VDX_JOBS sets the
 # build's parallelism.  Logs: build/test-all/<preset>.log.
@@ -27,10 +27,6 @@ logs=$root/build/test-all
 mkdir -p "$logs"
 jobs=()
 [ -n "${VDX_JOBS:-}" ] && jobs=(--parallel "$VDX_JOBS")
-
-required() {
-  [ "$1" != win64 ] || [ "${VDX_WIN64_REQUIRED:-0}" = 1 ]
-}
 
 total_pass=0
 total_fail=0
@@ -73,14 +69,10 @@ for p in "${presets[@]}"; do
   fi
   [ -n "${passed:-}" ] || { passed=0 failed=1; }
   dt=$((SECONDS - t0))
-  if required "$p"; then
-    total_pass=$((total_pass + passed))
-    total_fail=$((total_fail + failed))
-    [ "$result" = ok ] || status=1
-    summary+=("$(printf '%-7s %-18s %4d passed %3d failed  %4d s' "$p" "$result" "$passed" "$failed" "$dt")")
-  else
-    summary+=("$(printf '%-7s %-18s %4d passed %3d failed  %4d s  (optional)' "$p" "$result" "$passed" "$failed" "$dt")")
-  fi
+  total_pass=$((total_pass + passed))
+  total_fail=$((total_fail + failed))
+  [ "$result" = ok ] || status=1
+  summary+=("$(printf '%-7s %-18s %4d passed %3d failed  %4d s' "$p" "$result" "$passed" "$failed" "$dt")")
   unset passed failed
 done
 

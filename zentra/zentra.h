@@ -41,9 +41,22 @@ constexpr int ZentraRegionSize = 4096;    // bytes of SharedBlock.region
 // ---------------------------------------------------------------------------
 // The shared block, 4464 bytes, little-endian, window handles 32-bit.
 
+// A window handle as the shared block holds it: 32 bits in both builds, so
+// that 32-bit and 64-bit processes share one layout.  Window handles are
+// 32-bit values on 64-bit Windows too; storing one keeps its low 32 bits and
+// loading sign-extends them, the conversion the system itself documents
+// (HandleToLong, LongToHandle).  Fields of this type read and assign as HWND.
+struct ZentraWindow {
+    LONG value;
+    ZentraWindow() = default;
+    ZentraWindow(HWND window) : value(HandleToLong(window)) {}
+    operator HWND() const { return static_cast<HWND>(LongToHandle(value)); }
+};
+static_assert(sizeof(ZentraWindow) == 4);
+
 struct SharedBlock {
-    HWND listView;            //    0 the desktop icon list view
-    HWND activeHost;          //    4 the PlantWindow whose care dialog is open, 0 when none
+    ZentraWindow listView;    //    0 the desktop icon list view
+    ZentraWindow activeHost;  //    4 the PlantWindow whose care dialog is open, 0 when none
     RECT activeRect;          //    8 the active plant, list view client coordinates
     double aspect;            //   24 height / width of activeRect
     volatile LONG lock;       //   32 ZentraLock* values, bit ZentraLockPainting
@@ -51,10 +64,9 @@ struct SharedBlock {
     char fileName[ZentraFileNameSize];  // 40 plant file path of the registering host (not always terminated)
     BYTE region[ZentraRegionSize];      // 296 RGNDATA of the area being painted
     LONG count;               // 4392 registered plant windows, 0 to 16
-    HWND clients[ZentraClientSlots];    // 4396 drawing order, entry 0 lowest
+    ZentraWindow clients[ZentraClientSlots];  // 4396 drawing order, entry 0 lowest
 };
 
-static_assert(sizeof(void*) == 4, "the shared block holds 32-bit window handles");
 static_assert(offsetof(SharedBlock, listView) == 0);
 static_assert(offsetof(SharedBlock, activeHost) == 4);
 static_assert(offsetof(SharedBlock, activeRect) == 8);

@@ -36,7 +36,7 @@ void UpdateGeometry(Plant& p);
 // before 1970); *day is then left alone.
 bool PlantDayOfYear(int32_t clock, int32_t* day);
 
-// The platform's local-time conversion (local_time_win.cpp,
-// local_time_posix.cpp): day of the year 0..365 and the calendar year.
+// The platform's local-time conversion (win/local_time_win.cpp,
+// posix/local_time_posix.cpp): day of the year 0..365 and the calendar year.
 // False when there is no result for t.
 bool LocalYearDay(int64_t t, int32_t* yearDay, int32_t* year);

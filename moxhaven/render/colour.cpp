@@ -1,6 +1,6 @@
 #include "colour.h"
 
-#include "render_records.h"
+#include "../plant/render_records.h"
 
 void RgbToHls(double r, double g, double b, double& h, double& s, double& l) {
     const double k = 0.00392156862745098;

@@ -1,7 +1,7 @@
 // The plant image cache file (".PIM" beside the plant file): a 4-byte bits
 // offset followed by a device-independent bitmap (40-byte info header,
 // colour table, bottom-up pixel rows).  The byte work is platform-free; the
-// platform side (image_cache_win.cpp) exports and imports the pixels.
+// platform side (win/image_cache_win.cpp) exports and imports the pixels.
 //
 // The file is outside input: ParseImageCache refuses anything whose header,
 // colour table or pixel rows do not fit the file, without reading outside

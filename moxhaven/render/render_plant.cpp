@@ -7,9 +7,9 @@
 
 #include "../growth/vec3.h"
 #include "../plant/curve.h"
+#include "../plant/render_records.h"
 #include "../plant/species.h"
 #include "colour.h"
-#include "render_records.h"
 
 namespace {
 

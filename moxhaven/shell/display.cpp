@@ -3,7 +3,7 @@
 
 #include "../../zentra/zentra.h"
 #include "../render/image_cache.h"
-#include "../render/image_cache_win.h"
+#include "../win/image_cache_win.h"
 #include "host.h"
 
 DisplayPair PlantDisplay;

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "../render/display_bitmaps_win.h"
+#include "../win/display_bitmaps_win.h"
 
 // The host's current pair.  Read or changed only under the display lock.
 extern DisplayPair PlantDisplay;

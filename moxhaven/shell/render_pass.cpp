@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "../render/render_pair_win.h"
+#include "../win/render_pair_win.h"
 #include "../render/render_plant.h"
 #include "display.h"
 #include "host.h"
@@ -43,7 +43,7 @@ void RenderPass() {
             Put(HostPlant, pr::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
-    if (WorkerMode != kWorkerRun) {
+    if (!PublishFinishedRender(WorkerMode)) {
         // Stale already: the restart pass renders anew.
         DestroyDisplayPair(fresh);
         return;

@@ -29,7 +29,7 @@ Plant& PlantUnderLock() { return HostPlant; }
 
 uint32_t ReadSetting(const char* name, uint32_t def) { return ReadSettingDword(name, def); }
 void WriteSetting(const char* name, uint32_t value) { WriteSettingDword(name, value); }
-void UpdateAutostart(bool on) { ::UpdateAutostart(on); }
+void UpdateAutostart(bool on) { ::UpdateAutostart(on, ::PlantPath, ::ApplicationPath); }
 
 HWND CareDialog() { return OpenCareDialog.load(); }
 void SetCareDialog(HWND dlg) { OpenCareDialog.store(dlg); }

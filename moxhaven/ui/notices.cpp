@@ -325,3 +325,7 @@ HWND ShowWelcomeNotice(HWND owner) {
 HWND ShowIconsHiddenNotice(HWND owner) {
     return CreateDialogParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_ICONS_HIDDEN), owner, NamedNoticeProc, 0);
 }
+
+void ShowSaveFailureNotice(HWND owner, const char* text) {
+    MessageBoxA(owner, text, "Verdalux", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}

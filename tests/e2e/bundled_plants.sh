@@ -11,8 +11,8 @@
 #
 #   bundled_plants.sh        (run by ctest: wine.e2e_bundled_plants)
 #
-# The plant files are the ones the Windows build copies beside the binaries
-# from the native build; without them the test is skipped (exit code 77).
+# The plant files are the ones the Windows build compiles beside the
+# binaries; a build without them fails the test.
 set -u
 source "${VDX_GUI_LIB:-$(dirname "$0")/../wine/gui-lib.sh}"
 vdx_gui_init
@@ -21,10 +21,7 @@ exe=$VDX_BIN/Moxhaven.exe
 shopt -s nullglob
 species=("$VDX_BIN"/*.plt)
 shopt -u nullglob
-if [ ${#species[@]} -eq 0 ]; then
-  echo "SKIP: no plant files in $VDX_BIN (build the native species first)"
-  exit 77
-fi
+[ ${#species[@]} -gt 0 ] || vdx_fail "no plant files in $VDX_BIN (the build's species target makes them)"
 
 work=$(mktemp -d)
 shots=$PWD/e2e-shots

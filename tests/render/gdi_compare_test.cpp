@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "plant/plant_file.h"
-#include "render/gdi_canvas_win.h"
+#include "win/gdi_canvas_win.h"
 #include "render/raster.h"
-#include "render/render_pair_win.h"
+#include "win/render_pair_win.h"
 #include "render/render_plant.h"
 #include "render_fixture.h"
 

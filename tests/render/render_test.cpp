@@ -8,7 +8,7 @@
 #include "render/colour.h"
 #include "render/raster.h"
 #include "render/render_plant.h"
-#include "render/render_validate.h"
+#include "plant/render_validate.h"
 #include "render_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "render/display_bitmaps_win.h"
+#include "win/display_bitmaps_win.h"
 #include "render/image_cache.h"
-#include "render/image_cache_win.h"
+#include "win/image_cache_win.h"
 
 namespace {
 // A pair whose image is a DIB section of `bpp` bits per pixel (to stand for

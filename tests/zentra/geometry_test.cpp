@@ -1,6 +1,6 @@
 // The mouse arithmetic on a plant: hit-test codes, cursors and the rubber
 // band of moves and proportional resizes with their limits.
-#include "zentra_geometry.h"
+#include "zentra/zentra_geometry.h"
 
 #include <doctest/doctest.h>
 

@@ -2,7 +2,7 @@
 // this driver each run in a process of their own, as on a real desktop.
 #include "harness.h"
 #include "standin.h"
-#include "zentra_geometry.h"
+#include "zentra/zentra_geometry.h"
 
 #include <doctest/doctest.h>
 
@@ -167,7 +167,7 @@ TEST_CASE("a seventeenth plant is refused; the last unregistration gives the lis
     }
     SharedBlock* blk = H().block;
     REQUIRE(blk->count == 16);
-    HWND before[ZentraClientSlots];
+    ZentraWindow before[ZentraClientSlots];
     std::memcpy(before, blk->clients, sizeof before);
 
     TestHost extra = StartHost("EXTRA", "C:\\plants\\extra.plt");

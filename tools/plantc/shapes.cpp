@@ -8,7 +8,7 @@
 #include <set>
 
 #include "plantc_internal.h"
-#include "render/render_records.h"
+#include "plant/render_records.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../plant/curve.h"
-#include "../plant/plant_record.h"
+#include "curve.h"
+#include "plant_record.h"
 
 namespace curvedesc {  // three words: curve offset, x divisor, y factor
 constexpr std::size_t words = 3;

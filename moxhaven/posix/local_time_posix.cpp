@@ -1,7 +1,7 @@
 // Local calendar time through the C library (POSIX).
 #include <time.h>
 
-#include "growth.h"
+#include "../growth/growth.h"
 
 bool LocalYearDay(int64_t t, int32_t* yearDay, int32_t* year) {
     time_t tt = static_cast<time_t>(t);

@@ -1,7 +1,7 @@
 // Local calendar time through the C library (Windows runtime).
 #include <time.h>
 
-#include "growth.h"
+#include "../growth/growth.h"
 
 bool LocalYearDay(int64_t t, int32_t* yearDay, int32_t* year) {
     __time64_t tt = static_cast<__time64_t>(t);

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render_plant.h"
+#include "../render/render_plant.h"
 
 struct GdiCanvas {
     HDC reference = nullptr;  // gives the screen's format; not owned

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "display_bitmaps_win.h"
-#include "render_plant.h"
+#include "../render/render_plant.h"
 
 // Renders into a new pair compatible with `reference` (the PlantWindow's
 // device context, which the caller gets and releases) and derives its mask
