@@ -53,7 +53,7 @@ HelpBalloons* BalloonsOf(HWND owner) {
 HelpBalloons* OpenDialogBalloons() { return BalloonsOf(uihost::CareDialog()); }
 
 void MakeHelpGdi(HFONT& font, HPEN& pen, HBRUSH& brush) {
-    font = CreateFontA(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+    font = CreateFontA(ScaleForDpi(15), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Sans Serif");
     pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_INFOTEXT));
     brush = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
@@ -151,7 +151,7 @@ void OnBalloonTick(HelpBalloons& Balloon) {
     switch (Balloon.state) {
         case 0:
             if (Balloon.ticks < 6) return;
-            ShowBalloon(Balloon, id, pt.x, pt.y + 18);
+            ShowBalloon(Balloon, id, pt.x, pt.y + ScaleForDpi(18));
             Balloon.lastWindow = w;
             return;
         case 1:
@@ -159,7 +159,7 @@ void OnBalloonTick(HelpBalloons& Balloon) {
             HideBalloon(Balloon);
             [[fallthrough]];
         default:
-            ShowBalloon(Balloon, id, pt.x, pt.y + 18);
+            ShowBalloon(Balloon, id, pt.x, pt.y + ScaleForDpi(18));
             if (Balloon.state == 0 && Balloon.ticks < 5) Balloon.state = 2;
             Balloon.lastWindow = w;
             return;

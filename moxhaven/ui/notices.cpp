@@ -256,7 +256,7 @@ int MakeLink(HWND control, const char* address) {
     if (!data) return -1;
     // A shared resource cursor: loaded again for every link, never freed.
     data->hand = LoadCursorA(uihost::Instance(), MAKEINTRESOURCEA(IDC_HAND_CURSOR));
-    data->font = CreateFontA(16, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+    data->font = CreateFontA(ScaleForDpi(16), 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Times New Roman");
     if (address) std::strncpy(data->address, address, kLinkAddressSize);
     data->address[kLinkAddressSize] = '\0';
@@ -268,10 +268,7 @@ int MakeLink(HWND control, const char* address) {
 }
 
 HFONT CreateTitleFont() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
-    return CreateFontA(MulDiv(15, dpi > 0 ? dpi : 96, 96), 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+    return CreateFontA(ScaleForDpi(15), 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
 }
 
 bool CheckPlantVersion(HWND owner) {

@@ -49,6 +49,11 @@ void ShowColourDepthNotice(HWND owner);
 // Moves a page to the top-left corner of the tab control's display area.
 void MovePageIntoPlace(HWND page);
 
+// A length in pixels at 96 DPI, at the display's DPI: the fixed pixel
+// sizes (balloon and link fonts, the balloon's offset) grow with the dialog
+// units around them.
+int ScaleForDpi(int pixels);
+
 // Puts the plant icon into an icon static.
 void SetPlantIcon(HWND dialog, int id);
 
