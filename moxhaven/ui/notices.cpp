@@ -53,7 +53,9 @@ INT_PTR CALLBACK VersionProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetPlantIcon(dlg, IDC_PLANT_ICON);
             SetTitle(dlg, PlantName().c_str());
             MakeLink(GetDlgItem(dlg, IDC_LINK), VDX_WEB_ADDRESS);
-            return TRUE;
+            // The keyboard starts on OK; Tab reaches the link.
+            SetFocus(GetDlgItem(dlg, IDOK));
+            return FALSE;
         case WM_CTLCOLORSTATIC:
             return ForwardCtlColor(wParam, lParam);
         case WM_COMMAND:
