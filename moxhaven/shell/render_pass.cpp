@@ -43,10 +43,14 @@ void RenderPass() {
             Put(HostPlant, pr::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
+    FinishRender(fresh, RECT{rr.left, rr.top, rr.right, rr.bottom});
+}
+
+void FinishRender(DisplayPair& fresh, const RECT& rect) {
     if (!PublishFinishedRender(WorkerMode)) {
         // Stale already: the restart pass renders anew.
         DestroyDisplayPair(fresh);
         return;
     }
-    PublishDisplayPair(fresh, RECT{rr.left, rr.top, rr.right, rr.bottom});
+    PublishDisplayPair(fresh, rect);
 }
