@@ -13,7 +13,7 @@ if(WIN32)
   # files (the release is checked for that).
   add_link_options(-Wl,--no-insert-timestamp)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
-  # Host header-only libraries (doctest) through a private include folder,
+  # Host header-only libraries (doctest, toml++) through a private include folder,
   # never the whole of /usr/include.
   set(VDX_HOSTINC ${CMAKE_BINARY_DIR}/hostinc)
   file(MAKE_DIRECTORY ${VDX_HOSTINC})

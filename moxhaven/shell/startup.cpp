@@ -88,8 +88,8 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
                                   nullptr);
     if (!PlantWindow) return 1;
     HWND hwnd = PlantWindow;
-    // The notices' title font.
-    TitleFont = CreateFontA(15, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+    // The notices' title font, at the display's DPI.
+    TitleFont = CreateTitleFont();
     // A plant file newer than this program ends the host after its notice.
     if (CheckPlantVersion(hwnd)) return 1;
     // The desktop: a host started at log-on may come before it.  The wait,
@@ -155,11 +155,13 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     ShowWelcomeNotice(hwnd);
     // Hidden desktop icons hide the plant too: the user hears of it once.
     WatchDesktop(hwnd);
-    // The message loop.
+    // The message loop, with the keyboard of the modeless dialogs.
     MSG msg = {};
     BOOL got;
     while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1) break;
+        // The open modeless dialogs get their keyboard first.
+        if (TranslateDialogMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
