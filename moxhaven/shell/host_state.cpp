@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../plant/plant_file.h"
+#include "desktop_checks.h"
 #include "host.h"
 
 HINSTANCE AppInstance = nullptr;
@@ -110,9 +111,11 @@ int32_t SavePlantFile(FileFailure* failure) {
     {
         PlantGuard g;
         if (HostPlant.record.empty()) return kSaveCannotCreate;
-        StorePlantRect(HostPlant, r.left, r.top, r.right, r.bottom, ScreenWidth, ScreenHeight);
-        // A plant that would not load again (a number gone NaN) is not
-        // written over the last file that does.
+        // The fractions count on the primary monitor, not in the view.
+        const HostRect s = ViewToScreen(HostRect{r.left, r.top, r.right, r.bottom}, DesktopOrigin);
+        StorePlantRect(HostPlant, s.left, s.top, s.right, s.bottom, ScreenWidth, ScreenHeight);
+        // A state that would not load again is never written over the last
+        // one that does.
         if (!ValidatePlant(HostPlant)) {
             if (failure) *failure = FileFailure{};
             return kSaveWriteFailed;
