@@ -14,6 +14,7 @@
 
 #include "brimlock.h"
 #include "moxhaven/plant/plant_file.h"
+#include "moxhaven/shell/host_logic.h"
 #include "resource_ids.h"
 #include "verdalux_version.h"
 
@@ -175,9 +176,12 @@ void RefreshList(Manager& m) {
         int32_t r = LoadPlantQuietly(e.path, p, reason);
         if (r == kLoadOk) {
             DescribePlant(p, names, plants, e.row);
+            // A plant that changed keeps its slot in the image list (a
+            // running plant is saved after every growth step).
+            int slot = old ? old->image : 0;
             e.image = 0;
             if (HICON icon = IconFromPlant(p, GetSystemMetrics(SM_CXSMICON))) {
-                e.image = ImageList_AddIcon(m.icons, icon);
+                e.image = ImageList_ReplaceIcon(m.icons, slot > 0 ? slot : -1, icon);
                 DestroyIcon(icon);
                 if (e.image < 0) e.image = 0;
             }
@@ -707,7 +711,9 @@ void ShowError(HWND owner, const std::string& text) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     ManagerInstance = instance;
-    std::string path = PlantArgument(commandLine ? commandLine : "");
+    // The Info page passes the plant path, quoted or as it is: the same rule
+    // as the host's own command line.
+    std::string path = PlantPathFromCommandLine(commandLine);
 
     HANDLE single = CreateMutexA(nullptr, FALSE, kInstanceMutex);
     if (single && GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -50,19 +50,6 @@ std::string PlantFileNameFor(const std::string& typed, std::string* cleaned, std
     return name + ".plt";
 }
 
-std::string PlantArgument(const std::string& commandLine) {
-    std::size_t b = 0, e = commandLine.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(commandLine[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(commandLine[e - 1]))) --e;
-    if (e - b >= 2 && commandLine[b] == '"' && commandLine[e - 1] == '"') {
-        ++b;
-        --e;
-    } else if (e - b == 1 && commandLine[b] == '"') {
-        return std::string();
-    }
-    return commandLine.substr(b, e - b);
-}
-
 bool SetPlantName(Plant& p, const std::string& name) {
     if (name.size() > kMaxPlantName || p.record.size() < pr::plantName.end) return false;
     uint8_t* field = p.record.data() + pr::plantName.offset;

@@ -22,11 +22,6 @@ constexpr std::size_t kMaxPlantName = pr::plantName.size - 1;
 // receives the name as it goes into the plant.
 std::string PlantFileNameFor(const std::string& typed, std::string* cleaned, std::string* error);
 
-// The plant path of the manager's command line: the whole text, without
-// surrounding blanks and one pair of surrounding double quotes (the Info
-// page passes the path quoted or as it is).  Empty when there is none.
-std::string PlantArgument(const std::string& commandLine);
-
 // Writes `name` (at most kMaxPlantName bytes, the rest of the field zeroed)
 // into the record.  False when it is longer.
 bool SetPlantName(Plant& p, const std::string& name);

@@ -65,16 +65,6 @@ TEST_CASE("file names made from plant names") {
     }
 }
 
-TEST_CASE("the plant path of the command line, quoted or not") {
-    CHECK(PlantArgument("C:\\Plants\\My Fern.plt") == "C:\\Plants\\My Fern.plt");
-    CHECK(PlantArgument("\"C:\\Plants\\My Fern.plt\"") == "C:\\Plants\\My Fern.plt");
-    CHECK(PlantArgument("  \"C:\\a b\\x.plt\"  ") == "C:\\a b\\x.plt");
-    CHECK(PlantArgument("") == "");
-    CHECK(PlantArgument("   ") == "");
-    CHECK(PlantArgument("\"") == "");
-    CHECK(PlantArgument("\"\"") == "");
-}
-
 TEST_CASE("a plant's name in its record") {
     Plant p = LoadSpecies("tulip");
     CHECK(PlantNameOf(p) == "Tulip");

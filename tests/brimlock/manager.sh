@@ -73,12 +73,15 @@ expect_box() {
   vdx_xclick_control "$box" 1 || vdx_fail "no OK on the message box"
   vdx_wait_gone "$box" 10 || vdx_fail "message box still open"
 }
-# Selects row $1 (0-based) of the list with real keys.
+# Selects row $1 (0-based) of the list: a real click on the first row (just
+# below the column headers), then Home and Down.
 select_row() {
-  local i
-  read -r _ l t _ _ < <(vdx_rect "$MGR" 1001 | sed 's/^/x /')
+  local l t r b k
+  read -r l t r b < <(vdx_probe children "$MGR" | tr -d '\r' | awk -F'\t' '$3 == "SysHeader32" { print $7 }')
   focus_manager
-  vdx_xclick $((l + 60)) $((t + 30 + 17 * $1))
+  vdx_xclick $((l + 60)) $((b + 8))
+  vdx_xkey Home
+  for ((k = 0; k < $1; k++)); do vdx_xkey Down; done
 }
 # The new plant's welcome notice: closed with a real click on OK.
 close_welcome() {

@@ -107,6 +107,12 @@ echo "ok: the shortcut's plant registers (${SECONDS}s)"
 # --- A second install over the first keeps the grown plants.
 vdx_probe close "$HOST" >/dev/null
 vdx_wait_exit "$HOSTPID" 30 || vdx_fail "host does not end"
+# Its last save has landed when the plant file says cleanShutdown.
+for ((k = 0; k < 150; k++)); do
+  [ -f "$plants/$first.plt" ] && [ $(($(rd_u32 "$plants/$first.plt" $OFF_FLAGS) & F_CLEAN_SHUTDOWN)) -ne 0 ] && break
+  sleep 0.2
+done
+[ -f "$plants/$first.plt" ] || vdx_fail "$first.plt is gone after its host ended"
 second=$(rd_name "${species[1]:-${species[0]}}")
 wr_i32 "$plants/$second.plt" $OFF_STEP_COUNT 4321
 before=$(md5sum <"$plants/$first.plt")

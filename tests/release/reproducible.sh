@@ -3,7 +3,7 @@
 # same files: staged twice from copies of this build's programs with other
 # file dates and another order on disk, packed twice, the zips are equal;
 # they list exactly the files a release holds, with the fixed date; and the
-# programs of the build carry no link time.
+# programs that ship carry no link time.
 #
 #   reproducible.sh BIN_DIR OBJDUMP      (run by ctest: release.reproducible)
 set -euo pipefail
@@ -13,8 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# No link time in any program or library of the build.
-for f in "$bin"/*.exe "$bin"/*.dll; do
+# No link time in the programs and the library that ship.
+for f in "$bin"/{Moxhaven.exe,Zentra.dll,Brimlock.exe,plantsim.exe,plantc.exe}; do
   "$objdump" -p "$f" >"$work/headers.txt"
   stamp=$(awk -F'\t+' '/^Time\/Date/ { print $2; exit }' "$work/headers.txt")
   [ "$stamp" = "Thu Jan  1 00:00:00 1970" ] || fail "$(basename "$f") carries the link time \"$stamp\""
