@@ -114,8 +114,8 @@ int32_t SavePlantFile(FileFailure* failure) {
         // The fractions count on the primary monitor, not in the view.
         const HostRect s = ViewToScreen(HostRect{r.left, r.top, r.right, r.bottom}, DesktopOrigin);
         StorePlantRect(HostPlant, s.left, s.top, s.right, s.bottom, ScreenWidth, ScreenHeight);
-        // A state that would not load again is never written over the last
-        // one that does.
+        // A plant that would not load again (a number gone NaN) is not
+        // written over the last file that does.
         if (!ValidatePlant(HostPlant)) {
             if (failure) *failure = FileFailure{};
             return kSaveWriteFailed;
