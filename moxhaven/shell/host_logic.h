@@ -64,7 +64,7 @@ struct PlacardLayout {
     int32_t newWidth, newHeight;   // the image size afterwards
     bool grow;                     // the image must grow
     int32_t oldX, oldY;            // where the old image goes in the grown one
-    HostRect rect;                 // PlantRect afterwards
+    HostRect rect;                 // gPlantRect afterwards
     int32_t placardX, placardY;    // where the placard goes
 };
 PlacardLayout ComputePlacard(const HostRect& r, int32_t placardWidth, int32_t placardHeight);

@@ -51,7 +51,7 @@ void LoadCareDraft() {
     }
     {
         PlantGuard g;
-        LoadDraftFromRecord(HostPlant, Draft);
+        LoadDraftFromRecord(gHostPlant, Draft);
     }
     Draft.defaultPlacement = false;
     Draft.ActiveDesktopWarning = ReadSettingDword("ActiveDesktopWarning", 1);
@@ -77,7 +77,7 @@ void ApplyCareDraft() {
         PostMessageA(CareOwner, kMsgOptionsApplied, static_cast<WPARAM>(Draft.changeLevel), 0);
     WriteSettingDword("ActiveDesktopWarning", Draft.ActiveDesktopWarning);
     WriteSettingDword("TempUnit", Draft.TempUnit);
-    UpdateAutostart(Draft.autoStart, PlantPath, ApplicationPath);
+    UpdateAutostart(Draft.autoStart, gPlantPath, gApplicationPath);
 }
 
 void CloseCareDialog(HWND dlg, bool ok) {
@@ -111,12 +111,12 @@ INT_PTR CALLBACK RemoveProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
             std::string name;
             {
                 PlantGuard g;
-                name = GetText(HostPlant, pr::plantName);
+                name = GetText(gHostPlant, pr::plantName);
             }
             char text[96];
             std::snprintf(text, sizeof text, "Remove %s?", name.c_str());
             SetDlgItemTextA(dlg, IDC_TITLE, text);
-            SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont), TRUE);
+            SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
             return TRUE;
         }
         case WM_COMMAND:
@@ -128,7 +128,7 @@ INT_PTR CALLBACK RemoveProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 void RemovePlant(HWND dlg) {
-    const INT_PTR answer = DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_REMOVE), dlg, RemoveProc, 0);
+    const INT_PTR answer = DialogBoxParamA(gAppInstance, MAKEINTRESOURCEA(IDD_REMOVE), dlg, RemoveProc, 0);
     // Only an explicit OK removes the plant; a confirmation that could not be
     // shown counts as Cancel.
     if (answer != 1) return;
@@ -141,13 +141,13 @@ BOOL OnInitDialog(HWND dlg) {
     Draft.changeLevel = 0;
     LoadCareDraft();
 
-    if (PlantIcon) SetClassLongPtrA(dlg, GCLP_HICON, reinterpret_cast<LONG_PTR>(PlantIcon));
+    if (gPlantIcon) SetClassLongPtrA(dlg, GCLP_HICON, reinterpret_cast<LONG_PTR>(gPlantIcon));
     SetWindowLongPtrA(dlg, GWL_EXSTYLE, GetWindowLongPtrA(dlg, GWL_EXSTYLE) | WS_EX_APPWINDOW);
 
     std::string name;
     {
         PlantGuard g;
-        name = GetText(HostPlant, pr::plantName);
+        name = GetText(gHostPlant, pr::plantName);
     }
     char title[96];
     std::snprintf(title, sizeof title, "%s - %s", VDX_PRODUCT_NAME, name.c_str());
@@ -163,7 +163,7 @@ BOOL OnInitDialog(HWND dlg) {
     // kept in full colour.
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 0);
     HBITMAP strip = static_cast<HBITMAP>(
-        LoadImageA(AppInstance, MAKEINTRESOURCEA(IDB_TABS), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        LoadImageA(gAppInstance, MAKEINTRESOURCEA(IDB_TABS), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     if (images && strip) ImageList_AddMasked(images, strip, RGB(191, 191, 191));
     if (strip) DeleteObject(strip);
     SendMessageA(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
@@ -179,13 +179,13 @@ BOOL OnInitDialog(HWND dlg) {
     SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&PageRect));
 
     for (int i = 0; i < kPageCount; ++i)
-        Pages[i] = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(kPageTemplates[i]), tabs, kPageProcs[i], 0);
+        Pages[i] = CreateDialogParamA(gAppInstance, MAKEINTRESOURCEA(kPageTemplates[i]), tabs, kPageProcs[i], 0);
 
     if (currentPage < 0 || currentPage >= kPageCount) currentPage = 0;
     SendMessageA(tabs, TCM_SETCURSEL, currentPage, 0);
     if (Pages[currentPage]) ShowWindow(Pages[currentPage], SW_SHOW);
 
-    StartHelpBalloons(AppInstance, dlg);
+    StartHelpBalloons(gAppInstance, dlg);
     return TRUE;
 }
 
@@ -253,7 +253,7 @@ void MovePageIntoPlace(HWND page) {
 }
 
 void SetPlantIcon(HWND dialog, int id) {
-    if (PlantIcon) SendDlgItemMessageA(dialog, id, STM_SETICON, reinterpret_cast<WPARAM>(PlantIcon), 0);
+    if (gPlantIcon) SendDlgItemMessageA(dialog, id, STM_SETICON, reinterpret_cast<WPARAM>(gPlantIcon), 0);
 }
 
 namespace {
@@ -293,7 +293,7 @@ HWND OpenCareDialog(HWND plantWindow) {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&icc);
     CareOwner = plantWindow;
-    HWND dlg = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_CARE), plantWindow, CareDialogProc, 0);
+    HWND dlg = CreateDialogParamA(gAppInstance, MAKEINTRESOURCEA(IDD_CARE), plantWindow, CareDialogProc, 0);
     if (!dlg) CareDialog = nullptr;
     return dlg;
 }

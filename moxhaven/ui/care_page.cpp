@@ -91,8 +91,8 @@ void Synchronise(HWND page) {
     double water, fertilizer;
     {
         PlantGuard g;
-        water = Get(HostPlant, pr::waterLevel);
-        fertilizer = Get(HostPlant, pr::fertilizerLevel);
+        water = Get(gHostPlant, pr::waterLevel);
+        fertilizer = Get(gHostPlant, pr::fertilizerLevel);
     }
     SyncLevel(Draft.water, Draft.waterBase, water);
     SyncLevel(Draft.fertilizer, Draft.fertilizerBase, fertilizer);
@@ -102,7 +102,7 @@ void Synchronise(HWND page) {
 
 HBITMAP LoadButtonImage(int id) {
     // The image's grey 192 becomes the button face.
-    return static_cast<HBITMAP>(LoadImageA(AppInstance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+    return static_cast<HBITMAP>(LoadImageA(gAppInstance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
 }
 
 void OnInit(HWND page) {

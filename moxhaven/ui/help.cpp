@@ -320,7 +320,7 @@ void OpenHelpWindow(HWND owner, POINT p) {
     const int id = GetDlgCtrlID(w);
     if (id <= 0 || id > 0xFFFF) return;
     char text[512];
-    if (LoadStringA(AppInstance, static_cast<UINT>(id), text, sizeof text) <= 0) return;
+    if (LoadStringA(gAppInstance, static_cast<UINT>(id), text, sizeof text) <= 0) return;
     std::string body;
     if (!HelpBody(text, body)) return;
 
@@ -328,14 +328,14 @@ void OpenHelpWindow(HWND owner, POINT p) {
     if (!registered) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = HelpWindowProc;
-        wc.hInstance = AppInstance;
+        wc.hInstance = gAppInstance;
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = kHelpClass;
         registered = RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     }
     if (HelpWindow) DestroyWindow(HelpWindow);
     HelpCreate create{body.c_str(), p};
-    HelpWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kHelpClass, "", WS_POPUP, 0, 0, 0, 0, owner, nullptr, AppInstance,
+    HelpWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kHelpClass, "", WS_POPUP, 0, 0, 0, 0, owner, nullptr, gAppInstance,
                                  &create);
 }
 

@@ -17,16 +17,16 @@ void SetAge(HWND page) {
     int32_t period, count;
     {
         PlantGuard g;
-        period = Get(HostPlant, pr::stepPeriod);
-        count = Get(HostPlant, pr::stepCount);
+        period = Get(gHostPlant, pr::stepPeriod);
+        count = Get(gHostPlant, pr::stepCount);
     }
     SetDlgItemTextA(page, IDC_AGE, AgeText(period, count).c_str());
 }
 
 void StartPlantManager() {
     char path[MAX_PATH * 2];
-    std::snprintf(path, sizeof path, "%s\\%s", ApplicationPath, "Brimlock.exe");
-    ShellExecuteA(nullptr, nullptr, path, PlantPath, nullptr, SW_SHOW);
+    std::snprintf(path, sizeof path, "%s\\%s", gApplicationPath, "Brimlock.exe");
+    ShellExecuteA(nullptr, nullptr, path, gPlantPath, nullptr, SW_SHOW);
 }
 
 }  // namespace
@@ -39,10 +39,10 @@ INT_PTR CALLBACK InfoPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM) {
             std::string name, tips;
             {
                 PlantGuard g;
-                name = GetText(HostPlant, pr::plantName);
-                tips = GetText(HostPlant, pr::careTips);
+                name = GetText(gHostPlant, pr::plantName);
+                tips = GetText(gHostPlant, pr::careTips);
             }
-            SendDlgItemMessageA(page, IDC_PLANT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont), TRUE);
+            SendDlgItemMessageA(page, IDC_PLANT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
             SetDlgItemTextA(page, IDC_PLANT_NAME, name.c_str());
             SetDlgItemTextA(page, IDC_CARE_TIPS, tips.c_str());
             SendMessageA(page, kMsgCareRefresh, 0, 0);

@@ -31,11 +31,11 @@ HFONT LinkFont = nullptr;
 
 std::string PlantName() {
     PlantGuard g;
-    return GetText(HostPlant, pr::plantName);
+    return GetText(gHostPlant, pr::plantName);
 }
 
 void SetTitle(HWND dlg, const char* text) {
-    SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont), TRUE);
+    SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
     if (text) SetDlgItemTextA(dlg, IDC_TITLE, text);
 }
 
@@ -191,7 +191,7 @@ INT_PTR CALLBACK AboutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
             char text[64];
             std::snprintf(text, sizeof text, "%s V%.2f", VDX_PRODUCT_NAME, VDX_PRODUCT_VERSION);
             SetDlgItemTextA(page, IDC_VERSION_TEXT, text);
-            SendDlgItemMessageA(page, IDC_VERSION_TEXT, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont), TRUE);
+            SendDlgItemMessageA(page, IDC_VERSION_TEXT, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
             MakeLink(GetDlgItem(page, IDC_LINK), VDX_WEB_ADDRESS);
             return FALSE;
         }
@@ -206,7 +206,7 @@ INT_PTR CALLBACK AboutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
 
 int MakeLink(HWND control, const char* address) {
     if (!control) return -1;
-    if (!HandCursor) HandCursor = LoadCursorA(AppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR));
+    if (!HandCursor) HandCursor = LoadCursorA(gAppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR));
     if (!LinkFont)
         LinkFont = CreateFontA(16, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Times New Roman");
@@ -225,10 +225,10 @@ bool CheckPlantVersion(HWND owner) {
     double version;
     {
         PlantGuard g;
-        version = Get(HostPlant, pr::version);
+        version = Get(gHostPlant, pr::version);
     }
     if (!(version > VDX_PRODUCT_VERSION)) return false;
-    DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_VERSION), owner, VersionProc, 0);
+    DialogBoxParamA(gAppInstance, MAKEINTRESOURCEA(IDD_VERSION), owner, VersionProc, 0);
     return true;
 }
 
@@ -242,7 +242,7 @@ void CheckColourDepth(HWND owner) {
 }
 
 void ShowColourDepthNotice(HWND owner) {
-    DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_COLOR_WARNING), owner, ColourDepthProc, 0);
+    DialogBoxParamA(gAppInstance, MAKEINTRESOURCEA(IDD_COLOR_WARNING), owner, ColourDepthProc, 0);
 }
 
 bool ActiveDesktopOn() {
@@ -255,11 +255,11 @@ bool ActiveDesktopOn() {
 
 void CheckActiveDesktop(HWND owner) {
     if (ActiveDesktopOn())
-        DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_ACTIVE_DESKTOP), owner, ActiveDesktopProc, 0);
+        DialogBoxParamA(gAppInstance, MAKEINTRESOURCEA(IDD_ACTIVE_DESKTOP), owner, ActiveDesktopProc, 0);
 }
 
 HWND ShowActiveDesktopNotice(HWND owner) {
-    HWND dlg = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_ACTIVE_DESKTOP), owner, ActiveDesktopProc, 1);
+    HWND dlg = CreateDialogParamA(gAppInstance, MAKEINTRESOURCEA(IDD_ACTIVE_DESKTOP), owner, ActiveDesktopProc, 1);
     if (dlg) ActiveDesktopNotice = dlg;
     return dlg;
 }
@@ -272,7 +272,7 @@ HWND ShowWelcomeNotice(HWND owner) {
         if (!shown) Put(p, pr::flags, flags | plantflag::welcomeShown);
     });
     if (shown) return nullptr;
-    HWND dlg = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_WELCOME), owner, WelcomeProc, 0);
+    HWND dlg = CreateDialogParamA(gAppInstance, MAKEINTRESOURCEA(IDD_WELCOME), owner, WelcomeProc, 0);
     if (dlg) WelcomeNotice = dlg;
     return dlg;
 }

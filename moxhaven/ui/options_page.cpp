@@ -76,8 +76,8 @@ void OnInit(HWND page) {
     std::string potLabel, saucerLabel;
     {
         PlantGuard g;
-        potLabel = GetText(HostPlant, pr::potColorLabel);
-        saucerLabel = GetText(HostPlant, pr::saucerColorLabel);
+        potLabel = GetText(gHostPlant, pr::potColorLabel);
+        saucerLabel = GetText(gHostPlant, pr::saucerColorLabel);
     }
     HasPotLabel = !potLabel.empty();
     HasSaucerLabel = !saucerLabel.empty();
@@ -100,8 +100,8 @@ void RestoreDefaultAppearance(HWND page) {
     ColourEntry defPot, defSaucer;
     {
         PlantGuard g;
-        defPot = Get(HostPlant, pr::defaultPotColor);
-        defSaucer = Get(HostPlant, pr::defaultSaucerColor);
+        defPot = Get(gHostPlant, pr::defaultPotColor);
+        defSaucer = Get(gHostPlant, pr::defaultSaucerColor);
     }
     if (std::memcmp(&Draft.potColor, &defPot, sizeof defPot) != 0) {
         Draft.potColor = defPot;
