@@ -10,11 +10,11 @@ if(WIN32)
   # where no MinGW runtime DLL can be found.
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
-  # Host header-only libraries (doctest) through a private include folder,
+  # Host header-only libraries (doctest, toml++) through a private include folder,
   # never the whole of /usr/include.
   set(VDX_HOSTINC ${CMAKE_BINARY_DIR}/hostinc)
   file(MAKE_DIRECTORY ${VDX_HOSTINC})
-  foreach(lib doctest)
+  foreach(lib doctest toml++)
     if(EXISTS /usr/include/${lib} AND NOT EXISTS ${VDX_HOSTINC}/${lib})
       file(CREATE_LINK /usr/include/${lib} ${VDX_HOSTINC}/${lib} SYMBOLIC)
     endif()

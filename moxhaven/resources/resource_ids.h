@@ -13,6 +13,7 @@
 #define IDD_PAGE_INFO 108
 #define IDD_REMOVE 110
 #define IDD_VERSION 112
+#define IDD_ICONS_HIDDEN 113
 
 // Bitmaps (206, the drawing placard, belongs to the shell's script)
 #define IDB_PURE_FERTILIZER 201

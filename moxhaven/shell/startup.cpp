@@ -87,8 +87,8 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
                                   nullptr);
     if (!gPlantWindow) return 1;
     HWND hwnd = gPlantWindow;
-    // The notices' title font.
-    gTitleFont = CreateFontA(15, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+    // The notices' title font, at the display's DPI.
+    gTitleFont = CreateTitleFont();
     // A plant file newer than this program ends the host after its notice.
     if (CheckPlantVersion(hwnd)) return 1;
     int32_t now;
@@ -147,11 +147,13 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     SetTimer(hwnd, kStepTimerId, 1000, nullptr);
     // The welcome notice of a new plant.
     ShowWelcomeNotice(hwnd);
-    // The message loop.
+    // The message loop, with the keyboard of the modeless dialogs.
     MSG msg = {};
     BOOL got;
     while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1) break;
+        // The open modeless dialogs get their keyboard first.
+        if (TranslateDialogMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

@@ -1,21 +1,20 @@
 // The care dialog's frame: the tabbed dialog, its working copy of the
-// values, OK / Cancel / Remove and the remove confirmation.
+// values, OK / Cancel / Remove, the remove confirmation and the keyboard of
+// the host's modeless dialogs.
 #include <windows.h>
 #include <commctrl.h>
 
-#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "../../zentra/zentra.h"
 #include "../resources/resource_ids.h"
-#include "../shell/host.h"
 #include "care_logic.h"
 #include "product.h"
 #include "ui.h"
+#include "ui_host.h"
 #include "ui_internal.h"
-
-CareDraft Draft{};
-RECT PageRect{};
 
 namespace {
 
@@ -24,83 +23,107 @@ constexpr int kPageCount = 4;
 const char* const kTabLabels[kPageCount] = {"Care", "Info", "Options", "About"};
 const int kPageTemplates[kPageCount] = {IDD_PAGE_CARE, IDD_PAGE_INFO, IDD_PAGE_OPTIONS, IDD_PAGE_ABOUT};
 const DLGPROC kPageProcs[kPageCount] = {CarePageProc, InfoPageProc, OptionsPageProc, AboutPageProc};
+enum PageIndex { kCarePage = 0, kInfoPage = 1, kOptionsPage = 2 };
 
-// The open dialog; the worker reads it to send its refresh notice.
-std::atomic<HWND> CareDialog{nullptr};
-HWND CareOwner = nullptr;       // its plant window
-HWND Pages[kPageCount] = {};
-int currentPage = 0;            // kept while the host lives
+// The page shown last is kept on the plant window, which lives as long as
+// the host, so that a reopened dialog shows it again.
+const char kLastPageProp[] = "VerdaluxCarePage";
 
-UINT ZentraMessage() {
-    SharedBlock* sb = UiSharedBlock();
-    return sb ? sb->messageId : 0;
+// Everything the open dialog owns; held in its DWLP_USER from
+// WM_INITDIALOG to WM_NCDESTROY.
+struct CareDialogState {
+    CareDraft draft{};
+    HWND owner = nullptr;  // the plant window
+    HWND pages[kPageCount] = {};
+    int currentPage = 0;
+    HelpBalloons* balloons = nullptr;
+    bool closed = false;   // OK or Cancel has run
+};
+
+CareDialogState* StateOf(HWND dlg) {
+    return reinterpret_cast<CareDialogState*>(GetWindowLongPtrA(dlg, DWLP_USER));
 }
 
-void SendZentraCode(WPARAM code) {
-    const UINT msg = ZentraMessage();
-    if (msg && CareOwner) SendMessageA(CareOwner, msg, code, 0);
+// The desktop library's codes go to the plant window under the registered
+// message's own number: the shared block's copy is outside input.
+void SendZentraCode(const CareDialogState& s, WPARAM code) {
+    const UINT msg = ZentraMessageNumber();
+    if (msg && s.owner) SendMessageA(s.owner, msg, code, 0);
 }
 
-void LoadCareDraft() {
-    SharedBlock* sb = UiSharedBlock();
+void LoadCareDraft(CareDraft& d) {
+    SharedBlock* sb = uihost::SharedMemory();
     if (sb) {
         const RECT r = sb->activeRect;
-        Draft.savedRect = {r.left, r.top, r.right, r.bottom};
+        d.savedRect = {r.left, r.top, r.right, r.bottom};
     } else {
-        Draft.savedRect = {0, 0, 0, 0};
+        d.savedRect = {0, 0, 0, 0};
     }
-    {
-        PlantGuard g;
-        LoadDraftFromRecord(gHostPlant, Draft);
-    }
-    Draft.defaultPlacement = false;
-    Draft.ActiveDesktopWarning = ReadSettingDword("ActiveDesktopWarning", 1);
-    Draft.TempUnit = ReadSettingDword("TempUnit", 0);
+    WithPlant([&](const Plant& p) { LoadDraftFromRecord(p, d); });
+    d.changeLevel = 0;
+    d.defaultPlacement = false;
+    d.ActiveDesktopWarning = uihost::ReadSetting("ActiveDesktopWarning", 1);
+    d.TempUnit = uihost::ReadSetting("TempUnit", 0);
 }
 
+// Beside the plant on the desktop.  The plant's rectangle and the desktop
+// are in the icon view's client coordinates, whose origin is the virtual
+// screen's top-left (not the primary monitor's when a monitor stands left of
+// or above it); the dialog is placed in screen coordinates.
 void PlaceCareDialog(HWND dlg) {
-    SharedBlock* sb = UiSharedBlock();
+    SharedBlock* sb = uihost::SharedMemory();
     if (!sb) return;
     RECT own;
-    GetWindowRect(dlg, &own);
+    if (!GetWindowRect(dlg, &own)) return;
     RECT desk{};
     if (!GetClientRect(sb->listView, &desk)) return;
+    POINT origin{0, 0};
+    if (!ClientToScreen(sb->listView, &origin)) return;
     const RECT p = sb->activeRect;
-    const int x = PlaceAxis(own.left, own.right - own.left, desk.left, desk.right, p.left, p.right);
-    const int y = PlaceAxis(own.top, own.bottom - own.top, desk.top, desk.bottom, p.top, p.bottom);
-    SetWindowPos(dlg, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int x = PlaceAxis(own.left - origin.x, own.right - own.left, desk.left, desk.right, p.left, p.right);
+    const int y = PlaceAxis(own.top - origin.y, own.bottom - own.top, desk.top, desk.bottom, p.top, p.bottom);
+    SetWindowPos(dlg, nullptr, x + origin.x, y + origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ApplyCareDraft() {
-    ApplyToPlant([](Plant& p) { ApplyDraftToRecord(p, Draft); });
-    if (Draft.changeLevel != 0 && CareOwner)
-        PostMessageA(CareOwner, kMsgOptionsApplied, static_cast<WPARAM>(Draft.changeLevel), 0);
-    WriteSettingDword("ActiveDesktopWarning", Draft.ActiveDesktopWarning);
-    WriteSettingDword("TempUnit", Draft.TempUnit);
-    UpdateAutostart(Draft.autoStart, gPlantPath, gApplicationPath);
+void ApplyCareDraft(CareDialogState& s) {
+    WithPlant([&](Plant& p) { ApplyDraftToRecord(p, s.draft); });
+    if (s.draft.changeLevel != 0 && s.owner)
+        PostMessageA(s.owner, kMsgCareOptionsApplied, static_cast<WPARAM>(s.draft.changeLevel), 0);
+    uihost::WriteSetting("ActiveDesktopWarning", s.draft.ActiveDesktopWarning);
+    uihost::WriteSetting("TempUnit", s.draft.TempUnit);
+    uihost::UpdateAutostart(s.draft.autoStart);
 }
 
-void CloseCareDialog(HWND dlg, bool ok) {
-    HWND tabs = GetDlgItem(dlg, IDC_TABS);
-    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageA(tabs, TCM_SETIMAGELIST, 0, 0));
-    if (images) ImageList_Destroy(images);
-    for (HWND& page : Pages) {
+// The pages copy their controls into the draft when they are destroyed, so
+// they go before the draft is applied.
+void DestroyPages(CareDialogState& s) {
+    for (HWND& page : s.pages) {
         if (page) DestroyWindow(page);
         page = nullptr;
     }
+}
+
+void CloseCareDialog(HWND dlg, bool ok) {
+    CareDialogState* s = StateOf(dlg);
+    if (!s || s->closed) return;
+    s->closed = true;
+    HWND tabs = GetDlgItem(dlg, IDC_TABS);
+    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageA(tabs, TCM_SETIMAGELIST, 0, 0));
+    if (images) ImageList_Destroy(images);
+    DestroyPages(*s);
     if (ok) {
-        ApplyCareDraft();
+        ApplyCareDraft(*s);
     } else {
-        SharedBlock* sb = UiSharedBlock();
-        if (sb) {
-            const DraftRect& r = Draft.savedRect;
+        if (SharedBlock* sb = uihost::SharedMemory()) {
+            const DraftRect& r = s->draft.savedRect;
             sb->activeRect = RECT{r.left, r.top, r.right, r.bottom};
         }
-        SendZentraCode(ZentraCodeMoved);
+        SendZentraCode(*s, ZentraCodeMoved);
     }
-    SendZentraCode(ZentraCodeCareClosed);
-    TeardownHelpBalloons();
-    CareDialog = nullptr;
+    SendZentraCode(*s, ZentraCodeCareClosed);
+    TeardownHelpBalloons(s->balloons);
+    s->balloons = nullptr;
+    if (uihost::CareDialog() == dlg) uihost::SetCareDialog(nullptr);
     DestroyWindow(dlg);
 }
 
@@ -108,15 +131,10 @@ INT_PTR CALLBACK RemoveProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
         case WM_INITDIALOG: {
             SetPlantIcon(dlg, IDC_PLANT_ICON);
-            std::string name;
-            {
-                PlantGuard g;
-                name = GetText(gHostPlant, pr::plantName);
-            }
             char text[96];
-            std::snprintf(text, sizeof text, "Remove %s?", name.c_str());
+            std::snprintf(text, sizeof text, "Remove %s?", PlantText(pr::plantName).c_str());
             SetDlgItemTextA(dlg, IDC_TITLE, text);
-            SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
+            SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(uihost::TitleFont()), TRUE);
             return TRUE;
         }
         case WM_COMMAND:
@@ -128,29 +146,51 @@ INT_PTR CALLBACK RemoveProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 void RemovePlant(HWND dlg) {
-    const INT_PTR answer = DialogBoxParamA(gAppInstance, MAKEINTRESOURCEA(IDD_REMOVE), dlg, RemoveProc, 0);
+    const INT_PTR answer =
+        DialogBoxParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_REMOVE), dlg, RemoveProc, 0);
     // Only an explicit OK removes the plant; a confirmation that could not be
     // shown counts as Cancel.
     if (answer != 1) return;
-    HWND owner = CareOwner;
+    CareDialogState* s = StateOf(dlg);
+    HWND owner = s ? s->owner : nullptr;
     CloseCareDialog(dlg, true);
     if (owner) SendMessageA(owner, WM_DESTROY, 0, 0);
 }
 
-BOOL OnInitDialog(HWND dlg) {
-    Draft.changeLevel = 0;
-    LoadCareDraft();
+int LastPage(HWND owner) {
+    const int stored = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropA(owner, kLastPageProp))) - 1;
+    return stored >= 0 && stored < kPageCount ? stored : 0;
+}
 
-    if (gPlantIcon) SetClassLongPtrA(dlg, GCLP_HICON, reinterpret_cast<LONG_PTR>(gPlantIcon));
+void ShowPage(CareDialogState& s, int sel) {
+    if (sel < 0 || sel >= kPageCount || sel == s.currentPage) return;
+    if (s.pages[s.currentPage]) ShowWindow(s.pages[s.currentPage], SW_HIDE);
+    if (s.pages[sel]) ShowWindow(s.pages[sel], SW_SHOW);
+    s.currentPage = sel;
+    if (s.owner) SetPropA(s.owner, kLastPageProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(sel + 1)));
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab: the next or previous page, with the focus
+// on its first control.
+void StepPage(HWND dlg, int step) {
+    CareDialogState* s = StateOf(dlg);
+    if (!s) return;
+    HWND tabs = GetDlgItem(dlg, IDC_TABS);
+    const int sel = (s->currentPage + step + kPageCount) % kPageCount;
+    SendMessageA(tabs, TCM_SETCURSEL, sel, 0);
+    ShowPage(*s, sel);
+    HWND first = s->pages[sel] ? GetNextDlgTabItem(s->pages[sel], nullptr, FALSE) : nullptr;
+    SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first ? first : tabs), TRUE);
+}
+
+BOOL OnInitDialog(HWND dlg, CareDialogState& s) {
+    LoadCareDraft(s.draft);
+
+    if (HICON icon = uihost::PlantIcon()) SetClassLongPtrA(dlg, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
     SetWindowLongPtrA(dlg, GWL_EXSTYLE, GetWindowLongPtrA(dlg, GWL_EXSTYLE) | WS_EX_APPWINDOW);
 
-    std::string name;
-    {
-        PlantGuard g;
-        name = GetText(gHostPlant, pr::plantName);
-    }
     char title[96];
-    std::snprintf(title, sizeof title, "%s - %s", VDX_PRODUCT_NAME, name.c_str());
+    std::snprintf(title, sizeof title, "%s - %s", VDX_PRODUCT_NAME, PlantText(pr::plantName).c_str());
     SetWindowTextA(dlg, title);
 
     PlaceCareDialog(dlg);
@@ -163,7 +203,7 @@ BOOL OnInitDialog(HWND dlg) {
     // kept in full colour.
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 0);
     HBITMAP strip = static_cast<HBITMAP>(
-        LoadImageA(gAppInstance, MAKEINTRESOURCEA(IDB_TABS), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        LoadImageA(uihost::Instance(), MAKEINTRESOURCEA(IDB_TABS), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     if (images && strip) ImageList_AddMasked(images, strip, RGB(191, 191, 191));
     if (strip) DeleteObject(strip);
     SendMessageA(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
@@ -175,35 +215,31 @@ BOOL OnInitDialog(HWND dlg) {
         SendMessageA(tabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
     }
 
-    GetClientRect(tabs, &PageRect);
-    SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&PageRect));
-
     for (int i = 0; i < kPageCount; ++i)
-        Pages[i] = CreateDialogParamA(gAppInstance, MAKEINTRESOURCEA(kPageTemplates[i]), tabs, kPageProcs[i], 0);
+        s.pages[i] = CreateDialogParamA(uihost::Instance(), MAKEINTRESOURCEA(kPageTemplates[i]), tabs, kPageProcs[i], 0);
 
-    if (currentPage < 0 || currentPage >= kPageCount) currentPage = 0;
-    SendMessageA(tabs, TCM_SETCURSEL, currentPage, 0);
-    if (Pages[currentPage]) ShowWindow(Pages[currentPage], SW_SHOW);
+    s.currentPage = LastPage(s.owner);
+    SendMessageA(tabs, TCM_SETCURSEL, s.currentPage, 0);
+    if (s.pages[s.currentPage]) ShowWindow(s.pages[s.currentPage], SW_SHOW);
 
-    StartHelpBalloons(gAppInstance, dlg);
-    return TRUE;
+    s.balloons = StartHelpBalloons(dlg);
+    return TRUE;  // the focus goes to the first control of the page
 }
 
 INT_PTR CALLBACK CareDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    CareDialogState* s = StateOf(dlg);
     switch (msg) {
-        case WM_INITDIALOG:
-            CareDialog = dlg;
-            return OnInitDialog(dlg);
+        case WM_INITDIALOG: {
+            // The dialog owns its state from here on (freed on WM_NCDESTROY).
+            s = reinterpret_cast<std::unique_ptr<CareDialogState>*>(lParam)->release();
+            SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(s));
+            uihost::SetCareDialog(dlg);
+            return OnInitDialog(dlg, *s);
+        }
         case WM_NOTIFY: {
             const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-            if (n->idFrom == IDC_TABS && n->code == TCN_SELCHANGE) {
-                const int sel = static_cast<int>(SendMessageA(n->hwndFrom, TCM_GETCURSEL, 0, 0));
-                if (sel >= 0 && sel < kPageCount) {
-                    if (Pages[currentPage]) ShowWindow(Pages[currentPage], SW_HIDE);
-                    if (Pages[sel]) ShowWindow(Pages[sel], SW_SHOW);
-                    currentPage = sel;
-                }
-            }
+            if (s && n->idFrom == IDC_TABS && n->code == TCN_SELCHANGE)
+                ShowPage(*s, static_cast<int>(SendMessageA(n->hwndFrom, TCM_GETCURSEL, 0, 0)));
             return FALSE;
         }
         case WM_HELP: {
@@ -219,41 +255,82 @@ INT_PTR CALLBACK CareDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam
             }
             return FALSE;
         case kMsgCareRefresh:
-            if (Pages[0]) SendMessageA(Pages[0], kMsgCareRefresh, wParam, lParam);
-            if (Pages[1]) SendMessageA(Pages[1], kMsgCareRefresh, wParam, lParam);
+            if (!s) return TRUE;
+            if (s->pages[kCarePage]) SendMessageA(s->pages[kCarePage], kMsgCareRefresh, wParam, lParam);
+            if (s->pages[kInfoPage]) SendMessageA(s->pages[kInfoPage], kMsgCareRefresh, wParam, lParam);
             return TRUE;
         case kMsgPlantMoved:
-            if (Pages[2]) {
-                HWND user = GetDlgItem(Pages[2], IDC_PLACE_USER);
-                SendMessageA(user, BM_CLICK, 0, 0);
+            if (s && s->pages[kOptionsPage]) {
+                HWND options = s->pages[kOptionsPage];
+                SendMessageA(GetDlgItem(options, IDC_PLACE_USER), BM_CLICK, 0, 0);
                 // A click can be refused while the dialog is inactive; the
                 // selection must follow the move all the same.
-                CheckDlgButton(Pages[2], IDC_PLACE_USER, BST_CHECKED);
-                CheckDlgButton(Pages[2], IDC_PLACE_DEFAULT, BST_UNCHECKED);
+                CheckDlgButton(options, IDC_PLACE_USER, BST_CHECKED);
+                CheckDlgButton(options, IDC_PLACE_DEFAULT, BST_UNCHECKED);
             }
             return TRUE;
         case WM_DESTROY:
-            // Destroyed from outside (the owner went away): forget it.
-            if (CareDialog.load() == dlg) {
-                TeardownHelpBalloons();
-                CareDialog = nullptr;
-                for (HWND& page : Pages) page = nullptr;
+            // Destroyed from outside (the owner went away): nothing is applied.
+            if (s && !s->closed) {
+                s->closed = true;
+                TeardownHelpBalloons(s->balloons);
+                s->balloons = nullptr;
+                for (HWND& page : s->pages) page = nullptr;
             }
+            if (uihost::CareDialog() == dlg) uihost::SetCareDialog(nullptr);
+            return FALSE;
+        case WM_NCDESTROY:
+            SetWindowLongPtrA(dlg, DWLP_USER, 0);
+            delete s;
             return FALSE;
     }
     return FALSE;
 }
 
+bool IsOwnDialog(HWND w) {
+    char cls[8] = {};
+    return GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId() && GetClassNameA(w, cls, sizeof cls) > 0 &&
+           std::strcmp(cls, "#32770") == 0;
+}
+
 }  // namespace
 
-SharedBlock* UiSharedBlock() { return Zentra_SharedMem; }
+CareDraft& DraftOf(HWND w) {
+    HWND dlg = GetAncestor(w, GA_ROOT);
+    CareDialogState* s = dlg ? StateOf(dlg) : nullptr;
+    if (!s) {
+        // A page outside a care dialog (it cannot happen in the host): a
+        // draft of its own keeps the page harmless.
+        static CareDraft detached{};
+        return detached;
+    }
+    return s->draft;
+}
+
+CareDraft* OpenCareDraft() {
+    HWND dlg = uihost::CareDialog();
+    CareDialogState* s = dlg ? StateOf(dlg) : nullptr;
+    return s ? &s->draft : nullptr;
+}
 
 void MovePageIntoPlace(HWND page) {
-    SetWindowPos(page, nullptr, PageRect.left, PageRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND tabs = GetParent(page);
+    RECT r{};
+    if (!GetClientRect(tabs, &r)) return;
+    SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    SetWindowPos(page, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int ScaleForDpi(int pixels) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return MulDiv(pixels, dpi > 0 ? dpi : 96, 96);
 }
 
 void SetPlantIcon(HWND dialog, int id) {
-    if (gPlantIcon) SendDlgItemMessageA(dialog, id, STM_SETICON, reinterpret_cast<WPARAM>(gPlantIcon), 0);
+    if (HICON icon = uihost::PlantIcon())
+        SendDlgItemMessageA(dialog, id, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 }
 
 namespace {
@@ -289,17 +366,31 @@ void FillInsideFrame(HWND control, COLORREF colour) {
 }
 
 HWND OpenCareDialog(HWND plantWindow) {
-    if (CareDialog) return CareDialog;
+    if (HWND open = uihost::CareDialog()) return open;
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&icc);
-    CareOwner = plantWindow;
-    HWND dlg = CreateDialogParamA(gAppInstance, MAKEINTRESOURCEA(IDD_CARE), plantWindow, CareDialogProc, 0);
-    if (!dlg) CareDialog = nullptr;
+    auto state = std::make_unique<CareDialogState>();
+    state->owner = plantWindow;
+    HWND dlg = CreateDialogParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_CARE), plantWindow, CareDialogProc,
+                                  reinterpret_cast<LPARAM>(&state));
+    if (!dlg) uihost::SetCareDialog(nullptr);
     return dlg;
 }
 
-HWND CareDialogWindow() { return CareDialog; }
+HWND CareDialogWindow() { return uihost::CareDialog(); }
 
 void CloseCareDialogWithOk() {
-    if (CareDialog) SendMessageA(CareDialog, WM_COMMAND, IDOK, 0);
+    if (HWND dlg = uihost::CareDialog()) SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+}
+
+bool TranslateDialogMessage(MSG* msg) {
+    if (!msg->hwnd) return false;
+    HWND root = GetAncestor(msg->hwnd, GA_ROOT);
+    if (!root || !IsOwnDialog(root)) return false;
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0 &&
+        root == uihost::CareDialog()) {
+        StepPage(root, GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+        return true;
+    }
+    return IsDialogMessageA(root, msg) != FALSE;
 }

@@ -27,7 +27,7 @@ void LoadDraftFromRecord(const Plant& p, CareDraft& d) {
     d.showOldImage = Flag(flags, plantflag::showOldImage);
     d.autoCare = Flag(flags, plantflag::autoCare);
     d.autoCareAllowed = Flag(flags, plantflag::autoCareAllowed);
-    d.brightness = TruncToInt32((Get(p, pr::brightnessCorrection) + 1.0) * 100);
+    d.brightness = BrightnessPercent(Get(p, pr::brightnessCorrection));
     d.potColor = Get(p, pr::potColor);
     d.saucerColor = Get(p, pr::saucerColor);
     d.defaultPlacement = false;
@@ -53,9 +53,10 @@ int32_t ApplyDraftToRecord(Plant& p, CareDraft& d) {
         Put(p, pr::lightLevel, Get(p, pr::idealLight));
     }
 
-    const double brightness = d.brightness * 0.01 - 1.0;
-    if (brightness != Get(p, pr::brightnessCorrection)) d.changeLevel = 2;
-    Put(p, pr::brightnessCorrection, brightness);
+    if (d.brightness != BrightnessPercent(Get(p, pr::brightnessCorrection))) {
+        Put(p, pr::brightnessCorrection, d.brightness * 0.01 - 1.0);
+        d.changeLevel = 2;
+    }
 
     Put(p, pr::potColor, d.potColor);
     Put(p, pr::saucerColor, d.saucerColor);
@@ -67,6 +68,22 @@ int32_t ApplyDraftToRecord(Plant& p, CareDraft& d) {
         d.changeLevel = 1;
     }
     return d.changeLevel;
+}
+
+int32_t BrightnessPercent(double correction) {
+    const double percent = (correction + 1.0) * 100;
+    // NaN and values far out of range come from damaged files; the dialog
+    // then shows something the field's check replaces by 100.
+    if (!(percent > -1e6 && percent < 1e6)) return 0;
+    return static_cast<int32_t>(std::lround(percent));
+}
+
+std::string QuotedArgument(const std::string& text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text;
+    std::string out = "\"" + text;
+    if (!text.empty() && text.back() == '\\') out += '\\';
+    out += '"';
+    return out;
 }
 
 int32_t PlaceAxis(int32_t own, int32_t size, int32_t lo, int32_t hi, int32_t plo, int32_t phi) {

@@ -45,7 +45,14 @@ void LoadDraftFromRecord(const Plant& p, CareDraft& d);
 // 0x02, 0x04), the automatic care values when autoCare is set, brightness,
 // colours and the default placement.  Updates d.changeLevel (2 when the
 // brightness changed, then 1 for the default placement) and returns it.
+// A brightness that still shows the record's percent leaves the record's
+// value as it is, so an unchanged dialog changes nothing.
 int32_t ApplyDraftToRecord(Plant& p, CareDraft& d);
+
+// The brightness percent that a record's brightnessCorrection shows:
+// (correction + 1) x 100 rounded to the nearest whole percent, so that a
+// stored 116 % (0.1599999...) opens as 116, not 115.
+int32_t BrightnessPercent(double correction);
 
 // One coordinate of the dialog's place next to the plant: `own` is the
 // dialog's coordinate as created, `size` its extent, [lo, hi] the desktop's
@@ -59,6 +66,11 @@ std::string AgeText(int32_t stepPeriod, int32_t stepCount);
 // The brightness field: at most its first four characters read as "%d";
 // `current` when nothing was read; 100 when the result lies outside 80..120.
 int32_t ParseBrightness(const char* text, int32_t current);
+
+// A command-line argument that stays one argument: the text in double
+// quotes (a trailing backslash doubled so that it does not escape the
+// closing quote); a text already in quotes is kept as it is.
+std::string QuotedArgument(const std::string& text);
 
 // "22 °C" / "72 °F" (the degree sign is byte 0xB0) of a Celsius value.
 std::string TemperatureText(double celsius, uint32_t tempUnit);

@@ -5,9 +5,9 @@
 #include <commctrl.h>
 
 #include "../resources/resource_ids.h"
-#include "../shell/host.h"
 #include "care_logic.h"
 #include "ui.h"
+#include "ui_host.h"
 #include "ui_internal.h"
 
 namespace {
@@ -15,15 +15,13 @@ namespace {
 constexpr UINT_PTR kRepeatTimer = 4096;
 constexpr UINT kRepeatPeriod = 100;
 
-HBITMAP WaterImage = nullptr;
-HBITMAP FertilizeImage = nullptr;
-
 const COLORREF kWaterColour = RGB(0, 0, 200);
 const COLORREF kFertilizerColour = RGB(120, 60, 40);
 
 double& LevelOf(HWND control) {
-    return GetDlgCtrlID(control) == IDC_WATER_BAR || GetDlgCtrlID(control) == IDC_WATER_BUTTON ? Draft.water
-                                                                                                 : Draft.fertilizer;
+    CareDraft& d = DraftOf(control);
+    const int id = GetDlgCtrlID(control);
+    return id == IDC_WATER_BAR || id == IDC_WATER_BUTTON ? d.water : d.fertilizer;
 }
 
 // Level bars: the filled strip is kept out of the static's own painting and
@@ -51,14 +49,15 @@ LRESULT CALLBACK LevelBarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) 
 LRESULT CALLBACK LightIndicatorProc(HWND control, UINT msg, WPARAM wParam, LPARAM lParam) {
     const LRESULT r = CallPreviousProc(control, msg, wParam, lParam);
     if (msg == WM_PAINT) {
-        const int g = LightGrey(Draft.light);
+        const int g = LightGrey(DraftOf(control).light);
         FillInsideFrame(control, RGB(g, g, g));
     }
     return r;
 }
 
 // Repeat buttons: one step at once on a press (or the second press of a
-// double click), then one every 100 ms until the button is released.
+// double click), then one every 100 ms until the button is released or
+// loses the mouse capture (a help window, Alt+Tab), whichever comes first.
 LRESULT CALLBACK RepeatButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM lParam) {
     const LRESULT r = CallPreviousProc(button, msg, wParam, lParam);
     switch (msg) {
@@ -68,6 +67,8 @@ LRESULT CALLBACK RepeatButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM l
             SendMessageA(button, WM_TIMER, kRepeatTimer, 0);
             break;
         case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+        case WM_CANCELMODE:
             KillTimer(button, kRepeatTimer);
             break;
         case WM_TIMER:
@@ -82,49 +83,51 @@ LRESULT CALLBACK RepeatButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM l
 }
 
 void SetTemperatureText(HWND page) {
+    CareDraft& d = DraftOf(page);
     HWND slider = GetDlgItem(page, IDC_TEMP_SLIDER);
-    Draft.temperature = static_cast<double>(SendMessageA(slider, TBM_GETPOS, 0, 0)) * 0.1;
-    SetDlgItemTextA(page, IDC_TEMP_TEXT, TemperatureText(Draft.temperature, Draft.TempUnit).c_str());
+    d.temperature = static_cast<double>(SendMessageA(slider, TBM_GETPOS, 0, 0)) * 0.1;
+    SetDlgItemTextA(page, IDC_TEMP_TEXT, TemperatureText(d.temperature, d.TempUnit).c_str());
 }
 
 void Synchronise(HWND page) {
-    double water, fertilizer;
-    {
-        PlantGuard g;
-        water = Get(gHostPlant, pr::waterLevel);
-        fertilizer = Get(gHostPlant, pr::fertilizerLevel);
-    }
-    SyncLevel(Draft.water, Draft.waterBase, water);
-    SyncLevel(Draft.fertilizer, Draft.fertilizerBase, fertilizer);
+    double water = 0, fertilizer = 0;
+    WithPlant([&](const Plant& p) {
+        water = Get(p, pr::waterLevel);
+        fertilizer = Get(p, pr::fertilizerLevel);
+    });
+    CareDraft& d = DraftOf(page);
+    SyncLevel(d.water, d.waterBase, water);
+    SyncLevel(d.fertilizer, d.fertilizerBase, fertilizer);
     InvalidateRect(GetDlgItem(page, IDC_WATER_BAR), nullptr, FALSE);
     InvalidateRect(GetDlgItem(page, IDC_FERTILIZER_BAR), nullptr, FALSE);
 }
 
 HBITMAP LoadButtonImage(int id) {
     // The image's grey 192 becomes the button face.
-    return static_cast<HBITMAP>(LoadImageA(gAppInstance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+    return static_cast<HBITMAP>(LoadImageA(uihost::Instance(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
 }
 
 void OnInit(HWND page) {
     MovePageIntoPlace(page);
+    const CareDraft& d = DraftOf(page);
 
-    WaterImage = LoadButtonImage(IDB_WATER_BUTTON);
-    FertilizeImage = LoadButtonImage(IDB_FERTILIZE_BUTTON);
-    SendDlgItemMessageA(page, IDC_WATER_BUTTON, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(WaterImage));
+    // The buttons hold their images; the page deletes them (WM_DESTROY).
+    SendDlgItemMessageA(page, IDC_WATER_BUTTON, BM_SETIMAGE, IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(LoadButtonImage(IDB_WATER_BUTTON)));
     SendDlgItemMessageA(page, IDC_FERTILIZE_BUTTON, BM_SETIMAGE, IMAGE_BITMAP,
-                        reinterpret_cast<LPARAM>(FertilizeImage));
+                        reinterpret_cast<LPARAM>(LoadButtonImage(IDB_FERTILIZE_BUTTON)));
 
     SubclassControl(GetDlgItem(page, IDC_WATER_BAR), LevelBarProc);
     SubclassControl(GetDlgItem(page, IDC_FERTILIZER_BAR), LevelBarProc);
 
     HWND light = GetDlgItem(page, IDC_LIGHT_SLIDER);
     SendMessageA(light, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
-    SendMessageA(light, TBM_SETPOS, TRUE, SliderPosition(Draft.light, 1000));
+    SendMessageA(light, TBM_SETPOS, TRUE, SliderPosition(d.light, 1000));
     SendMessageA(light, TBM_SETPAGESIZE, 0, 50);
 
     HWND temp = GetDlgItem(page, IDC_TEMP_SLIDER);
     SendMessageA(temp, TBM_SETRANGE, TRUE, MAKELPARAM(0, 500));
-    SendMessageA(temp, TBM_SETPOS, TRUE, SliderPosition(Draft.temperature, 10));
+    SendMessageA(temp, TBM_SETPOS, TRUE, SliderPosition(d.temperature, 10));
     SendMessageA(temp, TBM_SETPAGESIZE, 0, 10);
 
     SetTemperatureText(page);
@@ -153,7 +156,8 @@ INT_PTR CALLBACK CarePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDC_LIGHT_SLIDER:
-                    Draft.light = static_cast<double>(SendDlgItemMessageA(page, IDC_LIGHT_SLIDER, TBM_GETPOS, 0, 0)) * 0.001;
+                    DraftOf(page).light =
+                        static_cast<double>(SendDlgItemMessageA(page, IDC_LIGHT_SLIDER, TBM_GETPOS, 0, 0)) * 0.001;
                     InvalidateRect(GetDlgItem(page, IDC_LIGHT_INDICATOR), nullptr, FALSE);
                     return TRUE;
                 case IDC_TEMP_SLIDER:
@@ -165,12 +169,11 @@ INT_PTR CALLBACK CarePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             Synchronise(page);
             return TRUE;
         case WM_DESTROY:
-            // The buttons let their images go with them; the images are ours.
-            SendDlgItemMessageA(page, IDC_WATER_BUTTON, BM_SETIMAGE, IMAGE_BITMAP, 0);
-            SendDlgItemMessageA(page, IDC_FERTILIZE_BUTTON, BM_SETIMAGE, IMAGE_BITMAP, 0);
-            if (WaterImage) DeleteObject(WaterImage);
-            if (FertilizeImage) DeleteObject(FertilizeImage);
-            WaterImage = FertilizeImage = nullptr;
+            // A button does not delete its image; take each back and delete it.
+            for (int id : {IDC_WATER_BUTTON, IDC_FERTILIZE_BUTTON}) {
+                HGDIOBJ image = reinterpret_cast<HGDIOBJ>(SendDlgItemMessageA(page, id, BM_SETIMAGE, IMAGE_BITMAP, 0));
+                if (image) DeleteObject(image);
+            }
             return FALSE;
     }
     return FALSE;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "../shell/host.h"
 #include "care_logic.h"
 #include "ui.h"
+#include "ui_host.h"
 #include "ui_internal.h"
 
 namespace {
@@ -19,7 +19,12 @@ constexpr UINT kBalloonPeriod = 100;
 const char kBalloonClass[] = "ToolTipControlClass";
 const char kHelpClass[] = "HelpWndControlClass";
 
-struct HelpBalloon {
+}  // namespace
+
+// The balloons of one dialog and its help window.  The dialog owns it
+// (StartHelpBalloons .. TeardownHelpBalloons); the dialog's subclass
+// procedure finds it through a window property.
+struct HelpBalloons {
     HWND owner;
     DWORD ownerProcess;
     HWND balloon;
@@ -33,13 +38,22 @@ struct HelpBalloon {
     bool buttonDown;
     WNDPROC previousProcedure;
     HINSTANCE instance;
+    HWND helpWindow;           // the open help window, or nullptr
 };
 
-HelpBalloon Balloon{};
-bool BalloonExitCleanup = false;
+namespace {
+
+const char kBalloonsProp[] = "VerdaluxHelpBalloons";
+
+HelpBalloons* BalloonsOf(HWND owner) {
+    return owner ? static_cast<HelpBalloons*>(GetPropA(owner, kBalloonsProp)) : nullptr;
+}
+
+// The open care dialog's balloons: the plant window stops them around a drag.
+HelpBalloons* OpenDialogBalloons() { return BalloonsOf(uihost::CareDialog()); }
 
 void MakeHelpGdi(HFONT& font, HPEN& pen, HBRUSH& brush) {
-    font = CreateFontA(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+    font = CreateFontA(ScaleForDpi(15), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Sans Serif");
     pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_INFOTEXT));
     brush = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
@@ -54,15 +68,15 @@ void DeleteHelpGdi(HFONT& font, HPEN& pen, HBRUSH& brush) {
     brush = nullptr;
 }
 
-void HideBalloon() {
+void HideBalloon(HelpBalloons& Balloon) {
     if (!Balloon.balloon) return;
     ShowWindow(Balloon.balloon, SW_HIDE);
     Balloon.state = 0;
 }
 
-void ShowBalloon(int id, int x, int y) {
+void ShowBalloon(HelpBalloons& Balloon, int id, int x, int y) {
     if (!Balloon.balloon) return;
-    HideBalloon();
+    HideBalloon(Balloon);
     if (id <= 0 || id > 0xFFFF) return;
     if (LoadStringA(Balloon.instance, static_cast<UINT>(id), Balloon.text, sizeof Balloon.text) <= 0) return;
     if (char* br = std::strchr(Balloon.text, '\n')) *br = '\0';
@@ -107,7 +121,7 @@ void EndTipFrame(HDC dc, const TipFrame& old) {
 
 LRESULT CALLBACK BalloonPaintProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_PAINT) return DefWindowProcA(w, msg, wParam, lParam);
-    HelpBalloon* b = reinterpret_cast<HelpBalloon*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    HelpBalloons* b = reinterpret_cast<HelpBalloons*>(GetWindowLongPtrA(w, GWLP_USERDATA));
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
     if (b) {
@@ -119,7 +133,7 @@ LRESULT CALLBACK BalloonPaintProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam
     return 0;
 }
 
-void OnBalloonTick() {
+void OnBalloonTick(HelpBalloons& Balloon) {
     POINT pt;
     GetCursorPos(&pt);
     HWND w = WindowFromPoint(pt);
@@ -129,7 +143,7 @@ void OnBalloonTick() {
     DWORD process = 0;
     if (w) GetWindowThreadProcessId(w, &process);
     if (!w || process != Balloon.ownerProcess || Balloon.buttonDown) {
-        HideBalloon();
+        HideBalloon(Balloon);
         return;
     }
     ++Balloon.ticks;
@@ -137,15 +151,15 @@ void OnBalloonTick() {
     switch (Balloon.state) {
         case 0:
             if (Balloon.ticks < 6) return;
-            ShowBalloon(id, pt.x, pt.y + 18);
+            ShowBalloon(Balloon, id, pt.x, pt.y + ScaleForDpi(18));
             Balloon.lastWindow = w;
             return;
         case 1:
             if (w == Balloon.lastWindow) return;
-            HideBalloon();
+            HideBalloon(Balloon);
             [[fallthrough]];
         default:
-            ShowBalloon(id, pt.x, pt.y + 18);
+            ShowBalloon(Balloon, id, pt.x, pt.y + ScaleForDpi(18));
             if (Balloon.state == 0 && Balloon.ticks < 5) Balloon.state = 2;
             Balloon.lastWindow = w;
             return;
@@ -153,6 +167,9 @@ void OnBalloonTick() {
 }
 
 LRESULT CALLBACK OwnerProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HelpBalloons* b = BalloonsOf(w);
+    if (!b) return DefWindowProcA(w, msg, wParam, lParam);
+    HelpBalloons& Balloon = *b;
     WNDPROC previous = Balloon.previousProcedure;
     if (msg == WM_SETCURSOR) {
         if (Balloon.state != 2) Balloon.ticks = 0;
@@ -167,13 +184,20 @@ LRESULT CALLBACK OwnerProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
                 break;
         }
     } else if (msg == WM_TIMER && wParam == kBalloonTimer) {
-        OnBalloonTick();
+        OnBalloonTick(Balloon);
         return 0;
     }
     return previous ? CallWindowProcA(previous, w, msg, wParam, lParam) : DefWindowProcA(w, msg, wParam, lParam);
 }
 
-void TeardownAtExit() { TeardownHelpBalloons(); }
+void StopBalloons(HelpBalloons& b) {
+    HideBalloon(b);
+    if (b.owner && IsWindow(b.owner)) KillTimer(b.owner, kBalloonTimer);
+}
+
+void RestartBalloonTimer(HelpBalloons& b) {
+    if (b.owner && IsWindow(b.owner)) SetTimer(b.owner, kBalloonTimer, kBalloonPeriod, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Help window.
@@ -187,11 +211,10 @@ struct HelpWindowData {
     POINT at;
 };
 
-HWND HelpWindow = nullptr;
-
 struct HelpCreate {
     const char* body;
     POINT at;
+    HelpBalloons* balloons;  // of the owner, stopped while the window is open
 };
 
 void OnHelpCreate(HWND w, const HelpCreate* c) {
@@ -218,7 +241,7 @@ void OnHelpCreate(HWND w, const HelpCreate* c) {
     if (dc) ReleaseDC(w, dc);
     SetCapture(w);
     SetFocus(w);
-    StopHelpBalloons();
+    if (c->balloons) StopBalloons(*c->balloons);
 }
 
 LRESULT CALLBACK HelpWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -243,9 +266,12 @@ LRESULT CALLBACK HelpWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) 
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
+        {
+            HelpBalloons* b = BalloonsOf(GetWindow(w, GW_OWNER));
             DestroyWindow(w);
-            RestartHelpBalloonTimer();
+            if (b) RestartBalloonTimer(*b);
             return 0;
+        }
         case WM_DESTROY:
             if (GetCapture() == w) ReleaseCapture();
             if (d) {
@@ -253,7 +279,8 @@ LRESULT CALLBACK HelpWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) 
                 delete d;
                 SetWindowLongPtrA(w, GWLP_USERDATA, 0);
             }
-            if (HelpWindow == w) HelpWindow = nullptr;
+            if (HelpBalloons* b = BalloonsOf(GetWindow(w, GW_OWNER)))
+                if (b->helpWindow == w) b->helpWindow = nullptr;
             return 0;
     }
     return DefWindowProcA(w, msg, wParam, lParam);
@@ -261,57 +288,50 @@ LRESULT CALLBACK HelpWindowProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-bool StartHelpBalloons(HINSTANCE instance, HWND owner) {
-    if (!BalloonExitCleanup) {
-        std::atexit(TeardownAtExit);
-        BalloonExitCleanup = true;
-    }
-    if (Balloon.balloon) TeardownHelpBalloons();
-    Balloon.ticks = 0;
-    Balloon.state = 0;
-    Balloon.lastWindow = nullptr;
-    Balloon.buttonDown = false;
-    Balloon.instance = instance;
-    Balloon.owner = owner;
-    Balloon.ownerProcess = 0;
-    GetWindowThreadProcessId(owner, &Balloon.ownerProcess);
-    Balloon.previousProcedure =
+HelpBalloons* StartHelpBalloons(HWND owner) {
+    HelpBalloons* b = new HelpBalloons{};
+    b->instance = uihost::Instance();
+    b->owner = owner;
+    GetWindowThreadProcessId(owner, &b->ownerProcess);
+    SetPropA(owner, kBalloonsProp, b);
+    b->previousProcedure =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrA(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OwnerProc)));
 
     WNDCLASSA wc{};
     wc.lpfnWndProc = BalloonPaintProc;
-    wc.hInstance = instance;
+    wc.hInstance = b->instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = kBalloonClass;
     RegisterClassA(&wc);  // fails harmlessly when already registered
-    Balloon.balloon = CreateWindowExA(WS_EX_TOOLWINDOW, kBalloonClass, "", WS_POPUP | WS_DISABLED, 0, 0, 0, 0, owner,
-                                      nullptr, instance, nullptr);
-    if (Balloon.balloon) SetWindowLongPtrA(Balloon.balloon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Balloon));
-    MakeHelpGdi(Balloon.font, Balloon.pen, Balloon.brush);
-    RestartHelpBalloonTimer();
-    return Balloon.balloon != nullptr;
+    b->balloon = CreateWindowExA(WS_EX_TOOLWINDOW, kBalloonClass, "", WS_POPUP | WS_DISABLED, 0, 0, 0, 0, owner,
+                                 nullptr, b->instance, nullptr);
+    if (b->balloon) SetWindowLongPtrA(b->balloon, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(b));
+    MakeHelpGdi(b->font, b->pen, b->brush);
+    RestartBalloonTimer(*b);
+    return b;
+}
+
+void TeardownHelpBalloons(HelpBalloons* b) {
+    if (!b) return;
+    if (b->helpWindow) DestroyWindow(b->helpWindow);
+    StopBalloons(*b);
+    if (b->balloon) DestroyWindow(b->balloon);
+    DeleteHelpGdi(b->font, b->pen, b->brush);
+    // Give the owner its own procedure back while it still lives.
+    if (b->owner && IsWindow(b->owner)) {
+        if (GetWindowLongPtrA(b->owner, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(OwnerProc))
+            SetWindowLongPtrA(b->owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(b->previousProcedure));
+        RemovePropA(b->owner, kBalloonsProp);
+    }
+    delete b;
 }
 
 void RestartHelpBalloonTimer() {
-    if (Balloon.owner && IsWindow(Balloon.owner)) SetTimer(Balloon.owner, kBalloonTimer, kBalloonPeriod, nullptr);
+    if (HelpBalloons* b = OpenDialogBalloons()) RestartBalloonTimer(*b);
 }
 
 void StopHelpBalloons() {
-    HideBalloon();
-    if (Balloon.owner && IsWindow(Balloon.owner)) KillTimer(Balloon.owner, kBalloonTimer);
-}
-
-void TeardownHelpBalloons() {
-    if (!Balloon.balloon) return;
-    DeleteHelpGdi(Balloon.font, Balloon.pen, Balloon.brush);
-    DestroyWindow(Balloon.balloon);
-    StopHelpBalloons();
-    Balloon.balloon = nullptr;
-    // Give the owner its own procedure back while it still lives.
-    if (Balloon.owner && IsWindow(Balloon.owner) &&
-        GetWindowLongPtrA(Balloon.owner, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(OwnerProc))
-        SetWindowLongPtrA(Balloon.owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Balloon.previousProcedure));
-    Balloon.owner = nullptr;
+    if (HelpBalloons* b = OpenDialogBalloons()) StopBalloons(*b);
 }
 
 void OpenHelpWindow(HWND owner, POINT p) {
@@ -320,31 +340,37 @@ void OpenHelpWindow(HWND owner, POINT p) {
     const int id = GetDlgCtrlID(w);
     if (id <= 0 || id > 0xFFFF) return;
     char text[512];
-    if (LoadStringA(gAppInstance, static_cast<UINT>(id), text, sizeof text) <= 0) return;
+    if (LoadStringA(uihost::Instance(), static_cast<UINT>(id), text, sizeof text) <= 0) return;
     std::string body;
     if (!HelpBody(text, body)) return;
 
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = HelpWindowProc;
-        wc.hInstance = gAppInstance;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = kHelpClass;
-        registered = RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }
-    if (HelpWindow) DestroyWindow(HelpWindow);
-    HelpCreate create{body.c_str(), p};
-    HelpWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kHelpClass, "", WS_POPUP, 0, 0, 0, 0, owner, nullptr, gAppInstance,
-                                 &create);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HelpWindowProc;
+    wc.hInstance = uihost::Instance();
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kHelpClass;
+    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
+    HelpBalloons* b = BalloonsOf(owner);
+    if (b && b->helpWindow) DestroyWindow(b->helpWindow);
+    HelpCreate create{body.c_str(), p, b};
+    HWND help = CreateWindowExA(WS_EX_TOOLWINDOW, kHelpClass, "", WS_POPUP, 0, 0, 0, 0, owner, nullptr,
+                                uihost::Instance(), &create);
+    if (b) b->helpWindow = help;
 }
 
-HWND HelpWindowHandle() { return HelpWindow; }
+HWND HelpWindowHandle() {
+    HelpBalloons* b = OpenDialogBalloons();
+    return b ? b->helpWindow : nullptr;
+}
 
-const char* HelpBalloonText() { return Balloon.text; }
+const char* HelpBalloonText() {
+    HelpBalloons* b = OpenDialogBalloons();
+    return b ? b->text : "";
+}
 
 void HelpBalloonState(int* state, int* ticks, bool* buttonDown) {
-    *state = Balloon.state;
-    *ticks = Balloon.ticks;
-    *buttonDown = Balloon.buttonDown;
+    HelpBalloons* b = OpenDialogBalloons();
+    *state = b ? b->state : 0;
+    *ticks = b ? b->ticks : 0;
+    *buttonDown = b ? b->buttonDown : false;
 }

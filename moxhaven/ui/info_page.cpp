@@ -6,27 +6,26 @@
 #include <cstdio>
 
 #include "../resources/resource_ids.h"
-#include "../shell/host.h"
 #include "care_logic.h"
 #include "ui.h"
+#include "ui_host.h"
 #include "ui_internal.h"
 
 namespace {
 
 void SetAge(HWND page) {
-    int32_t period, count;
-    {
-        PlantGuard g;
-        period = Get(gHostPlant, pr::stepPeriod);
-        count = Get(gHostPlant, pr::stepCount);
-    }
-    SetDlgItemTextA(page, IDC_AGE, AgeText(period, count).c_str());
+    const std::string age =
+        WithPlant([](const Plant& p) { return AgeText(Get(p, pr::stepPeriod), Get(p, pr::stepCount)); });
+    SetDlgItemTextA(page, IDC_AGE, age.c_str());
 }
 
+// The plant manager gets the plant file as one argument, quoted, so that a
+// path with spaces stays whole.
 void StartPlantManager() {
     char path[MAX_PATH * 2];
-    std::snprintf(path, sizeof path, "%s\\%s", gApplicationPath, "Brimlock.exe");
-    ShellExecuteA(nullptr, nullptr, path, gPlantPath, nullptr, SW_SHOW);
+    std::snprintf(path, sizeof path, "%s\\%s", uihost::ApplicationPath(), "Brimlock.exe");
+    const std::string argument = QuotedArgument(uihost::PlantPath());
+    ShellExecuteA(nullptr, nullptr, path, argument.c_str(), nullptr, SW_SHOW);
 }
 
 }  // namespace
@@ -36,15 +35,9 @@ INT_PTR CALLBACK InfoPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM) {
         case WM_INITDIALOG: {
             SetPlantIcon(page, IDC_PLANT_ICON);
             MovePageIntoPlace(page);
-            std::string name, tips;
-            {
-                PlantGuard g;
-                name = GetText(gHostPlant, pr::plantName);
-                tips = GetText(gHostPlant, pr::careTips);
-            }
-            SendDlgItemMessageA(page, IDC_PLANT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
-            SetDlgItemTextA(page, IDC_PLANT_NAME, name.c_str());
-            SetDlgItemTextA(page, IDC_CARE_TIPS, tips.c_str());
+            SendDlgItemMessageA(page, IDC_PLANT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(uihost::TitleFont()), TRUE);
+            SetDlgItemTextA(page, IDC_PLANT_NAME, PlantText(pr::plantName).c_str());
+            SetDlgItemTextA(page, IDC_CARE_TIPS, PlantText(pr::careTips).c_str());
             SendMessageA(page, kMsgCareRefresh, 0, 0);
             return FALSE;
         }

@@ -1,5 +1,5 @@
-// The four notices (version, colour depth, Active Desktop, welcome), the
-// About page and the link control.
+// The notices (version, colour depth, Active Desktop, welcome, desktop
+// icons hidden), the About page and the link control.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -8,34 +8,28 @@
 #include <cstring>
 
 #include "../resources/resource_ids.h"
-#include "../shell/host.h"
 #include "care_logic.h"
 #include "product.h"
 #include "ui.h"
+#include "ui_host.h"
 #include "ui_internal.h"
 
 namespace {
 
-// Modeless notices open at the moment (welcome, on-demand Active Desktop).
-HWND WelcomeNotice = nullptr;
-HWND ActiveDesktopNotice = nullptr;
-
+// A link's data, attached to its control and freed with it.
 constexpr int kLinkAddressSize = 256;
 struct LinkData {
     WNDPROC previous;
+    HCURSOR hand;   // cursor resource 204
+    HFONT font;     // underlined "Times New Roman", 16 pixels; the link's own
     char address[kLinkAddressSize + 1];
 };
 const char kLinkProp[] = "VerdaluxLink";
-HCURSOR HandCursor = nullptr;
-HFONT LinkFont = nullptr;
 
-std::string PlantName() {
-    PlantGuard g;
-    return GetText(gHostPlant, pr::plantName);
-}
+std::string PlantName() { return PlantText(pr::plantName); }
 
 void SetTitle(HWND dlg, const char* text) {
-    SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
+    SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(uihost::TitleFont()), TRUE);
     if (text) SetDlgItemTextA(dlg, IDC_TITLE, text);
 }
 
@@ -74,7 +68,7 @@ INT_PTR CALLBACK ColourDepthProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
         case WM_INITDIALOG:
             SetPlantIcon(dlg, IDC_PLANT_ICON);
             SetTitle(dlg, nullptr);
-            if (ReadSettingDword("ColorWarning", 1) == 0) EndDialog(dlg, IDOK);
+            if (uihost::ReadSetting("ColorWarning", 1) == 0) EndDialog(dlg, IDOK);
             return TRUE;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
@@ -83,7 +77,7 @@ INT_PTR CALLBACK ColourDepthProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
                     CloseNotice(dlg, true);
                     return TRUE;
                 case IDC_COLOR_DONT_SHOW:
-                    WriteSettingDword("ColorWarning", IsDlgButtonChecked(dlg, IDC_COLOR_DONT_SHOW) == BST_CHECKED ? 0 : 1);
+                    uihost::WriteSetting("ColorWarning", IsDlgButtonChecked(dlg, IDC_COLOR_DONT_SHOW) == BST_CHECKED ? 0 : 1);
                     return TRUE;
             }
             return FALSE;
@@ -102,7 +96,7 @@ INT_PTR CALLBACK ActiveDesktopProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPa
             SetTitle(dlg, nullptr);
             if (lParam != 0)
                 EnableWindow(GetDlgItem(dlg, IDC_AD_DONT_SHOW), FALSE);
-            else if (ReadSettingDword("ActiveDesktopWarning", 1) == 0)
+            else if (uihost::ReadSetting("ActiveDesktopWarning", 1) == 0)
                 EndDialog(dlg, IDOK);
             return TRUE;
         case WM_COMMAND:
@@ -112,18 +106,17 @@ INT_PTR CALLBACK ActiveDesktopProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPa
                     CloseNotice(dlg, modal);
                     return TRUE;
                 case IDC_AD_DONT_SHOW:
-                    WriteSettingDword("ActiveDesktopWarning", IsDlgButtonChecked(dlg, IDC_AD_DONT_SHOW) == BST_CHECKED ? 0 : 1);
+                    uihost::WriteSetting("ActiveDesktopWarning", IsDlgButtonChecked(dlg, IDC_AD_DONT_SHOW) == BST_CHECKED ? 0 : 1);
                     return TRUE;
             }
-            return FALSE;
-        case WM_DESTROY:
-            if (ActiveDesktopNotice == dlg) ActiveDesktopNotice = nullptr;
             return FALSE;
     }
     return FALSE;
 }
 
-INT_PTR CALLBACK WelcomeProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+// The welcome notice and the icons-hidden notice: modeless, the plant name
+// as title, closed by OK or Cancel.
+INT_PTR CALLBACK NamedNoticeProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
         case WM_INITDIALOG:
             SetPlantIcon(dlg, IDC_PLANT_ICON);
@@ -132,9 +125,6 @@ INT_PTR CALLBACK WelcomeProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) CloseNotice(dlg, false);
             return TRUE;
-        case WM_DESTROY:
-            if (WelcomeNotice == dlg) WelcomeNotice = nullptr;
-            return FALSE;
     }
     return FALSE;
 }
@@ -149,13 +139,66 @@ BOOL CALLBACK FindWebView(HWND w, LPARAM lParam) {
     return TRUE;
 }
 
+void OpenLink(HWND link, const LinkData& data) {
+    ShellExecuteA(nullptr, nullptr, data.address, nullptr, nullptr, SW_SHOW);
+    InvalidateRect(link, nullptr, TRUE);
+}
+
+bool IsOpenKey(WPARAM key) { return key == VK_RETURN || key == VK_SPACE; }
+
 LRESULT CALLBACK LinkProc(HWND link, UINT msg, WPARAM wParam, LPARAM lParam) {
     LinkData* data = static_cast<LinkData*>(GetPropA(link, kLinkProp));
     if (!data) return DefWindowProcA(link, msg, wParam, lParam);
     switch (msg) {
         case WM_SETCURSOR:
-            SetCursor(HandCursor);
+            SetCursor(data->hand);
             return 0;
+        case WM_GETDLGCODE: {
+            // Enter and Space open the link instead of pressing the
+            // dialog's default button.
+            // (The key comes as the message in lParam, and as wParam.)
+            const MSG* m = reinterpret_cast<const MSG*>(lParam);
+            if (m ? (m->message == WM_KEYDOWN || m->message == WM_CHAR) && IsOpenKey(m->wParam) : IsOpenKey(wParam))
+                return DLGC_WANTMESSAGE;
+            return CallWindowProcA(data->previous, link, msg, wParam, lParam);
+        }
+        case WM_KEYDOWN:
+            if (IsOpenKey(wParam)) {
+                OpenLink(link, *data);
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            InvalidateRect(link, nullptr, TRUE);
+            break;
+        case WM_PAINT: {
+            const LRESULT r = CallWindowProcA(data->previous, link, msg, wParam, lParam);
+            if (GetFocus() == link) {
+                // The focus frame around the text, as a focused button has it.
+                HDC dc = GetDC(link);
+                if (dc) {
+                    RECT text{}, client{};
+                    GetClientRect(link, &client);
+                    char buf[kLinkAddressSize + 1] = {};
+                    GetWindowTextA(link, buf, sizeof buf);
+                    HGDIOBJ old = SelectObject(dc, data->font);
+                    DrawTextA(dc, buf, -1, &text, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+                    SelectObject(dc, old);
+                    const int w = text.right - text.left;
+                    const bool centred = (GetWindowLongA(link, GWL_STYLE) & SS_TYPEMASK) == SS_CENTER;
+                    RECT frame = client;
+                    if (w < client.right) {
+                        frame.left = centred ? (client.right - w) / 2 : 0;
+                        frame.right = frame.left + w;
+                    }
+                    if (text.bottom < client.bottom) frame.bottom = text.bottom;
+                    DrawFocusRect(dc, &frame);
+                    ReleaseDC(link, dc);
+                }
+            }
+            return r;
+        }
         case WM_CTLCOLORSTATIC: {
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, RGB(0, 0, 255));
@@ -163,15 +206,17 @@ LRESULT CALLBACK LinkProc(HWND link, UINT msg, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH));
         }
         case WM_LBUTTONUP:
-            ShellExecuteA(nullptr, nullptr, data->address, nullptr, nullptr, SW_SHOW);
-            InvalidateRect(link, nullptr, TRUE);
+            OpenLink(link, *data);
             return 0;
         case WM_DESTROY: {
             WNDPROC previous = data->previous;
+            HFONT font = data->font;
             RemovePropA(link, kLinkProp);
             std::free(data);
             SetWindowLongPtrA(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-            return CallWindowProcA(previous, link, msg, wParam, lParam);
+            const LRESULT r = CallWindowProcA(previous, link, msg, wParam, lParam);
+            if (font) DeleteObject(font);
+            return r;
         }
     }
     return CallWindowProcA(data->previous, link, msg, wParam, lParam);
@@ -191,7 +236,8 @@ INT_PTR CALLBACK AboutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
             char text[64];
             std::snprintf(text, sizeof text, "%s V%.2f", VDX_PRODUCT_NAME, VDX_PRODUCT_VERSION);
             SetDlgItemTextA(page, IDC_VERSION_TEXT, text);
-            SendDlgItemMessageA(page, IDC_VERSION_TEXT, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
+            SendDlgItemMessageA(page, IDC_VERSION_TEXT, WM_SETFONT, reinterpret_cast<WPARAM>(uihost::TitleFont()),
+                                TRUE);
             MakeLink(GetDlgItem(page, IDC_LINK), VDX_WEB_ADDRESS);
             return FALSE;
         }
@@ -206,29 +252,29 @@ INT_PTR CALLBACK AboutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
 
 int MakeLink(HWND control, const char* address) {
     if (!control) return -1;
-    if (!HandCursor) HandCursor = LoadCursorA(gAppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR));
-    if (!LinkFont)
-        LinkFont = CreateFontA(16, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Times New Roman");
     LinkData* data = static_cast<LinkData*>(std::calloc(1, sizeof(LinkData)));
     if (!data) return -1;
+    // A shared resource cursor: loaded again for every link, never freed.
+    data->hand = LoadCursorA(uihost::Instance(), MAKEINTRESOURCEA(IDC_HAND_CURSOR));
+    data->font = CreateFontA(ScaleForDpi(16), 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Times New Roman");
     if (address) std::strncpy(data->address, address, kLinkAddressSize);
     data->address[kLinkAddressSize] = '\0';
     SetPropA(control, kLinkProp, data);
     data->previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkProc)));
     SetWindowLongPtrA(control, GWL_STYLE, GetWindowLongPtrA(control, GWL_STYLE) | SS_NOTIFY);
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(LinkFont), TRUE);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(data->font), TRUE);
     return 0;
 }
 
+HFONT CreateTitleFont() {
+    return CreateFontA(ScaleForDpi(15), 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+}
+
 bool CheckPlantVersion(HWND owner) {
-    double version;
-    {
-        PlantGuard g;
-        version = Get(gHostPlant, pr::version);
-    }
+    const double version = PlantValue(pr::version);
     if (!(version > VDX_PRODUCT_VERSION)) return false;
-    DialogBoxParamA(gAppInstance, MAKEINTRESOURCEA(IDD_VERSION), owner, VersionProc, 0);
+    DialogBoxParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_VERSION), owner, VersionProc, 0);
     return true;
 }
 
@@ -242,7 +288,7 @@ void CheckColourDepth(HWND owner) {
 }
 
 void ShowColourDepthNotice(HWND owner) {
-    DialogBoxParamA(gAppInstance, MAKEINTRESOURCEA(IDD_COLOR_WARNING), owner, ColourDepthProc, 0);
+    DialogBoxParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_COLOR_WARNING), owner, ColourDepthProc, 0);
 }
 
 bool ActiveDesktopOn() {
@@ -255,33 +301,26 @@ bool ActiveDesktopOn() {
 
 void CheckActiveDesktop(HWND owner) {
     if (ActiveDesktopOn())
-        DialogBoxParamA(gAppInstance, MAKEINTRESOURCEA(IDD_ACTIVE_DESKTOP), owner, ActiveDesktopProc, 0);
+        DialogBoxParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_ACTIVE_DESKTOP), owner, ActiveDesktopProc, 0);
 }
 
 HWND ShowActiveDesktopNotice(HWND owner) {
-    HWND dlg = CreateDialogParamA(gAppInstance, MAKEINTRESOURCEA(IDD_ACTIVE_DESKTOP), owner, ActiveDesktopProc, 1);
-    if (dlg) ActiveDesktopNotice = dlg;
-    return dlg;
+    return CreateDialogParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_ACTIVE_DESKTOP), owner, ActiveDesktopProc, 1);
 }
 
 HWND ShowWelcomeNotice(HWND owner) {
     bool shown = false;
-    ApplyToPlant([&](Plant& p) {
+    WithPlant([&](Plant& p) {
         const uint32_t flags = Get(p, pr::flags);
         shown = (flags & plantflag::welcomeShown) != 0;
         if (!shown) Put(p, pr::flags, flags | plantflag::welcomeShown);
     });
     if (shown) return nullptr;
-    HWND dlg = CreateDialogParamA(gAppInstance, MAKEINTRESOURCEA(IDD_WELCOME), owner, WelcomeProc, 0);
-    if (dlg) WelcomeNotice = dlg;
-    return dlg;
+    return CreateDialogParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_WELCOME), owner, NamedNoticeProc, 0);
 }
 
-bool CareDialogMessage(MSG* msg) {
-    HWND windows[] = {CareDialogWindow(), WelcomeNotice, ActiveDesktopNotice};
-    for (HWND w : windows)
-        if (w && IsDialogMessageA(w, msg)) return true;
-    return false;
+HWND ShowIconsHiddenNotice(HWND owner) {
+    return CreateDialogParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_ICONS_HIDDEN), owner, NamedNoticeProc, 0);
 }
 
 void ShowSaveFailureNotice(HWND owner, const char* text) {

@@ -10,19 +10,24 @@
 #include <cstring>
 
 #include "../resources/resource_ids.h"
-#include "../shell/host.h"
 #include "care_logic.h"
 #include "ui.h"
+#include "ui_host.h"
 #include "ui_internal.h"
 
 namespace {
 
-// The colour chooser's custom colours, for the whole host process.
-COLORREF CustomColours[16] = {};
+// What the page keeps while it lives; held in its DWLP_USER.
+struct OptionsPageState {
+    // The colour boxes' rectangles in the page's client coordinates.
+    RECT potBox{}, saucerBox{};
+    // A colour without a label in the plant file cannot be chosen.
+    bool hasPotLabel = false, hasSaucerLabel = false;
+};
 
-// The colour boxes' rectangles in the page's client coordinates.
-RECT PotBoxRect{}, SaucerBoxRect{};
-bool HasPotLabel = false, HasSaucerLabel = false;
+OptionsPageState* StateOf(HWND page) {
+    return reinterpret_cast<OptionsPageState*>(GetWindowLongPtrA(page, DWLP_USER));
+}
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
@@ -30,15 +35,17 @@ LRESULT CALLBACK ColourBoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam)
     const LRESULT r = CallPreviousProc(box, msg, wParam, lParam);
     if (msg == WM_PAINT) {
         const bool pot = GetDlgCtrlID(box) == IDC_POT_BOX;
-        if (pot ? HasPotLabel : HasSaucerLabel)
-            FillInsideFrame(box, ColourValue(pot ? Draft.potColor : Draft.saucerColor));
+        const OptionsPageState* s = StateOf(GetParent(box));
+        const CareDraft& d = DraftOf(box);
+        if (s && (pot ? s->hasPotLabel : s->hasSaucerLabel))
+            FillInsideFrame(box, ColourValue(pot ? d.potColor : d.saucerColor));
     }
     return r;
 }
 
-void RepaintBoxes(HWND page) {
-    InvalidateRect(page, &PotBoxRect, FALSE);
-    InvalidateRect(page, &SaucerBoxRect, FALSE);
+void RepaintBoxes(HWND page, const OptionsPageState& s) {
+    InvalidateRect(page, &s.potBox, FALSE);
+    InvalidateRect(page, &s.saucerBox, FALSE);
     InvalidateRect(GetDlgItem(page, IDC_POT_BOX), nullptr, FALSE);
     InvalidateRect(GetDlgItem(page, IDC_SAUCER_BOX), nullptr, FALSE);
 }
@@ -47,127 +54,128 @@ RECT RelativeTo(const RECT& r, const RECT& origin) {
     return RECT{r.left - origin.left, r.top - origin.top, r.right - origin.left, r.bottom - origin.top};
 }
 
-void OnInit(HWND page) {
+void OnInit(HWND page, OptionsPageState& s) {
     RECT pageRect, pot, saucer;
     GetWindowRect(page, &pageRect);
     GetWindowRect(GetDlgItem(page, IDC_POT_BOX), &pot);
     GetWindowRect(GetDlgItem(page, IDC_SAUCER_BOX), &saucer);
-    PotBoxRect = RelativeTo(pot, pageRect);
-    SaucerBoxRect = RelativeTo(saucer, pageRect);
+    s.potBox = RelativeTo(pot, pageRect);
+    s.saucerBox = RelativeTo(saucer, pageRect);
 
     MovePageIntoPlace(page);
+    const CareDraft& d = DraftOf(page);
 
-    CheckDlgButton(page, IDC_GROW_WHILE_OFF, Draft.growWhileOff ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_AUTO_START, Draft.autoStart ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_SHOW_OLD_IMAGE, Draft.showOldImage ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_AUTO_CARE, Draft.autoCare ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_GROW_WHILE_OFF, d.growWhileOff ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_AUTO_START, d.autoStart ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_SHOW_OLD_IMAGE, d.showOldImage ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_AUTO_CARE, d.autoCare ? BST_CHECKED : BST_UNCHECKED);
 
     char text[16];
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(Draft.brightness));
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(d.brightness));
     SetDlgItemTextA(page, IDC_BRIGHTNESS, text);
     SendDlgItemMessageA(page, IDC_BRIGHTNESS_SPIN, UDM_SETRANGE, 0, MAKELPARAM(120, 80));
 
-    CheckDlgButton(page, IDC_PLACE_USER, Draft.defaultPlacement ? BST_UNCHECKED : BST_CHECKED);
-    CheckDlgButton(page, IDC_PLACE_DEFAULT, Draft.defaultPlacement ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_AD_WARNING, Draft.ActiveDesktopWarning != 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_CENTIGRADE, Draft.TempUnit == 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_FAHRENHEIT, Draft.TempUnit == 0 ? BST_UNCHECKED : BST_CHECKED);
+    CheckDlgButton(page, IDC_PLACE_USER, d.defaultPlacement ? BST_UNCHECKED : BST_CHECKED);
+    CheckDlgButton(page, IDC_PLACE_DEFAULT, d.defaultPlacement ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_AD_WARNING, d.ActiveDesktopWarning != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_CENTIGRADE, d.TempUnit == 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_FAHRENHEIT, d.TempUnit == 0 ? BST_UNCHECKED : BST_CHECKED);
 
-    std::string potLabel, saucerLabel;
-    {
-        PlantGuard g;
-        potLabel = GetText(gHostPlant, pr::potColorLabel);
-        saucerLabel = GetText(gHostPlant, pr::saucerColorLabel);
-    }
-    HasPotLabel = !potLabel.empty();
-    HasSaucerLabel = !saucerLabel.empty();
-    if (HasPotLabel)
+    const std::string potLabel = PlantText(pr::potColorLabel);
+    const std::string saucerLabel = PlantText(pr::saucerColorLabel);
+    s.hasPotLabel = !potLabel.empty();
+    s.hasSaucerLabel = !saucerLabel.empty();
+    if (s.hasPotLabel)
         SetDlgItemTextA(page, IDC_POT_LABEL, potLabel.c_str());
     else
         EnableWindow(GetDlgItem(page, IDC_POT_LABEL), FALSE);
-    if (HasSaucerLabel)
+    if (s.hasSaucerLabel)
         SetDlgItemTextA(page, IDC_SAUCER_LABEL, saucerLabel.c_str());
     else
         EnableWindow(GetDlgItem(page, IDC_SAUCER_LABEL), FALSE);
     SubclassControl(GetDlgItem(page, IDC_POT_BOX), ColourBoxProc);
     SubclassControl(GetDlgItem(page, IDC_SAUCER_BOX), ColourBoxProc);
 
-    if (Draft.autoCareAllowed) EnableWindow(GetDlgItem(page, IDC_AUTO_CARE), TRUE);
+    if (d.autoCareAllowed) EnableWindow(GetDlgItem(page, IDC_AUTO_CARE), TRUE);
 }
 
-void RestoreDefaultAppearance(HWND page) {
+void RestoreDefaultAppearance(HWND page, const OptionsPageState& s) {
+    CareDraft& d = DraftOf(page);
     SetDlgItemTextA(page, IDC_BRIGHTNESS, "100");
-    ColourEntry defPot, defSaucer;
-    {
-        PlantGuard g;
-        defPot = Get(gHostPlant, pr::defaultPotColor);
-        defSaucer = Get(gHostPlant, pr::defaultSaucerColor);
+    const ColourEntry defPot = PlantValue(pr::defaultPotColor);
+    const ColourEntry defSaucer = PlantValue(pr::defaultSaucerColor);
+    if (std::memcmp(&d.potColor, &defPot, sizeof defPot) != 0) {
+        d.potColor = defPot;
+        d.changeLevel = 3;
     }
-    if (std::memcmp(&Draft.potColor, &defPot, sizeof defPot) != 0) {
-        Draft.potColor = defPot;
-        Draft.changeLevel = 3;
+    if (std::memcmp(&d.saucerColor, &defSaucer, sizeof defSaucer) != 0) {
+        d.saucerColor = defSaucer;
+        d.changeLevel = 3;
     }
-    if (std::memcmp(&Draft.saucerColor, &defSaucer, sizeof defSaucer) != 0) {
-        Draft.saucerColor = defSaucer;
-        Draft.changeLevel = 3;
-    }
-    RepaintBoxes(page);
+    RepaintBoxes(page, s);
 }
 
-void ChooseColour(HWND page, bool pot) {
-    if (!(pot ? HasPotLabel : HasSaucerLabel)) return;
-    ColourEntry& colour = pot ? Draft.potColor : Draft.saucerColor;
+void ChooseColour(HWND page, const OptionsPageState& s, bool pot) {
+    if (!(pot ? s.hasPotLabel : s.hasSaucerLabel)) return;
+    CareDraft& d = DraftOf(page);
+    ColourEntry& colour = pot ? d.potColor : d.saucerColor;
     CHOOSECOLORA cc{};
     cc.lStructSize = sizeof cc;
     cc.hwndOwner = page;
     cc.rgbResult = ColourValue(colour);
-    cc.lpCustColors = CustomColours;
+    cc.lpCustColors = uihost::CustomColours();
     cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR;
     if (!ChooseColorA(&cc)) return;
     colour = WithColourValue(colour, cc.rgbResult);
-    RepaintBoxes(page);
-    Draft.changeLevel = 3;
+    RepaintBoxes(page, s);
+    d.changeLevel = 3;
 }
 
 void CopyControls(HWND page) {
-    Draft.growWhileOff = Checked(page, IDC_GROW_WHILE_OFF);
-    Draft.autoStart = Checked(page, IDC_AUTO_START);
-    Draft.showOldImage = Checked(page, IDC_SHOW_OLD_IMAGE);
-    Draft.autoCare = Checked(page, IDC_AUTO_CARE);
+    CareDraft& d = DraftOf(page);
+    d.growWhileOff = Checked(page, IDC_GROW_WHILE_OFF);
+    d.autoStart = Checked(page, IDC_AUTO_START);
+    d.showOldImage = Checked(page, IDC_SHOW_OLD_IMAGE);
+    d.autoCare = Checked(page, IDC_AUTO_CARE);
     char text[5] = {};
     GetDlgItemTextA(page, IDC_BRIGHTNESS, text, sizeof text);
-    Draft.brightness = ParseBrightness(text, Draft.brightness);
-    Draft.defaultPlacement = Checked(page, IDC_PLACE_DEFAULT);
-    Draft.ActiveDesktopWarning = Checked(page, IDC_AD_WARNING) ? 1 : 0;
-    Draft.TempUnit = Checked(page, IDC_CENTIGRADE) ? 0 : 1;
+    d.brightness = ParseBrightness(text, d.brightness);
+    d.defaultPlacement = Checked(page, IDC_PLACE_DEFAULT);
+    d.ActiveDesktopWarning = Checked(page, IDC_AD_WARNING) ? 1 : 0;
+    d.TempUnit = Checked(page, IDC_CENTIGRADE) ? 0 : 1;
 }
 
 }  // namespace
 
-const COLORREF* ColourChooserCustomColours() { return CustomColours; }
-
 INT_PTR CALLBACK OptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM) {
+    OptionsPageState* s = StateOf(page);
     switch (msg) {
         case WM_INITDIALOG:
-            OnInit(page);
+            s = new OptionsPageState{};
+            SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(s));
+            OnInit(page, *s);
             return FALSE;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDC_CENTIGRADE:
                 case IDC_FAHRENHEIT:
-                    if (HIWORD(wParam) == BN_CLICKED) Draft.TempUnit = Checked(page, IDC_CENTIGRADE) ? 0 : 1;
+                    if (HIWORD(wParam) == BN_CLICKED) DraftOf(page).TempUnit = Checked(page, IDC_CENTIGRADE) ? 0 : 1;
                     return TRUE;
                 case IDC_DEFAULT_COLORS:
-                    RestoreDefaultAppearance(page);
+                    if (s) RestoreDefaultAppearance(page, *s);
                     return TRUE;
                 case IDC_POT_BOX:
                 case IDC_SAUCER_BOX:
-                    if (HIWORD(wParam) == STN_DBLCLK) ChooseColour(page, LOWORD(wParam) == IDC_POT_BOX);
+                    if (s && HIWORD(wParam) == STN_DBLCLK) ChooseColour(page, *s, LOWORD(wParam) == IDC_POT_BOX);
                     return TRUE;
             }
             return FALSE;
         case WM_DESTROY:
             CopyControls(page);
+            return FALSE;
+        case WM_NCDESTROY:
+            SetWindowLongPtrA(page, DWLP_USER, 0);
+            delete s;
             return FALSE;
     }
     return FALSE;

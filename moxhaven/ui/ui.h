@@ -16,10 +16,12 @@ HWND OpenCareDialog(HWND plantWindow);
 // The open care dialog, or nullptr.
 HWND CareDialogWindow();
 
-// For a message loop that wants keyboard navigation in the modeless care
-// dialog and notices: true when the message was handled and must not be
-// dispatched.
-bool CareDialogMessage(MSG* msg);
+// The host's message loop gives every message to this first: it gives the
+// open modeless dialogs (care dialog, welcome and Active Desktop notices)
+// their keyboard (Tab, Escape, Enter, mnemonics, and Ctrl+Tab between the
+// care dialog's pages).  True when the message was handled and must not be
+// translated or dispatched.
+bool TranslateDialogMessage(MSG* msg);
 
 // Closes the open care dialog with OK (applies its values), as the plant
 // window does on shutdown or on the desktop library's request.  Same as
@@ -29,6 +31,11 @@ void CloseCareDialogWithOk();
 // Messages the care dialog understands besides the standard ones:
 constexpr UINT kMsgCareRefresh = WM_USER + 1;   // 1025: a growth batch ran, refresh the pages
 constexpr UINT kMsgPlantMoved = WM_USER + 2;    // 1026: the plant was moved or resized on the desktop
+
+// The title font of the notices and pages: bold "MS Sans Serif", 15 pixels
+// at 96 DPI, scaled to the display's DPI like the dialogs around it.  The
+// host creates it once and deletes it at its end.
+HFONT CreateTitleFont();
 
 // ---------------------------------------------------------------------------
 // Help balloons (the plant window stops them around a drag of the plant).
@@ -58,6 +65,11 @@ void CheckActiveDesktop(HWND owner);
 // On a double-click while the web view is on: opens the Active Desktop
 // warning modeless, with its check box disabled.  Returns the notice window.
 HWND ShowActiveDesktopNotice(HWND owner);
+
+// The desktop icons are hidden ("Show desktop icons" is off), so the plant,
+// drawn behind them, cannot show: opens a modeless notice that says so.
+// Returns the notice window or nullptr.
+HWND ShowIconsHiddenNotice(HWND owner);
 
 // Start-up, last: when the plant has never shown its welcome notice, marks it
 // shown in the record and opens the welcome notice (104) modeless.  Returns

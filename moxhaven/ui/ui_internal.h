@@ -1,18 +1,25 @@
-// Shared state and helpers of the care dialog's files (frame, pages, help,
-// notices).  All of it belongs to the host's user-interface thread.
+// Helpers shared by the care dialog's files (frame, pages, help, notices).
+// All of it belongs to the host's user-interface thread.
+//
+// Window tree of the open care dialog (every page is a child dialog of the
+// tab control, so a page finds the dialog as its root window):
+//
+//   care dialog (template 103; DWLP_USER: its CareDialogState)
+//   +- OK, Cancel, Remove
+//   +- tab control 1039 (WS_EX_CONTROLPARENT, so Tab walks into the pages)
+//      +- Care page 106, Info page 108, Options page 107, About page 105
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+
+#include "../plant/plant_record.h"
 #include "care_logic.h"
+#include "ui_host.h"
 
 struct SharedBlock;
-
-// The working copy of the open dialog (refilled each time it opens).
-extern CareDraft Draft;
-// The tab control's display area in its client coordinates; every page
-// moves its top-left corner there.
-extern RECT PageRect;
+struct HelpBalloons;
 
 // Page procedures.
 INT_PTR CALLBACK CarePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -20,28 +27,35 @@ INT_PTR CALLBACK InfoPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 INT_PTR CALLBACK OptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AboutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Help balloons and the help window.
-bool StartHelpBalloons(HINSTANCE instance, HWND owner);
-void TeardownHelpBalloons();
-void OpenHelpWindow(HWND owner, POINT p);
-HWND HelpWindowHandle();  // the open help window, or nullptr
-const char* HelpBalloonText();  // the title line the balloon shows
-void HelpBalloonState(int* state, int* ticks, bool* buttonDown);
+// The working copy of the care dialog that `w` (the dialog, a page or one
+// of their controls) belongs to.  Only valid while that dialog is open.
+CareDraft& DraftOf(HWND w);
+// The draft of the open care dialog, or nullptr (for the dialog's tests).
+CareDraft* OpenCareDraft();
 
-// The colour chooser's custom colours (16, kept while the host runs).
-const COLORREF* ColourChooserCustomColours();
+// Help balloons of a dialog (the care dialog owns them) and the help window.
+HelpBalloons* StartHelpBalloons(HWND owner);
+void TeardownHelpBalloons(HelpBalloons* balloons);
+void OpenHelpWindow(HWND owner, POINT p);
+// The open care dialog's help window, balloon text and balloon state (for
+// the dialog's tests).
+HWND HelpWindowHandle();
+const char* HelpBalloonText();
+void HelpBalloonState(int* state, int* ticks, bool* buttonDown);
 
 // The colour-depth warning, modal (it ends at once when ColorWarning is 0).
 void ShowColourDepthNotice(HWND owner);
 
-// Moves a page to PageRect's top-left corner.
+// Moves a page to the top-left corner of the tab control's display area.
 void MovePageIntoPlace(HWND page);
+
+// A length in pixels at 96 DPI, at the display's DPI: the fixed pixel
+// sizes (balloon and link fonts, the balloon's offset) grow with the dialog
+// units around them.
+int ScaleForDpi(int pixels);
 
 // Puts the plant icon into an icon static.
 void SetPlantIcon(HWND dialog, int id);
-
-// The shared block of the desktop library, or nullptr.
-SharedBlock* UiSharedBlock();
 
 // Keeps the previous window procedure of a subclassed control.
 void SubclassControl(HWND control, WNDPROC proc);
@@ -50,3 +64,13 @@ LRESULT CallPreviousProc(HWND control, UINT msg, WPARAM wParam, LPARAM lParam);
 // Fills the inside of a framed static (its client area less one pixel on
 // every side) with a colour, after the control has painted its frame.
 void FillInsideFrame(HWND control, COLORREF colour);
+
+// A field or text of the plant record, read under the plant lock.
+template <class F>
+typename F::type PlantValue(F f) {
+    return WithPlant([&](const Plant& p) { return Get(p, f); });
+}
+template <std::size_t O, std::size_t S>
+std::string PlantText(TextField<O, S> f) {
+    return WithPlant([&](const Plant& p) { return GetText(p, f); });
+}

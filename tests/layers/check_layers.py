@@ -42,7 +42,7 @@ WINDOWS_HEADERS = re.compile(r"^(windows|winuser|wingdi|winbase|commctrl|commdlg
 # Arrows (from folder, to folder) that still close a circle and are being
 # removed: the dialogs reach into the host's header, and the dialog resources
 # take the product's name from ui/.
-KNOWN_ARROWS = {("ui", "shell"), ("resources", "ui")}
+KNOWN_ARROWS = {("resources", "ui")}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".rc"}

@@ -18,7 +18,7 @@ CLEAN = {
     "moxhaven/posix/plant_file_posix.cpp": '#include "../plant/plant_record.h"\n',
     "moxhaven/shell/host.h": '#include "../win/gdi_canvas_win.h"\n#include "../ui/ui.h"\n',
     "moxhaven/shell/host_logic.h": '#include "../plant/plant_record.h"\n',
-    "moxhaven/ui/ui.h": '#include "../resources/resource_ids.h"\n#include "../shell/host.h"\n',
+    "moxhaven/ui/ui.h": '#include "../resources/resource_ids.h"\n',
     "moxhaven/resources/resource_ids.h": "#define IDD_CARE 101\n",
     "moxhaven/resources/ui.rc": '#include "../ui/ui.h"\n',
     "zentra/zentra.h": "#include <windows.h>\n",
@@ -55,8 +55,8 @@ class LayerCheck(unittest.TestCase):
             ("new circle", {"zentra/zentra_desktop.cpp": '#include "../moxhaven/shell/host.h"\n',
                             "moxhaven/shell/zentra_use.cpp": '#include "../../zentra/zentra.h"\n'},
              "circle through"),
-            ("known arrow gone", {"moxhaven/ui/ui.h": '#include "../resources/resource_ids.h"\n'},
-             "ui -> shell is gone"),
+            ("known arrow gone", {"moxhaven/resources/ui.rc": "LANGUAGE 9, 1\n"},
+             "resources -> ui is gone"),
         ]
         for name, change, message in cases:
             with self.subTest(name):

@@ -272,3 +272,45 @@ TEST_CASE("colour values and help texts") {
     CHECK(HelpBody("Water level\nline one\nline two", body));
     CHECK(body == "line one\nline two");
 }
+
+TEST_CASE("brightness: a stored percent opens as itself, and an unchanged OK changes nothing") {
+    // Corrections as a species compiler or an earlier save stores them; the
+    // first is 116 x 0.01 - 1 in doubles, which truncation opened as 115.
+    const double stored[] = {0.15999999999999992, 0.16, 116 * 0.01 - 1.0, -0.19999999999999996, 0.2, 0.0,
+                             -0.010000000000000009, 0.1};
+    const int32_t percent[] = {116, 116, 116, 80, 120, 100, 99, 110};
+    for (size_t i = 0; i < sizeof stored / sizeof stored[0]; ++i) {
+        CAPTURE(stored[i]);
+        Plant p = MakePlant();
+        Put(p, pr::brightnessCorrection, stored[i]);
+        CareDraft d = Opened(p);
+        CHECK(d.brightness == percent[i]);
+        CHECK(BrightnessPercent(stored[i]) == percent[i]);
+        // OK without a change: no new image, and the stored value stays.
+        CHECK(ApplyDraftToRecord(p, d) == 0);
+        CHECK(Get(p, pr::brightnessCorrection) == stored[i]);
+        // A real change is stored and asks for a new image.
+        d = Opened(p);
+        d.brightness = percent[i] == 100 ? 101 : 100;
+        CHECK(ApplyDraftToRecord(p, d) == 2);
+        CHECK(BrightnessPercent(Get(p, pr::brightnessCorrection)) == d.brightness);
+    }
+}
+
+TEST_CASE("the plant manager's argument stays one argument") {
+    struct Case {
+        const char* path;
+        const char* argument;
+    };
+    const Case cases[] = {
+        {"C:\\Plants\\Fern.plt", "\"C:\\Plants\\Fern.plt\""},
+        {"C:\\My Plants\\Rubber Plant.plt", "\"C:\\My Plants\\Rubber Plant.plt\""},
+        {"\"C:\\My Plants\\Fern.plt\"", "\"C:\\My Plants\\Fern.plt\""},  // quoted on the command line already
+        {"C:\\odd\\", "\"C:\\odd\\\\\""},                                   // the backslash does not escape the quote
+        {"", "\"\""},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.path);
+        CHECK(QuotedArgument(c.path) == c.argument);
+    }
+}

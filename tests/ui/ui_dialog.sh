@@ -12,7 +12,7 @@ trap 'touch "$tmp/quit"; sleep 0.5; rm -rf "$tmp"' EXIT
 # Without a window manager on the display, let Wine draw the caption bars
 # (title, "?" and close buttons) of the test's and the host's windows, as a
 # desktop would show them.
-for exe in ui_dialog_test.exe Moxhaven.exe; do
+for exe in ui_dialog_test.exe ui_fit_test.exe Moxhaven.exe; do
   "$VDX_WINE_RUN" reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
 done
 "$VDX_WINE_RUN" "$VDX_BIN/standin_desktop.exe" --icons 2 --hwnd-file "Z:$tmp/handles" --quit-file "Z:$tmp/quit" \
@@ -24,7 +24,7 @@ rc=$?
 touch "$tmp/quit"
 wait
 # The later tests of the prefix get Wine's default window handling again.
-for exe in ui_dialog_test.exe Moxhaven.exe; do
+for exe in ui_dialog_test.exe ui_fit_test.exe Moxhaven.exe; do
   "$VDX_WINE_RUN" reg delete "HKCU\\Software\\Wine\\AppDefaults\\$exe" /f >/dev/null 2>&1
 done
 exit $rc

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cmath>
 #include <cstring>
@@ -119,8 +120,7 @@ void SetUpHost() {
     done = true;
     gAppInstance = GetModuleHandleA(nullptr);
     gPlantIcon = LoadIconA(nullptr, IDI_INFORMATION);
-    gTitleFont = CreateFontA(15, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "MS Sans Serif");
+    gTitleFont = CreateTitleFont();
     std::strcpy(gPlantPath, "C:\\Plants\\Fern.plt");
     std::strcpy(gApplicationPath, "C:\\Verdalux-not-installed");
     gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -182,7 +182,7 @@ void CloseWith(HWND dlg, int id) {
 
 double DraftValue(double CareDraft::*field) {
     double v = 0;
-    OnUi([&] { v = Draft.*field; });
+    OnUi([&] { v = OpenCareDraft()->*field; });
     return v;
 }
 
@@ -425,7 +425,7 @@ TEST_CASE("water button: click, double click, hold, keyboard, and the level at 1
     CHECK(DraftValue(&CareDraft::water) == before);
 
     // Holding at level 1 stays at 1.
-    OnUi([&] { Draft.water = 0.995; });
+    OnUi([&] { OpenCareDraft()->water = 0.995; });
     MouseMove(at.x, at.y);
     MouseDown();
     Settle(500);
@@ -602,7 +602,7 @@ TEST_CASE("OK posts the change level only when the image must change") {
         SelectTab(dlg, 2);
         HWND options = OptionsPage(dlg);
         ClickControl(options, IDC_DEFAULT_COLORS);  // pot colour back to its default: level 3, text 100
-        OnUi([&] { CHECK(Draft.changeLevel == 3); });
+        OnUi([&] { CHECK(OpenCareDraft()->changeLevel == 3); });
         ClickControl(options, IDC_BRIGHTNESS);
         TypeText("90", "End BackSpace BackSpace BackSpace");
         HWND field = GetDlgItem(options, IDC_BRIGHTNESS);
@@ -641,7 +641,7 @@ TEST_CASE("OK posts the change level only when the image must change") {
         HWND dlg = OpenDialog();
         SelectTab(dlg, 2);
         ClickControl(OptionsPage(dlg), IDC_DEFAULT_COLORS);
-        OnUi([&] { CHECK(Draft.changeLevel == 0); });
+        OnUi([&] { CHECK(OpenCareDraft()->changeLevel == 0); });
         SelectTab(dlg, 0);
         CloseWith(dlg, IDOK);
         Settle(200);
@@ -776,8 +776,8 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     ClickControl(chooser, IDCANCEL);
     Settle(300);
     OnUi([&] {
-        CHECK(Draft.changeLevel == 0);
-        CHECK(Draft.potColor.red == 200);
+        CHECK(OpenCareDraft()->changeLevel == 0);
+        CHECK(OpenCareDraft()->potColor.red == 200);
     });
 
     // Confirmed with a colour typed in, also put among the custom colours.
@@ -794,13 +794,13 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     ClickControl(chooser, IDOK);
     Settle(300);
     OnUi([&] {
-        CHECK(Draft.changeLevel == 3);
-        CHECK(Draft.potColor.red == 10);
-        CHECK(Draft.potColor.green == 200);
-        CHECK(Draft.potColor.blue == 30);
+        CHECK(OpenCareDraft()->changeLevel == 3);
+        CHECK(OpenCareDraft()->potColor.red == 10);
+        CHECK(OpenCareDraft()->potColor.green == 200);
+        CHECK(OpenCareDraft()->potColor.blue == 30);
     });
     CHECK(WaitUntil([&] { return InsidePixel(potBox) == RGB(10, 200, 30); }));
-    OnUi([&] { CHECK(ColourChooserCustomColours()[0] == RGB(10, 200, 30)); });
+    OnUi([&] { CHECK(uihost::CustomColours()[0] == RGB(10, 200, 30)); });
     CloseWith(dlg, IDOK);
     CHECK(Rec(pr::potColor).green == 200);
 
@@ -815,7 +815,7 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     REQUIRE(chooser != nullptr);
     Screenshot("colour_chooser_custom");
     // The custom colours outlive the page and the dialog.
-    OnUi([&] { CHECK(ColourChooserCustomColours()[0] == RGB(10, 200, 30)); });
+    OnUi([&] { CHECK(uihost::CustomColours()[0] == RGB(10, 200, 30)); });
     ClickControl(chooser, IDCANCEL);
     Settle(300);
     SelectTab(dlg, 0);
@@ -833,7 +833,7 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     MouseDoubleClick(at.x, at.y);
     CHECK(WaitForWindow("#32770", "Color", 800) == nullptr);
     ClickControl(options, IDC_DEFAULT_COLORS);
-    OnUi([&] { CHECK(Draft.potColor.red == 150); });
+    OnUi([&] { CHECK(OpenCareDraft()->potColor.red == 150); });
     Screenshot("options_page_no_pot_label");
     SelectTab(dlg, 0);
     CloseWith(dlg, IDCANCEL);
@@ -1176,4 +1176,245 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         CHECK(WaitForWindow("#32770", "Verdalux", 0) == nullptr);
         DeleteValue(kSettingsKey, "ColorWarning");
     }
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard, as a keyboard-only user works the dialogs.
+
+namespace {
+
+int FocusId() {
+    int id = 0;
+    OnUi([&] {
+        HWND f = GetFocus();
+        id = f ? GetDlgCtrlID(f) : 0;
+    });
+    return id;
+}
+
+// Presses `key` and waits until the focus is on the control `id`.
+bool TabTo(const char* key, int id) {
+    KeyPress(key);
+    return WaitUntil([&] { return FocusId() == id; });
+}
+
+std::string ReadMarker(const std::string& path) {
+    std::string text;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return text;
+    char buf[4096] = {};
+    DWORD got = 0;
+    if (ReadFile(f, buf, sizeof buf - 1, &got, nullptr)) text.assign(buf, got);
+    CloseHandle(f);
+    return text;
+}
+
+// Started as "ui_dialog_test.exe --record-opened MARKER ADDRESS" (the https
+// handler RecordOpenedAddresses puts in), this program only notes the
+// address it was asked to open, and ends before the tests start.
+const bool kRecorder = [] {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 4 || lstrcmpW(argv[1], L"--record-opened") != 0) return false;
+    // The test may be reading the previous note at this moment.
+    HANDLE f = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 100 && f == INVALID_HANDLE_VALUE; ++tries) {
+        f = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE) Sleep(50);
+    }
+    if (f != INVALID_HANDLE_VALUE) {
+        char text[1024] = {};
+        const int n = WideCharToMultiByte(CP_ACP, 0, argv[3], -1, text, sizeof text, nullptr, nullptr);
+        DWORD put = 0;
+        if (n > 1) {
+            text[n - 1] = '\n';
+            WriteFile(f, text, static_cast<DWORD>(n), &put, nullptr);
+        }
+        CloseHandle(f);
+    }
+    ExitProcess(0);
+}();
+
+// While it lives, https addresses open with this program as recorder
+// (above) instead of a browser.
+struct RecordOpenedAddresses {
+    std::string marker;
+    std::string previous;
+    bool hadPrevious = false;
+    const char* key = "Software\\Classes\\https\\shell\\open\\command";
+    RecordOpenedAddresses() {
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        marker = std::string(tmp) + "vdx_opened.txt";
+        DeleteFileA(marker.c_str());
+        HKEY k;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) == ERROR_SUCCESS) {
+            char buf[1024] = {};
+            DWORD size = sizeof buf - 1;
+            hadPrevious = RegQueryValueExA(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS;
+            previous = buf;
+            RegCloseKey(k);
+        }
+        char self[MAX_PATH];
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        (void)kRecorder;
+        const std::string command = "\"" + std::string(self) + "\" --record-opened \"" + marker + "\" \"%1\"";
+        REQUIRE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) ==
+                ERROR_SUCCESS);
+        RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>(command.size() + 1));
+        RegCloseKey(k);
+    }
+    ~RecordOpenedAddresses() {
+        HKEY k;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+            if (hadPrevious)
+                RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(previous.c_str()),
+                               static_cast<DWORD>(previous.size() + 1));
+            else
+                RegDeleteValueA(k, nullptr);
+            RegCloseKey(k);
+        }
+        DeleteFileA(marker.c_str());
+    }
+    // Whether `address` has been opened once more: every open adds a line.
+    int opens = 0;
+    bool Opened(const char* address) {
+        ++opens;
+        return WaitUntil([&] {
+            const std::string text = ReadMarker(marker);
+            int n = 0;
+            for (size_t at = text.find(address); at != std::string::npos; at = text.find(address, at + 1)) ++n;
+            return n >= opens;
+        }, 15000);
+    }
+};
+
+}  // namespace
+
+TEST_CASE("keyboard: Tab order, Ctrl+Tab between pages, mnemonics, Escape cancels, Enter confirms") {
+    ResetPlant();
+    DeleteValue(kRunKey, "Verdalux: Fern.plt");
+    HWND dlg = OpenDialog();
+    SelectTab(dlg, 0);
+    PointerAway();
+    OnUi([&] { SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(CarePage(dlg), IDC_WATER_BUTTON)), TRUE); });
+    REQUIRE(WaitUntil([] { return FocusId() == IDC_WATER_BUTTON; }));
+
+    // Care page: top to bottom, then the buttons below the pages left to right.
+    for (int id : {IDC_FERTILIZE_BUTTON, IDC_LIGHT_SLIDER, IDC_TEMP_SLIDER, IDC_REMOVE, IDOK, IDCANCEL, IDC_WATER_BUTTON}) {
+        CAPTURE(id);
+        CHECK(TabTo("Tab", id));
+    }
+    CHECK(TabTo("shift+Tab", IDCANCEL));
+
+    // Ctrl+Tab: Info, Options, About, and round to Care; Ctrl+Shift+Tab back.
+    CHECK(TabTo("ctrl+Tab", IDC_PLANTS));
+    CHECK(CurrentTab(dlg) == 1);
+    CHECK(IsWindowVisible(InfoPage(dlg)));
+    CHECK(TabTo("ctrl+Tab", IDC_GROW_WHILE_OFF));
+    CHECK(CurrentTab(dlg) == 2);
+    CHECK(TabTo("ctrl+Tab", IDC_LINK));
+    CHECK(CurrentTab(dlg) == 3);
+    CHECK(TabTo("ctrl+Tab", IDC_WATER_BUTTON));
+    CHECK(CurrentTab(dlg) == 0);
+    CHECK(TabTo("ctrl+shift+Tab", IDC_LINK));
+    CHECK(TabTo("ctrl+shift+Tab", IDC_GROW_WHILE_OFF));
+    CHECK(CurrentTab(dlg) == 2);
+    CHECK_FALSE(IsWindowVisible(AboutPage(dlg)));
+
+    // Options page, row by row: left, then right.
+    for (int id : {IDC_BRIGHTNESS, IDC_AUTO_START, IDC_SHOW_OLD_IMAGE, IDC_AUTO_CARE, IDC_DEFAULT_COLORS, IDC_AD_WARNING,
+                   IDC_CENTIGRADE, IDC_PLACE_USER, IDC_REMOVE}) {
+        CAPTURE(id);
+        CHECK(TabTo("Tab", id));
+    }
+
+    // Mnemonics: Alt+A ticks "Auto start", Alt+B goes to the brightness.
+    HWND options = OptionsPage(dlg);
+    KeyPress("alt+a");
+    CHECK(WaitUntil([&] { return IsDlgButtonChecked(options, IDC_AUTO_START) == BST_CHECKED; }));
+    CHECK(TabTo("alt+b", IDC_BRIGHTNESS));
+
+    // Escape cancels: nothing is applied.
+    TakeLog();
+    KeyPress("Escape");
+    REQUIRE(WaitGone(dlg));
+    CHECK((Rec(pr::flags) & plantflag::autoStart) == 0);
+    CHECK(Count(TakeLog(), kLogZentra, ZentraCodeCareClosed) == 1);
+
+    // Enter confirms, from a check box as from anywhere without a button.
+    dlg = OpenDialog();
+    options = OptionsPage(dlg);
+    REQUIRE(CurrentTab(dlg) == 2);
+    OnUi([&] { SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(options, IDC_GROW_WHILE_OFF)), TRUE); });
+    REQUIRE(WaitUntil([] { return FocusId() == IDC_GROW_WHILE_OFF; }));
+    KeyPress("space");
+    CHECK(WaitUntil([&] { return IsDlgButtonChecked(options, IDC_GROW_WHILE_OFF) == BST_CHECKED; }));
+    KeyPress("Return");
+    REQUIRE(WaitGone(dlg));
+    CHECK((Rec(pr::flags) & plantflag::growWhileOff) != 0);
+    ResetPlant();
+}
+
+TEST_CASE("keyboard: the About page's link is a Tab stop and opens with Enter or Space") {
+    ResetPlant();
+    RecordOpenedAddresses opened;
+    HWND dlg = OpenDialog();
+    SelectTab(dlg, 3);
+    PointerAway();
+    OnUi([&] { SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDCANCEL)), TRUE); });
+    CHECK(TabTo("Tab", IDC_LINK));
+    KeyPress("Return");
+    CHECK(opened.Opened("https://www.example.com/verdalux"));
+    CHECK(IsWindow(dlg));  // Enter on the link is not OK
+    // The browser's start may have taken the foreground for a moment.
+    REQUIRE(WaitUntil([&] { return GetForegroundWindow() == dlg && FocusId() == IDC_LINK; }));
+    KeyPress("space");
+    CHECK(opened.Opened("https://www.example.com/verdalux"));
+    CHECK(IsWindow(dlg));
+    SelectTab(dlg, 0);
+    CloseWith(dlg, IDCANCEL);
+}
+
+TEST_CASE("keyboard: the modeless notices close with Enter and Escape") {
+    SetUpHost();
+    for (const char* key : {"Return", "Escape"}) {
+        CAPTURE(key);
+        ResetPlant(plantflag::autoCareAllowed);
+        HWND n = nullptr;
+        OnUi([&] { n = ShowWelcomeNotice(StubPlantWindow()); });
+        REQUIRE(n != nullptr);
+        OnUi([&] { SetForegroundWindow(n); });
+        REQUIRE(WaitUntil([] { return FocusId() == IDOK; }));
+        KeyPress(key);
+        CHECK(WaitGone(n));
+        OnUi([&] { n = ShowActiveDesktopNotice(StubPlantWindow()); });
+        REQUIRE(n != nullptr);
+        OnUi([&] { SetForegroundWindow(n); });
+        REQUIRE(WaitUntil([] { return FocusId() == IDOK; }));
+        KeyPress(key);
+        CHECK(WaitGone(n));
+    }
+    ResetPlant();
+}
+
+TEST_CASE("repeat buttons stop when the mouse capture is lost while held") {
+    ResetPlant();
+    HWND dlg = OpenDialog();
+    SelectTab(dlg, 0);
+    HWND care = CarePage(dlg);
+    const POINT at = CentreOf(GetDlgItem(care, IDC_WATER_BUTTON));
+    MouseMove(at.x, at.y);
+    MouseDown();
+    REQUIRE(WaitUntil([] { return DraftValue(&CareDraft::water) > 0.525; }));
+    // Something else takes the mouse (a help window does so with F1).
+    OnUi([&] { SetCapture(StubPlantWindow()); });
+    const double stopped = DraftValue(&CareDraft::water);
+    Settle(600);  // six repeat periods
+    CHECK(DraftValue(&CareDraft::water) == stopped);
+    MouseUp();
+    OnUi([] { ReleaseCapture(); });
+    CloseWith(dlg, IDCANCEL);
 }

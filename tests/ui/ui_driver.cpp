@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "../../zentra/zentra.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -72,9 +73,10 @@ DWORD WINAPI UiThreadMain(void*) {
     RegisterClassA(&sc);
     Stub = CreateWindowExA(0, "UiTestPlantWindow", "Verdalux", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
     SetEvent(Ready);
-    // The host's message loop: no dialog-message filtering.
+    // The host's message loop, with the dialogs' keyboard.
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        if (TranslateDialogMessage(&m)) continue;
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }

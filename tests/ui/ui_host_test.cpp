@@ -193,3 +193,109 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
     DeleteFileA(path.c_str());
     DeleteFileA((path.substr(0, path.size() - 4) + ".PIM").c_str());  // the image cache beside it
 }
+
+namespace {
+
+// The control with the keyboard focus in the thread that owns `w` (another
+// process's window).
+int FocusIdIn(HWND w) {
+    GUITHREADINFO gi{};
+    gi.cbSize = sizeof gi;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &gi) || !gi.hwndFocus) return 0;
+    return GetDlgCtrlID(gi.hwndFocus);
+}
+
+bool KeyTo(const char* key, HWND w, int id) {
+    KeyPress(key);
+    return WaitUntil([&] { return FocusIdIn(w) == id; }, 3000);
+}
+
+}  // namespace
+
+TEST_CASE("keyboard only in the running host: welcome notice, Tab, Ctrl+Tab, mnemonics, Enter and Escape") {
+    PlantBuilder b;
+    MakeTestPlant(b);
+    SetField(b, pr::stepPeriod, 3600);
+    SetField(b, pr::clock, static_cast<int32_t>(std::time(nullptr)));
+    SetField(b, pr::flags, 0u);  // a new plant: the welcome notice comes
+    SetField(b, pr::rectLeft, 0.4);
+    SetField(b, pr::rectTop, 0.3);
+    SetField(b, pr::rectRight, 0.6);
+    SetField(b, pr::rectBottom, 0.6);
+    SetText(b, pr::plantName, "Ivy");
+    const std::vector<uint8_t> bytes = BuildPlantFile(b);
+    const std::string path = TempDir() + "\\host_keys.plt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    REQUIRE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    DeleteValue(kRunKey, "Verdalux: host_keys.plt");
+
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = "\"" + HostProgram() + "\" " + path;
+    REQUIRE(CreateProcessA(HostProgram().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    HWND plantWindow = nullptr;
+    REQUIRE(WaitUntil([&] { return (plantWindow = FindWindowA("VerdaluxMainWnd", nullptr)) != nullptr; }, 20000));
+
+    // The welcome notice: Enter closes it.
+    HWND welcome = WaitForWindow("#32770", "Welcome to Verdalux", 20000, true);
+    REQUIRE(welcome != nullptr);
+    REQUIRE(WaitUntil([&] { return FocusIdIn(welcome) == IDOK; }, 5000));
+    KeyPress("Return");
+    CHECK(WaitUntil([&] { return !IsWindow(welcome); }, 5000));
+
+    // The care dialog: Tab moves, Ctrl+Tab turns the pages, Alt+A ticks
+    // "Auto start", Enter is OK.
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const int cx = (TruncToInt32(0.4 * sw) + TruncToInt32(0.6 * sw)) / 2;
+    const int cy = (TruncToInt32(0.3 * sh) + TruncToInt32(0.6 * sh)) / 2;
+    MouseDoubleClick(cx, cy);
+    HWND dlg = WaitForWindow("#32770", "Verdalux - Ivy", 10000, true);
+    REQUIRE(dlg != nullptr);
+    MouseMove(5, 760);  // out of the way of the balloons
+    REQUIRE(WaitUntil([&] { return FocusIdIn(dlg) == 1050; }, 5000));  // the water button, first on the Care page
+    CHECK(KeyTo("Tab", dlg, 1049));
+    CHECK(KeyTo("shift+Tab", dlg, 1050));
+    HWND tabs = GetDlgItem(dlg, 1039);
+    CHECK(KeyTo("ctrl+Tab", dlg, 1054));  // Info: "Plants..."
+    CHECK(SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == 1);
+    CHECK(KeyTo("ctrl+Tab", dlg, 1008));  // Options: "Grow while computer is off"
+    CHECK(SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == 2);
+    HWND options = Page(dlg, 1013);
+    REQUIRE(options != nullptr);
+    KeyPress("alt+a");
+    CHECK(WaitUntil([&] { return SendDlgItemMessageA(options, 1009, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 3000));
+    Screenshot("host_options_keyboard");
+    KeyPress("Return");
+    CHECK(WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    CHECK(WaitUntil([] { return ReadText(kRunKey, "Verdalux: host_keys.plt", nullptr); }, 3000));
+
+    // Escape cancels: Alt+A again, then Escape, and the entry stays.
+    MouseDoubleClick(cx, cy);
+    dlg = WaitForWindow("#32770", "Verdalux - Ivy", 10000, true);
+    REQUIRE(dlg != nullptr);
+    MouseMove(5, 760);
+    options = Page(dlg, 1013);
+    REQUIRE(options != nullptr);
+    REQUIRE(WaitUntil([&] { return FocusIdIn(dlg) == 1008; }, 5000));  // reopened on the Options page
+    KeyPress("alt+a");
+    CHECK(WaitUntil([&] { return SendDlgItemMessageA(options, 1009, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }, 3000));
+    KeyPress("Escape");
+    CHECK(WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    Settle(300);
+    CHECK(ReadText(kRunKey, "Verdalux: host_keys.plt", nullptr));
+
+    PostMessageA(plantWindow, WM_CLOSE, 0, 0);
+    CHECK(WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    Plant p;
+    REQUIRE(LoadPlantFromPath(path, p) == kLoadOk);
+    CHECK((Get(p, pr::flags) & plantflag::welcomeShown) != 0);
+    CHECK((Get(p, pr::flags) & plantflag::autoStart) != 0);
+    DeleteValue(kRunKey, "Verdalux: host_keys.plt");
+    DeleteFileA(path.c_str());
+    DeleteFileA((path.substr(0, path.size() - 4) + ".PIM").c_str());
+}

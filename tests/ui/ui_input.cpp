@@ -20,7 +20,8 @@ const char* FindProgram(const char* const* candidates) {
     return nullptr;
 }
 
-// Runs a program of the X side (a Unix executable) and waits for it.
+// Runs a program of the X side (a Unix executable) and waits for it; true
+// when it ran and ended with exit code 0.
 bool RunUnix(const char* program, const std::string& args) {
     if (!program) return false;
     std::string app = UnixToWine(program);
@@ -32,14 +33,22 @@ bool RunUnix(const char* program, const std::string& args) {
         std::fprintf(stderr, "cannot run %s\n", cmd.c_str());
         return false;
     }
-    WaitForSingleObject(pi.hProcess, 30000);
+    const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+    DWORD code = 1;
+    if (ended) GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    return true;
+    return ended && code == 0;
 }
 
 const char* Xdotool() {
     static const char* const candidates[] = {"/usr/bin/xdotool", "/usr/local/bin/xdotool", nullptr};
+    static const char* found = FindProgram(candidates);
+    return found;
+}
+
+const char* Convert() {
+    static const char* const candidates[] = {"/usr/bin/convert", "/usr/local/bin/convert", nullptr};
     static const char* found = FindProgram(candidates);
     return found;
 }
@@ -135,6 +144,29 @@ void Screenshot(const char* name) {
     Settle(250);
     RunUnix(Import(), std::string("-window root \"") + folder + "/" + name + ".png\"");
 }
+
+bool ConvertImage(const std::string& from, const std::string& to) {
+    const std::string out = UnixToWine(to);
+    DeleteFileA(out.c_str());
+    // A program of the X side runs on its own: its process handle says
+    // nothing about its end.  The picture is done when its file stops
+    // growing.
+    if (!Convert()) return false;
+    RunUnix(Convert(), "\"" + from + "\" \"" + to + "\"");
+    LONGLONG last = -1;
+    for (int waited = 0; waited < 20000; waited += 50) {
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        if (GetFileAttributesExA(out.c_str(), GetFileExInfoStandard, &a)) {
+            const LONGLONG size = (static_cast<LONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+            if (size > 0 && size == last) return true;
+            last = size;
+        }
+        Sleep(50);
+    }
+    return false;
+}
+
+std::string UnixToWinePath(const std::string& path) { return UnixToWine(path); }
 
 void Settle(int ms) { Sleep(static_cast<DWORD>(ms)); }
 

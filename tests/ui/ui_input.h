@@ -16,6 +16,11 @@ void KeyPress(const char* keys);     // xdotool key names, e.g. "End" "BackSpace
 void TypeText(const std::string& text, const char* before = nullptr);
 // Writes <shots folder>/<name>.png of the whole screen.
 void Screenshot(const char* name);
+// Converts an image file of the X side (Unix paths) with ImageMagick's
+// convert, e.g. a BMP into a PNG; false when it could not run or failed.
+bool ConvertImage(const std::string& from, const std::string& to);
+// "Z:\..." of a Unix path.
+std::string UnixToWinePath(const std::string& path);
 // Lets the user-interface thread work for `ms`.
 void Settle(int ms);
 
