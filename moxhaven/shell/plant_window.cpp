@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../zentra/zentra.h"
+#include "desktop_checks.h"
 #include "display.h"
 #include "../ui/ui.h"
 #include "host.h"
@@ -56,13 +57,15 @@ void OnMoved(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb || gHostPlant.record.empty()) return;
     RECT active = sb->activeRect;  // a private copy: the block is outside input
-    if (!SaneRect(ToHost(active), gScreenWidth, gScreenHeight)) return;
+    if (!SaneRect(ViewToScreen(ToHost(active), gDesktopOrigin), gScreenWidth, gScreenHeight)) return;
     RECT old = GetPlantRect();
     UpdateRect(old);
     MoveResult m;
     {
         PlantGuard g;
-        m = ComputeMove(ToHost(old), ToHost(active), Get(gHostPlant, pr::plantScale), Get(gHostPlant, pr::anchorX),
+        // Scale and anchor count on the primary monitor.
+        m = ComputeMove(ViewToScreen(ToHost(old), gDesktopOrigin), ViewToScreen(ToHost(active), gDesktopOrigin),
+                        Get(gHostPlant, pr::plantScale), Get(gHostPlant, pr::anchorX),
                         Get(gHostPlant, pr::anchorY), gScreenWidth, gScreenHeight);
         Put(gHostPlant, pr::plantScale, m.plantScale);
         Put(gHostPlant, pr::anchorX, m.anchorX);
@@ -131,6 +134,7 @@ void OnTimer() {
         RECT r = GetPlantRect();
         Zentra_Rehook(&r);
     }
+    WatchDesktop(gPlantWindow);
     // stepPeriod is fixed for the life of the plant (nothing writes it).
     uint32_t period = gHostPlant.record.empty() ? 0 : static_cast<uint32_t>(Get(gHostPlant, pr::stepPeriod));
     if (TickDue(gPacer, period)) SignalWorker(1, kWorkerRun);
@@ -140,24 +144,24 @@ void OnDisplayChange(LPARAM lParam) {
     if (gHostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
     int32_t newW = LOWORD(lParam), newH = HIWORD(lParam);
     RECT old = GetPlantRect();
-    double fl = 0, ft = 0, fr = 0, fb = 0;
-    if (gScreenWidth != 0 && gScreenHeight != 0) {
-        fl = static_cast<double>(old.left) / gScreenWidth;
-        ft = static_cast<double>(old.top) / gScreenHeight;
-        fr = static_cast<double>(old.right) / gScreenWidth;
-        fb = static_cast<double>(old.bottom) / gScreenHeight;
-    }
+    // The plant stays at its fractions of the primary monitor, wherever the
+    // primary now lies in the desktop's view (the next timer tick follows
+    // the view, should the desktop move it only after this message).
+    const HostOrigin newOrigin = ReadDesktopOrigin();
+    DisplayChangePlacement d;
     {
         PlantGuard g;
-        Put(gHostPlant, pr::rectLeft, fl);
-        Put(gHostPlant, pr::rectTop, ft);
-        Put(gHostPlant, pr::rectRight, fr);
-        Put(gHostPlant, pr::rectBottom, fb);
+        d = ComputeDisplayChange(ToHost(old), gDesktopOrigin, gScreenWidth, gScreenHeight, newOrigin, newW, newH);
+        Put(gHostPlant, pr::rectLeft, d.left);
+        Put(gHostPlant, pr::rectTop, d.top);
+        Put(gHostPlant, pr::rectRight, d.right);
+        Put(gHostPlant, pr::rectBottom, d.bottom);
         gScreenWidth = newW;
         gScreenHeight = newH;
+        gDesktopOrigin = newOrigin;
         gPixelsPerUnit = gScreenHeight * Get(gHostPlant, pr::unitHeight);
     }
-    RECT nr = ToRect(RectFromFractions(fl, ft, fr, fb, newW, newH));
+    RECT nr = ToRect(d.rect);
     {
         DisplayGuard g;
         ResizeImage(nr);
@@ -176,8 +180,13 @@ void OnOptionsApplied(WPARAM level) {
         RECT old = GetPlantRect();
         UpdateRect(old);
         int32_t cx = TruncToInt32(gScreenWidth * 0.5), cy = TruncToInt32(gScreenHeight * 0.5);
+        HostRect centre;
+        {
+            PlantGuard p;
+            centre = ScreenToView(HostRect{cx, cy, cx, cy}, gDesktopOrigin);
+        }
         DisplayGuard g;
-        gPlantRect = RECT{cx, cy, cx, cy};
+        gPlantRect = ToRect(centre);
     }
     ShowDrawingPlacard();
     RECT r = GetPlantRect();

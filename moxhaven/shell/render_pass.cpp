@@ -5,6 +5,7 @@
 
 #include "../win/render_pair_win.h"
 #include "../render/render_plant.h"
+#include "desktop_checks.h"
 #include "display.h"
 #include "host.h"
 
@@ -19,6 +20,7 @@ bool StopRequested(void*) { return WorkerCheckpoint(); }
 void RenderPass() {
     Plant copy;
     RenderParams params;
+    HostOrigin origin;
     {
         PlantGuard g;
         if (gHostPlant.record.empty()) return;
@@ -26,6 +28,7 @@ void RenderPass() {
         params.screenWidth = gScreenWidth;
         params.screenHeight = gScreenHeight;
         params.pixelsPerUnit = gPixelsPerUnit;
+        origin = gDesktopOrigin;
     }
     params.stopRequested = StopRequested;
     double scaleBefore = Get(copy, pr::plantScale);
@@ -43,7 +46,10 @@ void RenderPass() {
             Put(gHostPlant, pr::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
-    FinishRender(fresh, RECT{rr.left, rr.top, rr.right, rr.bottom});
+    // The render places the plant on the primary monitor; gPlantRect is in
+    // the desktop view's coordinates.
+    const HostRect placed = ScreenToView(HostRect{rr.left, rr.top, rr.right, rr.bottom}, origin);
+    FinishRender(fresh, RECT{placed.left, placed.top, placed.right, placed.bottom});
 }
 
 void FinishRender(DisplayPair& fresh, const RECT& rect) {

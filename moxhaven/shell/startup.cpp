@@ -6,6 +6,7 @@
 
 #include "../../zentra/zentra.h"
 #include "../plant/plant_file.h"
+#include "desktop_checks.h"
 #include "display.h"
 #include "../render/image_cache.h"
 #include "../ui/ui.h"
@@ -91,6 +92,10 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     gTitleFont = CreateTitleFont();
     // A plant file newer than this program ends the host after its notice.
     if (CheckPlantVersion(hwnd)) return 1;
+    // The desktop: a host started at log-on may come before it.  The wait,
+    // the check that this build can get into the desktop's process, and
+    // where the primary monitor lies in the desktop's view.
+    if (!PrepareDesktop()) return 1;
     int32_t now;
     {
         PlantGuard g;
@@ -105,6 +110,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
             int32_t cx = gScreenWidth / 2, cy = gScreenHeight / 2;
             r = HostRect{cx, cy, cx, cy};
         }
+        r = ScreenToView(r, gDesktopOrigin);
         gPlantRect = RECT{r.left, r.top, r.right, r.bottom};  // no other thread yet
         // The plant clock after the time the host was not running, the
         // random seed, and the growth steps that fell due meanwhile.
@@ -147,7 +153,9 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     SetTimer(hwnd, kStepTimerId, 1000, nullptr);
     // The welcome notice of a new plant.
     ShowWelcomeNotice(hwnd);
-    // The message loop, with the keyboard of the modeless dialogs.
+    // Hidden desktop icons hide the plant too: the user hears of it once.
+    WatchDesktop(hwnd);
+    // The message loop.
     MSG msg = {};
     BOOL got;
     while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0) {
