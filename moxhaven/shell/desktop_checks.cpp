@@ -7,7 +7,7 @@
 #include "../ui/ui.h"
 #include "host.h"
 
-HostOrigin DesktopOrigin;
+HostOrigin gDesktopOrigin;
 
 namespace {
 // Whether the icons were seen hidden in this run, and whether they are now.
@@ -83,16 +83,16 @@ void FollowOrigin() {
     HostOrigin before;
     {
         PlantGuard g;
-        before = DesktopOrigin;
+        before = gDesktopOrigin;
         if (now.x == before.x && now.y == before.y) return;
-        DesktopOrigin = now;
+        gDesktopOrigin = now;
     }
     RECT old, moved;
     {
         DisplayGuard g;
-        old = PlantRect;
+        old = gPlantRect;
         moved = ToRect(ScreenToView(ViewToScreen(ToHost(old), before), now));
-        PlantRect = moved;
+        gPlantRect = moved;
     }
     if (HWND dlg = CareDialogWindow()) {
         if (SharedBlock* sb = Zentra_SharedMem) sb->activeRect = moved;
@@ -101,7 +101,7 @@ void FollowOrigin() {
     Zentra_Update(&old);
     Zentra_Update(&moved);
     // A render under way places the plant by the old origin.
-    if (!WorkerWaiting) SignalWorker(0, kWorkerRestart);
+    if (!gWorkerWaiting) SignalWorker(0, kWorkerRestart);
 }
 }  // namespace
 
@@ -111,7 +111,7 @@ HostOrigin ReadDesktopOrigin() {
     POINT p = {0, 0};
     if (!lv || !ClientToScreen(lv, &p)) {
         PlantGuard g;
-        return DesktopOrigin;
+        return gDesktopOrigin;
     }
     return PrimaryOriginInView(p.x, p.y);
 }
@@ -124,7 +124,7 @@ bool PrepareDesktop() {
                       "Verdalux cannot find the Windows desktop, so the plant %s cannot be shown.\n\n"
                       "The desktop did not appear within a minute. Start the plant again once the "
                       "desktop and its icons are shown.",
-                      FileNameTail(PlantPath).c_str());
+                      FileNameTail(gPlantPath).c_str());
         ShowDesktopError(text);
         return false;
     }
@@ -132,7 +132,7 @@ bool PrepareDesktop() {
     POINT p = {0, 0};
     if (ClientToScreen(lv, &p)) {
         PlantGuard g;
-        DesktopOrigin = PrimaryOriginInView(p.x, p.y);
+        gDesktopOrigin = PrimaryOriginInView(p.x, p.y);
     }
     return true;
 }

@@ -6,7 +6,7 @@
 #include "../win/image_cache_win.h"
 #include "host.h"
 
-DisplayPair PlantDisplay;
+DisplayPair gPlantDisplay;
 
 namespace {
 int32_t RectWidth(const RECT& r) { return r.right - r.left; }
@@ -15,15 +15,15 @@ int32_t RectHeight(const RECT& r) { return r.bottom - r.top; }
 // A device context in the screen's format (the plant window's).
 struct WindowDC {
     HDC dc;
-    WindowDC() : dc(GetDC(PlantWindow)) {}
+    WindowDC() : dc(GetDC(gPlantWindow)) {}
     ~WindowDC() {
-        if (dc) ReleaseDC(PlantWindow, dc);
+        if (dc) ReleaseDC(gPlantWindow, dc);
     }
 };
 
 void ReplacePair(DisplayPair& fresh) {
-    DisplayPair old = PlantDisplay;
-    PlantDisplay = fresh;
+    DisplayPair old = gPlantDisplay;
+    gPlantDisplay = fresh;
     fresh = DisplayPair{};
     DestroyDisplayPair(old);
 }
@@ -34,12 +34,12 @@ void InitImage() {
     bool showOld = false;
     {
         PlantGuard p;
-        showOld = !HostPlant.record.empty() && (Get(HostPlant, pr::flags) & plantflag::showOldImage);
+        showOld = !gHostPlant.record.empty() && (Get(gHostPlant, pr::flags) & plantflag::showOldImage);
     }
     DisplayGuard g;
     WindowDC wdc;
     DisplayPair fresh;
-    if (!CreateDisplayPair(wdc.dc, RectWidth(PlantRect), RectHeight(PlantRect), fresh)) return;
+    if (!CreateDisplayPair(wdc.dc, RectWidth(gPlantRect), RectHeight(gPlantRect), fresh)) return;
     ReplacePair(fresh);
     if (showOld) LoadImageCache();
 }
@@ -48,13 +48,13 @@ void ResizeImage(const RECT& r) {
     DisplayGuard g;
     WindowDC wdc;
     DisplayPair fresh;
-    if (!StretchDisplayPair(wdc.dc, PlantDisplay, RectWidth(r), RectHeight(r), CompatibilityMode != 0, fresh))
+    if (!StretchDisplayPair(wdc.dc, gPlantDisplay, RectWidth(r), RectHeight(r), gCompatibilityMode != 0, fresh))
         return;
     ReplacePair(fresh);
 }
 
 void ShowDrawingPlacard() {
-    HBITMAP placard = LoadBitmapA(AppInstance, MAKEINTRESOURCEA(kPlacardBitmapId));
+    HBITMAP placard = LoadBitmapA(gAppInstance, MAKEINTRESOURCEA(kPlacardBitmapId));
     if (!placard) return;
     BITMAP bm = {};
     if (!GetObjectA(placard, sizeof bm, &bm)) {
@@ -70,19 +70,19 @@ void ShowDrawingPlacard() {
     }
     SelectObject(pdc, placard);
     SetBkColor(pdc, RGB(0, 0, 0));
-    PlacardLayout l = ComputePlacard(HostRect{PlantRect.left, PlantRect.top, PlantRect.right, PlantRect.bottom},
+    PlacardLayout l = ComputePlacard(HostRect{gPlantRect.left, gPlantRect.top, gPlantRect.right, gPlantRect.bottom},
                                      bm.bmWidth, bm.bmHeight);
     DisplayPair next;
     bool ok = CreateDisplayPair(wdc.dc, l.newWidth, l.newHeight, next);
     if (ok) {
         // The present image, at its place in the (maybe grown) new one.
-        if (PlantDisplay.imageDC)
-            BitBlt(next.imageDC, l.oldX, l.oldY, PlantDisplay.width, PlantDisplay.height, PlantDisplay.imageDC, 0,
+        if (gPlantDisplay.imageDC)
+            BitBlt(next.imageDC, l.oldX, l.oldY, gPlantDisplay.width, gPlantDisplay.height, gPlantDisplay.imageDC, 0,
                    0, SRCCOPY);
         BitBlt(next.imageDC, l.placardX, l.placardY, bm.bmWidth, bm.bmHeight, pdc, 0, 0, SRCCOPY);
-        DeriveMask(next, CompatibilityMode != 0);
+        DeriveMask(next, gCompatibilityMode != 0);
         ReplacePair(next);
-        PlantRect = RECT{l.rect.left, l.rect.top, l.rect.right, l.rect.bottom};
+        gPlantRect = RECT{l.rect.left, l.rect.top, l.rect.right, l.rect.bottom};
     }
     DeleteDC(pdc);
     DeleteObject(placard);
@@ -92,12 +92,12 @@ void PublishDisplayPair(DisplayPair& fresh, const RECT& newRect) {
     RECT dirty;
     {
         DisplayGuard g;
-        RECT old = PlantRect;
+        RECT old = gPlantRect;
         ReplacePair(fresh);
-        PlantRect = newRect;
+        gPlantRect = newRect;
         UnionRect(&dirty, &old, &newRect);
         SharedBlock* sb = Zentra_SharedMem;
-        if (sb && PlantWindow && sb->activeHost == PlantWindow) {
+        if (sb && gPlantWindow && sb->activeHost == gPlantWindow) {
             sb->activeRect = newRect;
             int32_t w = RectWidth(newRect);
             sb->aspect = w != 0 ? static_cast<double>(RectHeight(newRect)) / w : 0.0;
@@ -110,35 +110,35 @@ void PaintPlant() {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb) return;
     DisplayGuard g;
-    if (!PlantDisplay.imageDC || !PlantDisplay.maskDC) return;
-    // The pair always has PlantRect's size; the width and height come from
+    if (!gPlantDisplay.imageDC || !gPlantDisplay.maskDC) return;
+    // The pair always has gPlantRect's size; the width and height come from
     // the pair so that no copy reaches past its bitmaps.
-    RECT r = {PlantRect.left, PlantRect.top, PlantRect.left + PlantDisplay.width,
-              PlantRect.top + PlantDisplay.height};
-    ZentraPaintPlant(sb, r, PlantDisplay.imageDC, PlantDisplay.maskDC);
+    RECT r = {gPlantRect.left, gPlantRect.top, gPlantRect.left + gPlantDisplay.width,
+              gPlantRect.top + gPlantDisplay.height};
+    ZentraPaintPlant(sb, r, gPlantDisplay.imageDC, gPlantDisplay.maskDC);
 }
 
 bool HitTestPlant(int32_t x, int32_t y) {
     DisplayGuard g;
-    return MaskOpaqueAt(PlantDisplay, x - PlantRect.left, y - PlantRect.top);
+    return MaskOpaqueAt(gPlantDisplay, x - gPlantRect.left, y - gPlantRect.top);
 }
 
 void SaveImageCache() {
-    auto path = ImageCachePath(PlantPath);
+    auto path = ImageCachePath(gPlantPath);
     if (!path) return;
     DisplayGuard g;
-    WriteImageCacheFile(*path, PlantDisplay);
+    WriteImageCacheFile(*path, gPlantDisplay);
 }
 
 void LoadImageCache() {
-    auto path = ImageCachePath(PlantPath);
+    auto path = ImageCachePath(gPlantPath);
     if (!path) return;
     DisplayGuard g;
     WindowDC wdc;
-    ReadImageCacheFile(*path, wdc.dc, PlantDisplay, CompatibilityMode != 0);
+    ReadImageCacheFile(*path, wdc.dc, gPlantDisplay, gCompatibilityMode != 0);
 }
 
 void FreeDisplayBitmaps() {
     DisplayGuard g;
-    DestroyDisplayPair(PlantDisplay);
+    DestroyDisplayPair(gPlantDisplay);
 }

@@ -1,7 +1,7 @@
-// The host's own display pair: the PlantImage and PlantMask of PlantRect's
+// The host's own display pair: the PlantImage and PlantMask of gPlantRect's
 // size, guarded by the display lock (host.h).  Every operation here takes
 // the lock itself (it is recursive), for as long as it uses or replaces the
-// pair and PlantRect, and no longer.
+// pair and gPlantRect, and no longer.
 #pragma once
 
 #include <windows.h>
@@ -9,16 +9,16 @@
 #include "../win/display_bitmaps_win.h"
 
 // The host's current pair.  Read or changed only under the display lock.
-extern DisplayPair PlantDisplay;
+extern DisplayPair gPlantDisplay;
 
-// Start-up: the first pair at PlantRect's size, black; filled from the image
+// Start-up: the first pair at gPlantRect's size, black; filled from the image
 // cache when the plant's showOldImage flag is set.
 void InitImage();
 
 // ResizeImage and ShowDrawingPlacard are declared in host.h.
 
 // Publishing a finished render: `fresh` (image drawn, mask derived) becomes
-// the pair and `newRect` the PlantRect as one step with respect to painting,
+// the pair and `newRect` the gPlantRect as one step with respect to painting,
 // hit testing, stretching and the placard; the old pair is destroyed; the
 // shared block's active rectangle and aspect follow when this plant's care
 // dialog is open; the desktop repaints the union of the old and new

@@ -5,7 +5,7 @@
 // window, care dialog, notices) and the growth worker (growth steps, saves,
 // renders).  How they share it:
 //
-//  * PlantLock (LockPlant/UnlockPlant, or a PlantGuard) guards HostPlant: the
+//  * PlantLock (LockPlant/UnlockPlant, or a PlantGuard) guards gHostPlant: the
 //    record buffer and the element array.  The worker holds it for one
 //    growth step at a time, while it serialises the plant for a save, and
 //    while it copies the plant for a render; it never holds it while it
@@ -17,7 +17,7 @@
 //    step or save ever sees half of it.  The renderer works on a private
 //    copy taken under the lock and so never reads a half-written value.
 //
-//  * DisplayLock guards the display pair (image and mask) and PlantRect.
+//  * DisplayLock guards the display pair (image and mask) and gPlantRect.
 //    It is held only while the pair and the rectangle are read for a paint,
 //    a hit test, a stretch or the placard, or while they are replaced; never
 //    while rendering or waiting for anything else.  The worker publishes a
@@ -28,8 +28,8 @@
 //    never the other way round; neither is held while sending a message to
 //    another thread or process.
 //
-//  * DueSteps is changed only by interlocked add and subtract; WorkerMode
-//    and WorkerWaiting are single aligned words read and written whole.
+//  * gDueSteps is changed only by interlocked add and subtract; gWorkerMode
+//    and gWorkerWaiting are single aligned words read and written whole.
 //
 //  * A drag of the plant pauses the worker at a safe point (between growth
 //    steps, between rendered elements, or before it takes the next pass),
@@ -52,23 +52,23 @@
 
 // ---------------------------------------------------------------------------
 // Start-up values.
-extern HINSTANCE AppInstance;
-extern char PlantPath[256];           // the command line, at most 255 characters
-extern int32_t ScreenWidth;           // SM_CXSCREEN, updated on a display change
-extern int32_t ScreenHeight;          // SM_CYSCREEN
-extern double PixelsPerUnit;          // unitHeight * ScreenHeight
-extern HFONT TitleFont;               // bold "MS Sans Serif", 15 pixels
-extern HICON PlantIcon;               // the icon the plant file carries
-extern HWND PlantWindow;              // the hidden "VerdaluxMainWnd"; nullptr after ShutdownHost
-extern char ApplicationPath[256];     // setting "ApplicationPath"
-extern uint32_t CompatibilityMode;    // setting "CompatibilityMode"
-extern Plant HostPlant;               // the plant (guarded by PlantLock)
-extern RandomState HostRandom;        // the plant's random generator (worker only after start-up)
+extern HINSTANCE gAppInstance;
+extern char gPlantPath[256];           // the command line, at most 255 characters
+extern int32_t gScreenWidth;           // SM_CXSCREEN, updated on a display change
+extern int32_t gScreenHeight;          // SM_CYSCREEN
+extern double gPixelsPerUnit;          // unitHeight * gScreenHeight
+extern HFONT gTitleFont;               // bold "MS Sans Serif", 15 pixels
+extern HICON gPlantIcon;               // the icon the plant file carries
+extern HWND gPlantWindow;              // the hidden "VerdaluxMainWnd"; nullptr after ShutdownHost
+extern char gApplicationPath[256];     // setting "ApplicationPath"
+extern uint32_t gCompatibilityMode;    // setting "CompatibilityMode"
+extern Plant gHostPlant;               // the plant (guarded by PlantLock)
+extern RandomState gHostRandom;        // the plant's random generator (worker only after start-up)
 
-// PlantRect: the plant's rectangle in screen pixels (= list view client
+// gPlantRect: the plant's rectangle in screen pixels (= list view client
 // coordinates).  Guarded by DisplayLock: the worker replaces it when it
 // publishes a render.  Code outside the shell reads it with GetPlantRect.
-extern RECT PlantRect;
+extern RECT gPlantRect;
 RECT GetPlantRect();
 
 // ---------------------------------------------------------------------------
@@ -82,15 +82,15 @@ struct PlantGuard {
     PlantGuard& operator=(const PlantGuard&) = delete;
 };
 
-// Runs `fn(HostPlant)` under the plant lock: the values it writes reach the
+// Runs `fn(gHostPlant)` under the plant lock: the values it writes reach the
 // record together, before the worker's next growth step.
 template <class Fn>
 inline void ApplyToPlant(Fn&& fn) {
     PlantGuard g;
-    fn(HostPlant);
+    fn(gHostPlant);
 }
 
-// Display pair and PlantRect.  Held only for a swap, a paint or a hit test.
+// Display pair and gPlantRect.  Held only for a swap, a paint or a hit test.
 void LockDisplay();
 void UnlockDisplay();
 struct DisplayGuard {
@@ -111,15 +111,15 @@ constexpr UINT_PTR kStepTimerId = 4096;
 constexpr UINT kMsgOptionsApplied = WM_USER + 1;  // 1025, posted by the care dialog on OK
 
 // ---------------------------------------------------------------------------
-// Plant file.  LoadPlantFile copies `path` into PlantPath, looks at a new
+// Plant file.  LoadPlantFile copies `path` into gPlantPath, looks at a new
 // file that an earlier save left beside it (InspectLeftSave: a complete,
 // newer one holds the state to go on with), loads the plant
-// into HostPlant and its icon into PlantIcon; 0 or the loader's error code.
+// into gHostPlant and its icon into gPlantIcon; 0 or the loader's error code.
 int32_t LoadPlantFile(const char* path);
 // What LoadPlantFile found beside the plant file; the start-up settles it
 // (SettleLeftSave) once the host is registered.
-extern LeftSave PlantLeftSave;
-// Stores PlantRect as fractions of the screen and saves HostPlant to
+extern LeftSave gPlantLeftSave;
+// Stores gPlantRect as fractions of the screen and saves gHostPlant to
 // PlantPath (takes the plant lock while it serialises).  0, or the
 // writer's result with `failure` (if given) naming the call that failed.
 // When only replacing the plant file failed, the complete new file stays
@@ -147,9 +147,9 @@ void FixWallpaper();
 
 // ---------------------------------------------------------------------------
 // Display bitmaps (display_bitmaps_win.h has the pair itself).
-// Stretches the pair to the size of r; the caller sets PlantRect = r.
+// Stretches the pair to the size of r; the caller sets gPlantRect = r.
 void ResizeImage(const RECT& r);
 // Puts the "Drawing Plant..." placard over the image, growing the image and
-// PlantRect about its centre when they are smaller than the placard.
+// gPlantRect about its centre when they are smaller than the placard.
 void ShowDrawingPlacard();
 

@@ -42,7 +42,7 @@ HostRect RectFromFractions(double left, double top, double right, double bottom,
 // count in screen coordinates, where the primary monitor's top-left is
 // (0, 0).  The desktop icon view covers the whole virtual screen, so its
 // client origin is the virtual screen's top-left, which lies left of or
-// above (0, 0) when a monitor stands there.  PlantRect, activeRect, the
+// above (0, 0) when a monitor stands there.  gPlantRect, activeRect, the
 // paint and the hit test are in the view's client coordinates.
 //
 //     virtual screen / the view's client area
@@ -51,7 +51,7 @@ HostRect RectFromFractions(double left, double top, double right, double bottom,
 //     |   left monitor     |  primary monitor |
 //     |                    |  (0, 0) screen   |
 //     +--------------------+------------------+
-//                          ^ DesktopOrigin: the primary's top-left in
+//                          ^ gDesktopOrigin: the primary's top-left in
 //                            view coordinates, here (left monitor's width, 0)
 struct HostOrigin {
     int32_t x = 0, y = 0;
@@ -64,8 +64,8 @@ HostRect ScreenToView(const HostRect& r, const HostOrigin& o);
 HostRect ViewToScreen(const HostRect& r, const HostOrigin& o);
 
 // A display change: the plant keeps its fractions of the primary monitor.
-// `oldView` is PlantRect before; the fractions are those of its screen
-// rectangle (0 when the old size is 0), and `rect` is the new PlantRect.
+// `oldView` is gPlantRect before; the fractions are those of its screen
+// rectangle (0 when the old size is 0), and `rect` is the new gPlantRect.
 struct DisplayChangePlacement {
     double left, top, right, bottom;  // rectLeft .. rectBottom
     HostRect rect;
@@ -101,7 +101,7 @@ struct PlacardLayout {
     int32_t newWidth, newHeight;   // the image size afterwards
     bool grow;                     // the image must grow
     int32_t oldX, oldY;            // where the old image goes in the grown one
-    HostRect rect;                 // PlantRect afterwards
+    HostRect rect;                 // gPlantRect afterwards
     int32_t placardX, placardY;    // where the placard goes
 };
 PlacardLayout ComputePlacard(const HostRect& r, int32_t placardWidth, int32_t placardHeight);

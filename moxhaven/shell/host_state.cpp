@@ -8,20 +8,20 @@
 #include "desktop_checks.h"
 #include "host.h"
 
-HINSTANCE AppInstance = nullptr;
-char PlantPath[256] = {};
-int32_t ScreenWidth = 0;
-int32_t ScreenHeight = 0;
-double PixelsPerUnit = 0.0;
-HFONT TitleFont = nullptr;
-HICON PlantIcon = nullptr;
-HWND PlantWindow = nullptr;
-char ApplicationPath[256] = {};
-uint32_t CompatibilityMode = 0;
-Plant HostPlant;
-RandomState HostRandom;
-RECT PlantRect = {0, 0, 0, 0};
-LeftSave PlantLeftSave = LeftSave::none;
+HINSTANCE gAppInstance = nullptr;
+char gPlantPath[256] = {};
+int32_t gScreenWidth = 0;
+int32_t gScreenHeight = 0;
+double gPixelsPerUnit = 0.0;
+HFONT gTitleFont = nullptr;
+HICON gPlantIcon = nullptr;
+HWND gPlantWindow = nullptr;
+char gApplicationPath[256] = {};
+uint32_t gCompatibilityMode = 0;
+Plant gHostPlant;
+RandomState gHostRandom;
+RECT gPlantRect = {0, 0, 0, 0};
+LeftSave gPlantLeftSave = LeftSave::none;
 
 namespace {
 // Both locks are made before any thread exists (static initialisation of
@@ -42,26 +42,26 @@ HostLocks& Locks() {
 
 // Threads other than the worker that wait for the plant lock; the worker
 // lets the lock go between growth steps while this is not 0.
-static volatile LONG PlantLockWaiters = 0;
+static volatile LONG gPlantLockWaiters = 0;
 
 void LockPlant() {
-    if (GetCurrentThreadId() == WorkerThreadId) {
+    if (GetCurrentThreadId() == gWorkerThreadId) {
         EnterCriticalSection(&Locks().plant);
         return;
     }
-    InterlockedIncrement(&PlantLockWaiters);
+    InterlockedIncrement(&gPlantLockWaiters);
     EnterCriticalSection(&Locks().plant);
-    InterlockedDecrement(&PlantLockWaiters);
+    InterlockedDecrement(&gPlantLockWaiters);
 }
 void UnlockPlant() { LeaveCriticalSection(&Locks().plant); }
 
-bool PlantLockWanted() { return PlantLockWaiters != 0; }
+bool PlantLockWanted() { return gPlantLockWaiters != 0; }
 void LockDisplay() { EnterCriticalSection(&Locks().display); }
 void UnlockDisplay() { LeaveCriticalSection(&Locks().display); }
 
 RECT GetPlantRect() {
     DisplayGuard g;
-    return PlantRect;
+    return gPlantRect;
 }
 
 namespace {
@@ -83,25 +83,25 @@ HICON IconFromRecord(const Plant& p) {
 }  // namespace
 
 int32_t LoadPlantFile(const char* path) {
-    // PlantPath holds at most 255 characters; a longer command line is cut
+    // gPlantPath holds at most 255 characters; a longer command line is cut
     // there (the file then usually does not exist and loading fails).
-    std::strncpy(PlantPath, path ? path : "", sizeof PlantPath - 1);
-    PlantPath[sizeof PlantPath - 1] = '\0';
+    std::strncpy(gPlantPath, path ? path : "", sizeof gPlantPath - 1);
+    gPlantPath[sizeof gPlantPath - 1] = '\0';
     // A save that was cut short, or that could not replace the plant file,
     // may have left its new file beside it: the host goes on with the newest
     // complete state.  The files themselves are put in order only once this
     // host has its place on the desktop (SettleLeftSave), so that a second
     // start of a running plant never touches the running host's new file.
-    PlantLeftSave = InspectLeftSave(PlantPath);
-    const std::string from = PlantLeftSave == LeftSave::newer ? NewFilePath(PlantPath) : std::string(PlantPath);
+    gPlantLeftSave = InspectLeftSave(gPlantPath);
+    const std::string from = gPlantLeftSave == LeftSave::newer ? NewFilePath(gPlantPath) : std::string(gPlantPath);
     Plant loaded;
     int32_t r = LoadPlantFromPath(from, loaded);
     if (r != kLoadOk) return r;
     {
         PlantGuard g;
-        HostPlant = std::move(loaded);
+        gHostPlant = std::move(loaded);
     }
-    PlantIcon = IconFromRecord(HostPlant);
+    gPlantIcon = IconFromRecord(gHostPlant);
     return 0;
 }
 
@@ -110,18 +110,18 @@ int32_t SavePlantFile(FileFailure* failure) {
     std::vector<uint8_t> bytes;
     {
         PlantGuard g;
-        if (HostPlant.record.empty()) return kSaveCannotCreate;
+        if (gHostPlant.record.empty()) return kSaveCannotCreate;
         // The fractions count on the primary monitor, not in the view.
-        const HostRect s = ViewToScreen(HostRect{r.left, r.top, r.right, r.bottom}, DesktopOrigin);
-        StorePlantRect(HostPlant, s.left, s.top, s.right, s.bottom, ScreenWidth, ScreenHeight);
+        const HostRect s = ViewToScreen(HostRect{r.left, r.top, r.right, r.bottom}, gDesktopOrigin);
+        StorePlantRect(gHostPlant, s.left, s.top, s.right, s.bottom, gScreenWidth, gScreenHeight);
         // A state that would not load again is never written over the last
         // one that does.
-        if (!ValidatePlant(HostPlant)) {
+        if (!ValidatePlant(gHostPlant)) {
             if (failure) *failure = FileFailure{};
             return kSaveWriteFailed;
         }
-        bytes = SerializePlant(HostPlant);
+        bytes = SerializePlant(gHostPlant);
     }
     // Kept when only the move fails: the next start takes it over.
-    return WritePiecesReplacing(PlantPath, bytes, {}, failure, true);
+    return WritePiecesReplacing(gPlantPath, bytes, {}, failure, true);
 }

@@ -14,7 +14,7 @@
 #include "plant_window.h"
 
 namespace {
-TickPacer Pacer;
+TickPacer gPacer;
 
 HostRect ToHost(const RECT& r) { return HostRect{r.left, r.top, r.right, r.bottom}; }
 RECT ToRect(const HostRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
@@ -23,7 +23,7 @@ void UpdateRect(const RECT& r) { Zentra_Update(&r); }
 
 // Code 33: open the care dialog, or bring it to the front.
 void OnOpenCare(HWND hwnd) {
-    if (HostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
+    if (gHostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
     if (ActiveDesktopOn()) {
         ShowActiveDesktopNotice(hwnd);
         return;
@@ -55,29 +55,29 @@ void OnCareClosed() {
 // Code 8: the user moved or resized the plant; the new place is activeRect.
 void OnMoved(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
-    if (!sb || HostPlant.record.empty()) return;
+    if (!sb || gHostPlant.record.empty()) return;
     RECT active = sb->activeRect;  // a private copy: the block is outside input
-    if (!SaneRect(ViewToScreen(ToHost(active), DesktopOrigin), ScreenWidth, ScreenHeight)) return;
+    if (!SaneRect(ViewToScreen(ToHost(active), gDesktopOrigin), gScreenWidth, gScreenHeight)) return;
     RECT old = GetPlantRect();
     UpdateRect(old);
     MoveResult m;
     {
         PlantGuard g;
         // Scale and anchor count on the primary monitor.
-        m = ComputeMove(ViewToScreen(ToHost(old), DesktopOrigin), ViewToScreen(ToHost(active), DesktopOrigin),
-                        Get(HostPlant, pr::plantScale), Get(HostPlant, pr::anchorX),
-                        Get(HostPlant, pr::anchorY), ScreenWidth, ScreenHeight);
-        Put(HostPlant, pr::plantScale, m.plantScale);
-        Put(HostPlant, pr::anchorX, m.anchorX);
-        Put(HostPlant, pr::anchorY, m.anchorY);
+        m = ComputeMove(ViewToScreen(ToHost(old), gDesktopOrigin), ViewToScreen(ToHost(active), gDesktopOrigin),
+                        Get(gHostPlant, pr::plantScale), Get(gHostPlant, pr::anchorX),
+                        Get(gHostPlant, pr::anchorY), gScreenWidth, gScreenHeight);
+        Put(gHostPlant, pr::plantScale, m.plantScale);
+        Put(gHostPlant, pr::anchorX, m.anchorX);
+        Put(gHostPlant, pr::anchorY, m.anchorY);
     }
     {
         DisplayGuard g;
         if (m.heightChanged) ResizeImage(active);
-        PlantRect = active;
+        gPlantRect = active;
     }
     UpdateRect(active);
-    if (m.heightChanged || !WorkerWaiting) SignalWorker(0, kWorkerRestart);
+    if (m.heightChanged || !gWorkerWaiting) SignalWorker(0, kWorkerRestart);
     if (HWND dlg = CareDialogWindow()) PostMessageA(dlg, kMsgPlantMoved, 0, 0);
     (void)hwnd;
 }
@@ -99,9 +99,9 @@ LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
     }
     case ZentraCodeLimit: {
         PlantGuard g;
-        if (HostPlant.record.empty()) return 0;
-        return SizeLimit(static_cast<int32_t>(lParam), ScreenWidth, ScreenHeight, Get(HostPlant, pr::minWidth),
-                         Get(HostPlant, pr::maxWidth), Get(HostPlant, pr::minHeight), Get(HostPlant, pr::maxHeight));
+        if (gHostPlant.record.empty()) return 0;
+        return SizeLimit(static_cast<int32_t>(lParam), gScreenWidth, gScreenHeight, Get(gHostPlant, pr::minWidth),
+                         Get(gHostPlant, pr::maxWidth), Get(gHostPlant, pr::minHeight), Get(gHostPlant, pr::maxHeight));
     }
     case ZentraCodeDragBegin:
         PauseWorker();
@@ -112,7 +112,7 @@ LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
         RestartHelpBalloonTimer();
         return 0;
     case ZentraCodeSamePlant:
-        return Zentra_SharedMem ? ZentraCompareFileName(Zentra_SharedMem, PlantPath) : 1;
+        return Zentra_SharedMem ? ZentraCompareFileName(Zentra_SharedMem, gPlantPath) : 1;
     case ZentraCodeOpenCare:
         OnOpenCare(hwnd);
         return 0;
@@ -128,20 +128,20 @@ LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
 }
 
 void OnTimer() {
-    if (HostPlant.record.empty()) return;
+    if (gHostPlant.record.empty()) return;
     SharedBlock* sb = Zentra_SharedMem;
     if (sb && !IsWindow(sb->listView)) {
         RECT r = GetPlantRect();
         Zentra_Rehook(&r);
     }
-    WatchDesktop(PlantWindow);
+    WatchDesktop(gPlantWindow);
     // stepPeriod is fixed for the life of the plant (nothing writes it).
-    uint32_t period = HostPlant.record.empty() ? 0 : static_cast<uint32_t>(Get(HostPlant, pr::stepPeriod));
-    if (TickDue(Pacer, period)) SignalWorker(1, kWorkerRun);
+    uint32_t period = gHostPlant.record.empty() ? 0 : static_cast<uint32_t>(Get(gHostPlant, pr::stepPeriod));
+    if (TickDue(gPacer, period)) SignalWorker(1, kWorkerRun);
 }
 
 void OnDisplayChange(LPARAM lParam) {
-    if (HostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
+    if (gHostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
     int32_t newW = LOWORD(lParam), newH = HIWORD(lParam);
     RECT old = GetPlantRect();
     // The plant stays at its fractions of the primary monitor, wherever the
@@ -151,21 +151,21 @@ void OnDisplayChange(LPARAM lParam) {
     DisplayChangePlacement d;
     {
         PlantGuard g;
-        d = ComputeDisplayChange(ToHost(old), DesktopOrigin, ScreenWidth, ScreenHeight, newOrigin, newW, newH);
-        Put(HostPlant, pr::rectLeft, d.left);
-        Put(HostPlant, pr::rectTop, d.top);
-        Put(HostPlant, pr::rectRight, d.right);
-        Put(HostPlant, pr::rectBottom, d.bottom);
-        ScreenWidth = newW;
-        ScreenHeight = newH;
-        DesktopOrigin = newOrigin;
-        PixelsPerUnit = ScreenHeight * Get(HostPlant, pr::unitHeight);
+        d = ComputeDisplayChange(ToHost(old), gDesktopOrigin, gScreenWidth, gScreenHeight, newOrigin, newW, newH);
+        Put(gHostPlant, pr::rectLeft, d.left);
+        Put(gHostPlant, pr::rectTop, d.top);
+        Put(gHostPlant, pr::rectRight, d.right);
+        Put(gHostPlant, pr::rectBottom, d.bottom);
+        gScreenWidth = newW;
+        gScreenHeight = newH;
+        gDesktopOrigin = newOrigin;
+        gPixelsPerUnit = gScreenHeight * Get(gHostPlant, pr::unitHeight);
     }
     RECT nr = ToRect(d.rect);
     {
         DisplayGuard g;
         ResizeImage(nr);
-        PlantRect = nr;
+        gPlantRect = nr;
     }
     if (CareDialogWindow() && Zentra_SharedMem) Zentra_SharedMem->activeRect = nr;
     RECT u;
@@ -175,18 +175,18 @@ void OnDisplayChange(LPARAM lParam) {
 }
 
 void OnOptionsApplied(WPARAM level) {
-    if (HostPlant.record.empty()) return;
+    if (gHostPlant.record.empty()) return;
     if (level == 1) {
         RECT old = GetPlantRect();
         UpdateRect(old);
-        int32_t cx = TruncToInt32(ScreenWidth * 0.5), cy = TruncToInt32(ScreenHeight * 0.5);
+        int32_t cx = TruncToInt32(gScreenWidth * 0.5), cy = TruncToInt32(gScreenHeight * 0.5);
         HostRect centre;
         {
             PlantGuard p;
-            centre = ScreenToView(HostRect{cx, cy, cx, cy}, DesktopOrigin);
+            centre = ScreenToView(HostRect{cx, cy, cx, cy}, gDesktopOrigin);
         }
         DisplayGuard g;
-        PlantRect = ToRect(centre);
+        gPlantRect = ToRect(centre);
     }
     ShowDrawingPlacard();
     RECT r = GetPlantRect();
@@ -208,7 +208,7 @@ void OnSaveFailing(HWND hwnd, WPARAM call, LPARAM systemError) {
         while (!system.empty() && (system.back() == '\n' || system.back() == '\r' || system.back() == ' '))
             system.pop_back();
     }
-    ShowSaveFailureNotice(hwnd, SaveFailureText(PlantPath, failure, system).c_str());
+    ShowSaveFailureNotice(hwnd, SaveFailureText(gPlantPath, failure, system).c_str());
 }
 }  // namespace
 

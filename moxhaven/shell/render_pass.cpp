@@ -23,37 +23,37 @@ void RenderPass() {
     HostOrigin origin;
     {
         PlantGuard g;
-        if (HostPlant.record.empty()) return;
-        copy = HostPlant;
-        params.screenWidth = ScreenWidth;
-        params.screenHeight = ScreenHeight;
-        params.pixelsPerUnit = PixelsPerUnit;
-        origin = DesktopOrigin;
+        if (gHostPlant.record.empty()) return;
+        copy = gHostPlant;
+        params.screenWidth = gScreenWidth;
+        params.screenHeight = gScreenHeight;
+        params.pixelsPerUnit = gPixelsPerUnit;
+        origin = gDesktopOrigin;
     }
     params.stopRequested = StopRequested;
     double scaleBefore = Get(copy, pr::plantScale);
     DisplayPair fresh;
     RenderRect rr{};
-    HDC screen = GetDC(PlantWindow);
-    int32_t result = RenderPlantToPair(copy, params, screen, CompatibilityMode != 0, fresh, rr);
-    ReleaseDC(PlantWindow, screen);
+    HDC screen = GetDC(gPlantWindow);
+    int32_t result = RenderPlantToPair(copy, params, screen, gCompatibilityMode != 0, fresh, rr);
+    ReleaseDC(gPlantWindow, screen);
     double scaleAfter = Get(copy, pr::plantScale);
     if (scaleAfter != scaleBefore) {
         // The clamp stays, unless the main thread has set a new scale
         // meanwhile (a resize), which the next render clamps anew.
         PlantGuard g;
-        if (!HostPlant.record.empty() && Get(HostPlant, pr::plantScale) == scaleBefore)
-            Put(HostPlant, pr::plantScale, scaleAfter);
+        if (!gHostPlant.record.empty() && Get(gHostPlant, pr::plantScale) == scaleBefore)
+            Put(gHostPlant, pr::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
-    // The render places the plant on the primary monitor; PlantRect is in
+    // The render places the plant on the primary monitor; gPlantRect is in
     // the desktop view's coordinates.
     const HostRect placed = ScreenToView(HostRect{rr.left, rr.top, rr.right, rr.bottom}, origin);
     FinishRender(fresh, RECT{placed.left, placed.top, placed.right, placed.bottom});
 }
 
 void FinishRender(DisplayPair& fresh, const RECT& rect) {
-    if (!PublishFinishedRender(WorkerMode)) {
+    if (!PublishFinishedRender(gWorkerMode)) {
         // Stale already: the restart pass renders anew.
         DestroyDisplayPair(fresh);
         return;

@@ -9,17 +9,17 @@
 // Renders the plant from a private copy taken under the plant lock (so the
 // renderer never reads a value the main thread is writing), writes the
 // clamped plantScale back, and publishes the new pair unless the render was
-// abandoned (WorkerMode not 0 before its last element), found nothing to
+// abandoned (gWorkerMode not 0 before its last element), found nothing to
 // draw, or a restart was asked for after its last element.  A quit asked
 // for then does not discard it.  Worker thread only.
 void RenderPass();
 
 // The end of a render that drew every element: `fresh` and `rect` become
-// the display pair and PlantRect, unless a restart asked meanwhile makes
+// the display pair and gPlantRect, unless a restart asked meanwhile makes
 // them stale (then `fresh` is destroyed).  `fresh` is emptied either way.
 void FinishRender(DisplayPair& fresh, const RECT& rect);
 
 // The render the worker runs after its growth steps: RenderPass, or a
 // stand-in that a test of the worker protocol puts here before the worker
 // starts.
-extern void (*WorkerRender)();
+extern void (*gWorkerRender)();

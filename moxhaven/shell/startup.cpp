@@ -17,7 +17,7 @@
 
 
 namespace {
-bool ShutdownStarted = false;
+bool gShutdownStarted = false;
 
 // Waits up to `ms` for `handle` (may be null) while handling the messages
 // that other threads and processes send to this thread's windows (the
@@ -32,7 +32,7 @@ void WaitHandlingSent(HANDLE handle, DWORD ms) {
 
 void ShowLoadFailure(int32_t code) {
     char text[400];
-    std::snprintf(text, sizeof text, "Corrupt or missing plant file: %s\nError Code: %d", PlantPath,
+    std::snprintf(text, sizeof text, "Corrupt or missing plant file: %s\nError Code: %d", gPlantPath,
                   static_cast<int>(code));
     MessageBoxA(nullptr, text, "Verdalux: Error", MB_ICONERROR | MB_OK);
 }
@@ -63,12 +63,12 @@ int FailRegistered(HWND hwnd) {
 
 int RunHost(HINSTANCE instance, const char* commandLine) {
     // The instance and the two settings read once at start-up.
-    AppInstance = instance;
-    ReadSettingText("ApplicationPath", ApplicationPath, sizeof ApplicationPath);
-    CompatibilityMode = ReadSettingDword("CompatibilityMode", 0);
+    gAppInstance = instance;
+    ReadSettingText("ApplicationPath", gApplicationPath, sizeof gApplicationPath);
+    gCompatibilityMode = ReadSettingDword("CompatibilityMode", 0);
     // The screen size.
-    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
     // The plant.
     int32_t loaded = LoadPlantFile(PlantPathFromCommandLine(commandLine).c_str());
     if (loaded != 0) {
@@ -80,16 +80,16 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = PlantWindowProc;
     wc.hInstance = instance;
-    wc.hIcon = PlantIcon;
+    wc.hIcon = gPlantIcon;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "VerdaluxMainWnd";
     if (!RegisterClassA(&wc)) return 1;
-    PlantWindow = CreateWindowExA(0, "VerdaluxMainWnd", "Verdalux", 0, 0, 0, 0, 0, nullptr, nullptr, instance,
+    gPlantWindow = CreateWindowExA(0, "VerdaluxMainWnd", "Verdalux", 0, 0, 0, 0, 0, nullptr, nullptr, instance,
                                   nullptr);
-    if (!PlantWindow) return 1;
-    HWND hwnd = PlantWindow;
+    if (!gPlantWindow) return 1;
+    HWND hwnd = gPlantWindow;
     // The notices' title font, at the display's DPI.
-    TitleFont = CreateTitleFont();
+    gTitleFont = CreateTitleFont();
     // A plant file newer than this program ends the host after its notice.
     if (CheckPlantVersion(hwnd)) return 1;
     // The desktop: a host started at log-on may come before it.  The wait,
@@ -100,33 +100,33 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     {
         PlantGuard g;
         // Pixels per model unit and the plant's rectangle on the screen.
-        PixelsPerUnit = Get(HostPlant, pr::unitHeight) * ScreenHeight;
-        HostRect r = RectFromFractions(Get(HostPlant, pr::rectLeft), Get(HostPlant, pr::rectTop),
-                                       Get(HostPlant, pr::rectRight), Get(HostPlant, pr::rectBottom), ScreenWidth,
-                                       ScreenHeight);
+        gPixelsPerUnit = Get(gHostPlant, pr::unitHeight) * gScreenHeight;
+        HostRect r = RectFromFractions(Get(gHostPlant, pr::rectLeft), Get(gHostPlant, pr::rectTop),
+                                       Get(gHostPlant, pr::rectRight), Get(gHostPlant, pr::rectBottom), gScreenWidth,
+                                       gScreenHeight);
         // A rectangle the host cannot hold (a damaged file) starts empty at
         // the screen's centre; the first render places the plant afresh.
-        if (!SaneRect(r, ScreenWidth, ScreenHeight)) {
-            int32_t cx = ScreenWidth / 2, cy = ScreenHeight / 2;
+        if (!SaneRect(r, gScreenWidth, gScreenHeight)) {
+            int32_t cx = gScreenWidth / 2, cy = gScreenHeight / 2;
             r = HostRect{cx, cy, cx, cy};
         }
-        r = ScreenToView(r, DesktopOrigin);
-        PlantRect = RECT{r.left, r.top, r.right, r.bottom};  // no other thread yet
+        r = ScreenToView(r, gDesktopOrigin);
+        gPlantRect = RECT{r.left, r.top, r.right, r.bottom};  // no other thread yet
         // The plant clock after the time the host was not running, the
         // random seed, and the growth steps that fell due meanwhile.
         now = static_cast<int32_t>(std::time(nullptr));
-        CatchUp c = ComputeCatchUp(Get(HostPlant, pr::clock), Get(HostPlant, pr::flags),
-                                   Get(HostPlant, pr::stepPeriod), now);
-        Put(HostPlant, pr::clock, c.clock);
-        Put(HostPlant, pr::flags, c.flags);
-        SeedRandom(HostRandom, static_cast<uint32_t>(now) + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)));
-        DueSteps = c.dueSteps;
+        CatchUp c = ComputeCatchUp(Get(gHostPlant, pr::clock), Get(gHostPlant, pr::flags),
+                                   Get(gHostPlant, pr::stepPeriod), now);
+        Put(gHostPlant, pr::clock, c.clock);
+        Put(gHostPlant, pr::flags, c.flags);
+        SeedRandom(gHostRandom, static_cast<uint32_t>(now) + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)));
+        gDueSteps = c.dueSteps;
     }
     // Claim the place on the desktop.
-    if (!Zentra_Register(hwnd, PlantPath)) return 1;
+    if (!Zentra_Register(hwnd, gPlantPath)) return 1;
     // The plant file is this host's now: a newer new file left by an earlier
     // save replaces it, an invalid or older one goes.
-    SettleLeftSave(PlantPath, PlantLeftSave);
+    SettleLeftSave(gPlantPath, gPlantLeftSave);
     // Start-up notices and the wallpaper fix.
     CheckColourDepth(hwnd);
     FixWallpaper();
@@ -135,17 +135,17 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     InitImage();
     ShowDrawingPlacard();
     // The worker's event, signalled at first.
-    std::string eventName = WorkerEventName(PlantPath);
-    WorkerEvent = CreateEventA(nullptr, TRUE, TRUE, eventName.c_str());
-    if (!WorkerEvent) return FailRegistered(hwnd);
+    std::string eventName = WorkerEventName(gPlantPath);
+    gWorkerEvent = CreateEventA(nullptr, TRUE, TRUE, eventName.c_str());
+    if (!gWorkerEvent) return FailRegistered(hwnd);
     // The worker, at idle priority.
-    WorkerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
-    if (!WorkerThread) {
-        CloseHandle(WorkerEvent);
-        WorkerEvent = nullptr;
+    gWorkerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
+    if (!gWorkerThread) {
+        CloseHandle(gWorkerEvent);
+        gWorkerEvent = nullptr;
         return FailRegistered(hwnd);
     }
-    SetThreadPriority(WorkerThread, THREAD_PRIORITY_IDLE);
+    SetThreadPriority(gWorkerThread, THREAD_PRIORITY_IDLE);
     // Show the placard, ask for the first pass, start the step timer.
     RECT r = GetPlantRect();
     Zentra_Update(&r);
@@ -172,9 +172,9 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
 
 void ShutdownHost(bool sessionEnding) {
     // Once only (also when a sent message re-enters during the waits).
-    if (ShutdownStarted || PlantWindow == nullptr) return;
-    ShutdownStarted = true;
-    HWND hwnd = PlantWindow;
+    if (gShutdownStarted || gPlantWindow == nullptr) return;
+    gShutdownStarted = true;
+    HWND hwnd = gPlantWindow;
     // Close the care dialog with OK and wait until it has gone.
     if (HWND dlg = CareDialogWindow()) {
         SendMessageA(dlg, WM_COMMAND, IDOK, 0);
@@ -184,24 +184,24 @@ void ShutdownHost(bool sessionEnding) {
     KillTimer(hwnd, kStepTimerId);
     // End the worker; repeated, because the worker sets the mode back to
     // 0 each time it wakes.
-    if (WorkerThread) {
+    if (gWorkerThread) {
         // Its last pass and save must not wait for an idle processor.
-        SetThreadPriority(WorkerThread, THREAD_PRIORITY_NORMAL);
+        SetThreadPriority(gWorkerThread, THREAD_PRIORITY_NORMAL);
         for (;;) {
             ResumeWorker();
-            InterlockedExchange(&WorkerMode, kWorkerQuit);
-            if (WorkerEvent) SetEvent(WorkerEvent);
+            InterlockedExchange(&gWorkerMode, kWorkerQuit);
+            if (gWorkerEvent) SetEvent(gWorkerEvent);
             DWORD code = 0;
-            if (!GetExitCodeThread(WorkerThread, &code) || code != STILL_ACTIVE) break;
-            WaitHandlingSent(WorkerThread, 50);
+            if (!GetExitCodeThread(gWorkerThread, &code) || code != STILL_ACTIVE) break;
+            WaitHandlingSent(gWorkerThread, 50);
         }
-        CloseHandle(WorkerThread);
-        WorkerThread = nullptr;
+        CloseHandle(gWorkerThread);
+        gWorkerThread = nullptr;
     }
     // The worker's event.
-    if (WorkerEvent) {
-        CloseHandle(WorkerEvent);
-        WorkerEvent = nullptr;
+    if (gWorkerEvent) {
+        CloseHandle(gWorkerEvent);
+        gWorkerEvent = nullptr;
     }
     // The registration, and a repaint of the plant's place on the desktop.
     if (!sessionEnding) Zentra_Unregister(hwnd);
@@ -210,8 +210,8 @@ void ShutdownHost(bool sessionEnding) {
     // Mark the clean shutdown and the time, and save the plant a last time.
     {
         PlantGuard g;
-        Put(HostPlant, pr::flags, Get(HostPlant, pr::flags) | plantflag::cleanShutdown);
-        Put(HostPlant, pr::clock, static_cast<int32_t>(std::time(nullptr)));
+        Put(gHostPlant, pr::flags, Get(gHostPlant, pr::flags) | plantflag::cleanShutdown);
+        Put(gHostPlant, pr::clock, static_cast<int32_t>(std::time(nullptr)));
     }
     SaveAtShutdown(sessionEnding);
     // The image cache gets the present picture.
@@ -219,10 +219,10 @@ void ShutdownHost(bool sessionEnding) {
     // Free the plant data, the font and the bitmaps.
     {
         PlantGuard g;
-        HostPlant = Plant{};
+        gHostPlant = Plant{};
     }
-    if (TitleFont) DeleteObject(TitleFont);
-    TitleFont = nullptr;
+    if (gTitleFont) DeleteObject(gTitleFont);
+    gTitleFont = nullptr;
     FreeDisplayBitmaps();
-    PlantWindow = nullptr;
+    gPlantWindow = nullptr;
 }

@@ -16,20 +16,20 @@ COLORREF ColourChooserCustom[16] = {};
 
 namespace uihost {
 
-HINSTANCE Instance() { return AppInstance; }
-HICON PlantIcon() { return ::PlantIcon; }
-HFONT TitleFont() { return ::TitleFont; }
-const char* PlantPath() { return ::PlantPath; }
-const char* ApplicationPath() { return ::ApplicationPath; }
+HINSTANCE Instance() { return gAppInstance; }
+HICON PlantIcon() { return ::gPlantIcon; }
+HFONT TitleFont() { return ::gTitleFont; }
+const char* PlantPath() { return ::gPlantPath; }
+const char* ApplicationPath() { return ::gApplicationPath; }
 SharedBlock* SharedMemory() { return Zentra_SharedMem; }
 
 void LockPlant() { ::LockPlant(); }
 void UnlockPlant() { ::UnlockPlant(); }
-Plant& PlantUnderLock() { return HostPlant; }
+Plant& PlantUnderLock() { return gHostPlant; }
 
 uint32_t ReadSetting(const char* name, uint32_t def) { return ReadSettingDword(name, def); }
 void WriteSetting(const char* name, uint32_t value) { WriteSettingDword(name, value); }
-void UpdateAutostart(bool on) { ::UpdateAutostart(on, ::PlantPath, ::ApplicationPath); }
+void UpdateAutostart(bool on) { ::UpdateAutostart(on, ::gPlantPath, ::gApplicationPath); }
 
 HWND CareDialog() { return OpenCareDialog.load(); }
 void SetCareDialog(HWND dlg) { OpenCareDialog.store(dlg); }

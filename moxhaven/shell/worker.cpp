@@ -1,7 +1,7 @@
 // The growth worker: runs the due growth steps, saves the plant, tells an
 // open care dialog to refresh, and renders a new image, at idle priority.
-// The main thread talks to it only through SignalWorker (DueSteps,
-// WorkerMode and the WorkerEvent) and pauses it around a drag of the plant
+// The main thread talks to it only through SignalWorker (gDueSteps,
+// gWorkerMode and the gWorkerEvent) and pauses it around a drag of the plant
 // with PauseWorker/ResumeWorker.
 //
 // Pausing: the worker is never suspended from outside.  PauseWorker raises
@@ -20,17 +20,17 @@
 #include "render_pass.h"
 #include "worker.h"
 
-volatile LONG DueSteps = 0;
-volatile LONG WorkerMode = kWorkerRun;
-volatile LONG WorkerWaiting = 0;
-HANDLE WorkerEvent = nullptr;
-HANDLE WorkerThread = nullptr;
-DWORD WorkerThreadId = 0;
-void (*WorkerRender)() = RenderPass;
-SaveRetryPolicy WorkerSaveRetryPolicy;
+volatile LONG gDueSteps = 0;
+volatile LONG gWorkerMode = kWorkerRun;
+volatile LONG gWorkerWaiting = 0;
+HANDLE gWorkerEvent = nullptr;
+HANDLE gWorkerThread = nullptr;
+DWORD gWorkerThreadId = 0;
+void (*gWorkerRender)() = RenderPass;
+SaveRetryPolicy gWorkerSaveRetryPolicy;
 
 namespace {
-volatile LONG PauseRequested = 0;
+volatile LONG gPauseRequested = 0;
 // Manual-reset event, signalled while the worker may run.
 HANDLE ResumeEvent() {
     static HANDLE e = CreateEventA(nullptr, TRUE, TRUE, nullptr);
@@ -38,7 +38,7 @@ HANDLE ResumeEvent() {
 }
 
 void WaitWhilePaused() {
-    while (PauseRequested) WaitForSingleObject(ResumeEvent(), INFINITE);
+    while (gPauseRequested) WaitForSingleObject(ResumeEvent(), INFINITE);
 }
 
 // GrowthStep calls this after every step of a batch, with the plant lock
@@ -52,9 +52,9 @@ void OnStepDone(void*, uint32_t, uint32_t) { WorkerYieldPlant(); }
 DWORD SaveAndPlanRetry(SaveRetry& retry) {
     FileFailure failure;
     const bool saved = SavePlantFile(&failure) == kSaveOk;
-    const SaveRetryStep step = NoteSaveResult(retry, WorkerSaveRetryPolicy, saved, GetTickCount());
-    if (step.tellUser && PlantWindow)
-        PostMessageA(PlantWindow, kMsgSaveFailing, static_cast<WPARAM>(failure.call),
+    const SaveRetryStep step = NoteSaveResult(retry, gWorkerSaveRetryPolicy, saved, GetTickCount());
+    if (step.tellUser && gPlantWindow)
+        PostMessageA(gPlantWindow, kMsgSaveFailing, static_cast<WPARAM>(failure.call),
                      static_cast<LPARAM>(failure.systemError));
     return step.retryInMs != 0 ? step.retryInMs : INFINITE;
 }
@@ -62,16 +62,16 @@ DWORD SaveAndPlanRetry(SaveRetry& retry) {
 
 void PauseWorker() {
     ResetEvent(ResumeEvent());
-    InterlockedExchange(&PauseRequested, 1);
+    InterlockedExchange(&gPauseRequested, 1);
 }
 
 void ResumeWorker() {
-    InterlockedExchange(&PauseRequested, 0);
+    InterlockedExchange(&gPauseRequested, 0);
     SetEvent(ResumeEvent());
 }
 
 void WorkerYieldPlant() {
-    if (!PauseRequested && !PlantLockWanted()) return;
+    if (!gPauseRequested && !PlantLockWanted()) return;
     UnlockPlant();
     WaitWhilePaused();
     // Let a waiting thread take the lock before this one takes it again.
@@ -81,22 +81,22 @@ void WorkerYieldPlant() {
 
 bool WorkerCheckpoint() {
     WaitWhilePaused();
-    return WorkerMode != kWorkerRun;
+    return gWorkerMode != kWorkerRun;
 }
 
 void SignalWorker(int32_t steps, int32_t mode) {
-    InterlockedExchangeAdd(&DueSteps, steps);
-    InterlockedExchange(&WorkerMode, mode);
-    if (WorkerEvent) SetEvent(WorkerEvent);
+    InterlockedExchangeAdd(&gDueSteps, steps);
+    InterlockedExchange(&gWorkerMode, mode);
+    if (gWorkerEvent) SetEvent(gWorkerEvent);
 }
 
 DWORD WINAPI GrowthWorkerProc(void*) {
-    WorkerThreadId = GetCurrentThreadId();
+    gWorkerThreadId = GetCurrentThreadId();
     SaveRetry retry;
     DWORD retryIn = INFINITE;
-    while (WorkerMode != kWorkerQuit) {
-        InterlockedExchange(&WorkerWaiting, 1);
-        const DWORD woke = WaitForSingleObject(WorkerEvent, retryIn);
+    while (gWorkerMode != kWorkerQuit) {
+        InterlockedExchange(&gWorkerWaiting, 1);
+        const DWORD woke = WaitForSingleObject(gWorkerEvent, retryIn);
         if (woke == WAIT_TIMEOUT) {
             // Nothing was asked for, but the last save failed: try it again.
             WaitWhilePaused();
@@ -105,27 +105,27 @@ DWORD WINAPI GrowthWorkerProc(void*) {
         }
         if (woke != WAIT_OBJECT_0) return 1;
         WaitWhilePaused();
-        LONG n = DueSteps;
+        LONG n = gDueSteps;
         if (n < 0) n = 0;
-        InterlockedExchange(&WorkerWaiting, 0);
+        InterlockedExchange(&gWorkerWaiting, 0);
         // Back to "run", except that a quit request stays: the shutdown
         // must not depend on its next signal landing inside this pass.
         for (;;) {
-            LONG m = WorkerMode;
-            if (m == kWorkerQuit || InterlockedCompareExchange(&WorkerMode, kWorkerRun, m) == m) break;
+            LONG m = gWorkerMode;
+            if (m == kWorkerQuit || InterlockedCompareExchange(&gWorkerMode, kWorkerRun, m) == m) break;
         }
         {
             PlantGuard g;
-            GrowthStep(HostPlant, HostRandom, static_cast<uint32_t>(n), OnStepDone, nullptr);
+            GrowthStep(gHostPlant, gHostRandom, static_cast<uint32_t>(n), OnStepDone, nullptr);
         }
-        InterlockedExchangeAdd(&DueSteps, -n);
+        InterlockedExchangeAdd(&gDueSteps, -n);
         retryIn = SaveAndPlanRetry(retry);
         // Sent and waited for: the care dialog folds the consumption into its
         // working copy.  The worker holds no lock here, and the main thread
         // keeps handling sent messages while it waits for the worker.
         if (HWND dlg = CareDialogWindow()) SendMessageA(dlg, kMsgCareRefresh, 0, 0);
-        if (WorkerMode == kWorkerRun) WorkerRender();
-        if (WorkerMode != kWorkerRestart) ResetEvent(WorkerEvent);
+        if (gWorkerMode == kWorkerRun) gWorkerRender();
+        if (gWorkerMode != kWorkerRestart) ResetEvent(gWorkerEvent);
     }
     // The shutdown saves once more after this, and keeps trying a while.
     SavePlantFile();

@@ -9,15 +9,15 @@
 
 #include "host_logic.h"
 
-// WorkerModeValue (host_logic.h) gives the values of WorkerMode.
-extern volatile LONG DueSteps;       // interlocked add / subtract only
-extern volatile LONG WorkerMode;     // WorkerModeValue; the latest SignalWorker wins
-extern volatile LONG WorkerWaiting;  // 1 while the worker waits for the event
-extern HANDLE WorkerEvent;           // "VerdaluxEvent_<file name>", manual reset
-extern HANDLE WorkerThread;
-extern DWORD WorkerThreadId;         // set by the worker when it starts
+// WorkerModeValue (host_logic.h) gives the values of gWorkerMode.
+extern volatile LONG gDueSteps;       // interlocked add / subtract only
+extern volatile LONG gWorkerMode;     // WorkerModeValue; the latest SignalWorker wins
+extern volatile LONG gWorkerWaiting;  // 1 while the worker waits for the event
+extern HANDLE gWorkerEvent;           // "VerdaluxEvent_<file name>", manual reset
+extern HANDLE gWorkerThread;
+extern DWORD gWorkerThreadId;         // set by the worker when it starts
 
-// DueSteps += steps; WorkerMode = mode; sets the WorkerEvent.
+// gDueSteps += steps; gWorkerMode = mode; sets the gWorkerEvent.
 void SignalWorker(int32_t steps, int32_t mode);
 
 // Pauses the worker at its next safe point (code 12, a drag begins) and lets
@@ -30,7 +30,7 @@ void ResumeWorker();
 void WorkerYieldPlant();
 // The worker's safe point outside the plant lock (between rendered
 // elements, before a pass): waits while paused; returns true when the work
-// under way is stale (WorkerMode is not 0).
+// under way is stale (gWorkerMode is not 0).
 bool WorkerCheckpoint();
 
 // True while a thread other than the worker waits for the plant lock
@@ -42,7 +42,7 @@ bool PlantLockWanted();
 // no growth step is due; after a minute of failures it posts
 // kMsgSaveFailing to the plant window once (wParam: the FileCall that
 // failed, lParam: the system error code).  Tests shorten the pauses.
-extern SaveRetryPolicy WorkerSaveRetryPolicy;
+extern SaveRetryPolicy gWorkerSaveRetryPolicy;
 constexpr UINT kMsgSaveFailing = WM_USER + 3;
 
 // The worker's thread procedure (created by the start-up): exit code 0

@@ -48,8 +48,8 @@ TEST_CASE("a plant window that cannot be made ends the start-up with exit code 1
         const int code = RunHost(self, path.c_str());
         UnhookWindowsHookEx(hook);
         CHECK(code == 1);
-        CHECK(PlantWindow == nullptr);
-        CHECK(WorkerThread == nullptr);
+        CHECK(gPlantWindow == nullptr);
+        CHECK(gWorkerThread == nullptr);
         CHECK(ZentraClientCount(Zentra_SharedMem) == before);
     }
     {
@@ -62,7 +62,7 @@ TEST_CASE("a plant window that cannot be made ends the start-up with exit code 1
         RegisterClassA(&wc);
         const int code = RunHost(self, path.c_str());
         CHECK(code == 1);
-        CHECK(PlantWindow == nullptr);
+        CHECK(gPlantWindow == nullptr);
         CHECK(ZentraClientCount(Zentra_SharedMem) == before);
     }
     DeleteFileA(path.c_str());
@@ -72,8 +72,8 @@ TEST_CASE("the plant window takes library codes only under the number it registe
     REQUIRE(Zentra_SharedMem);
     const std::string path = StartPlant();
     REQUIRE(LoadPlantFile(path.c_str()) == 0);
-    ScreenWidth = 800;
-    ScreenHeight = 600;
+    gScreenWidth = 800;
+    gScreenHeight = 600;
     ApplyToPlant([](Plant& p) {
         Put(p, pr::stepPeriod, 1);
         Put(p, pr::minWidth, 0.25);
@@ -82,13 +82,13 @@ TEST_CASE("the plant window takes library codes only under the number it registe
     REQUIRE(hwnd);
     const UINT own = ZentraMessageNumber();
     const UINT saved = Zentra_SharedMem->messageId;
-    const LONG due = DueSteps;
+    const LONG due = gDueSteps;
 
     // Another process writes the timer's number into the block: ticks must
     // still pace growth.
     Zentra_SharedMem->messageId = WM_TIMER;
     for (int i = 0; i < 3; ++i) PlantWindowProc(hwnd, WM_TIMER, kStepTimerId, 0);
-    CHECK(DueSteps - due == 3);
+    CHECK(gDueSteps - due == 3);
     // The real codes still work, whatever the block says.
     CHECK(PlantWindowProc(hwnd, own, ZentraCodeLimit, 1) == 200);
     Zentra_SharedMem->messageId = own + 1;
@@ -96,7 +96,7 @@ TEST_CASE("the plant window takes library codes only under the number it registe
     CHECK(PlantWindowProc(hwnd, own + 1, ZentraCodeLimit, 1) == 0);  // not a code: passed on
 
     Zentra_SharedMem->messageId = saved;
-    InterlockedExchangeAdd(&DueSteps, due - DueSteps);
+    InterlockedExchangeAdd(&gDueSteps, due - gDueSteps);
     DestroyWindow(hwnd);
     ApplyToPlant([](Plant& p) { p = Plant{}; });
     DeleteFileA(path.c_str());
@@ -127,7 +127,7 @@ BOOL WINAPI RefuseMove(LPCSTR, LPCSTR, DWORD) {
 }
 int32_t HostSteps() {
     PlantGuard g;
-    return Get(HostPlant, pr::stepCount);
+    return Get(gHostPlant, pr::stepCount);
 }
 }  // namespace
 
@@ -153,7 +153,7 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
     for (const Case& c : cases) {
         CAPTURE(c.call);
         REQUIRE(LoadPlantFile(path.c_str()) == 0);
-        SettleLeftSave(PlantPath, PlantLeftSave);
+        SettleLeftSave(gPlantPath, gPlantLeftSave);
         const int32_t before = HostSteps();
         ApplyToPlant([](Plant& p) { Put(p, pr::stepCount, Get(p, pr::stepCount) + 3); });
         c.fail();
@@ -166,7 +166,7 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
         // The next start.
         REQUIRE(LoadPlantFile(path.c_str()) == 0);
         CHECK(HostSteps() == (c.progressKept ? before + 3 : before));
-        SettleLeftSave(PlantPath, PlantLeftSave);
+        SettleLeftSave(gPlantPath, gPlantLeftSave);
         CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
         Plant onDisk;
         REQUIRE(LoadPlantFromPath(path, onDisk) == kLoadOk);

@@ -45,15 +45,15 @@ bool WaitUntil(const std::function<bool()>& ok, DWORD ms = 10000) {
 // Waits until the worker has been waiting for a while (its pass is over).
 bool WaitIdle() {
     return WaitUntil([] {
-        if (!WorkerWaiting || WaitForSingleObject(WorkerEvent, 0) == WAIT_OBJECT_0) return false;
+        if (!gWorkerWaiting || WaitForSingleObject(gWorkerEvent, 0) == WAIT_OBJECT_0) return false;
         Sleep(150);
-        return WorkerWaiting && WaitForSingleObject(WorkerEvent, 0) != WAIT_OBJECT_0;
+        return gWorkerWaiting && WaitForSingleObject(gWorkerEvent, 0) != WAIT_OBJECT_0;
     });
 }
 
 int32_t Steps() {
     PlantGuard g;
-    return Get(HostPlant, pr::stepCount);
+    return Get(gHostPlant, pr::stepCount);
 }
 
 std::string PlantFile() {
@@ -68,14 +68,14 @@ void StartWorker() {
     std::vector<uint8_t> bytes = MakeTestPlantFile();
     REQUIRE(WriteFileReplacing(path, bytes) == 0);
     REQUIRE(LoadPlantFile(path.c_str()) == 0);
-    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
-    PlantWindow = CreateWindowExA(0, "STATIC", "worker test", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    WorkerRender = SlowRender;
-    WorkerEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-    WorkerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
-    REQUIRE(WorkerThread);
-    SetThreadPriority(WorkerThread, THREAD_PRIORITY_IDLE);
+    gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    gPlantWindow = CreateWindowExA(0, "STATIC", "worker test", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    gWorkerRender = SlowRender;
+    gWorkerEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    gWorkerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
+    REQUIRE(gWorkerThread);
+    SetThreadPriority(gWorkerThread, THREAD_PRIORITY_IDLE);
     SignalWorker(0, kWorkerRestart);
 }
 
@@ -130,7 +130,7 @@ TEST_CASE("worker protocol") {
         CHECK(Abandoned - c.abandoned == 1);
         CHECK(Completed - c.completed == 1);
         CHECK(Steps() - c.steps == 1);
-        CHECK(DueSteps == 0);
+        CHECK(gDueSteps == 0);
     }
     {
         INFO("a timer signal during a render lets it finish; the step stays due for the next signal");
@@ -143,11 +143,11 @@ TEST_CASE("worker protocol") {
         CHECK(Abandoned == c.abandoned);
         // Either the signal came before the event was reset (a pass ran it)
         // or it is still counted.
-        CHECK(Steps() - c.steps + DueSteps == 2);
+        CHECK(Steps() - c.steps + gDueSteps == 2);
         SignalWorker(1, kWorkerRun);
         REQUIRE(WaitIdle());
         CHECK(Steps() - c.steps == 3);
-        CHECK(DueSteps == 0);
+        CHECK(gDueSteps == 0);
     }
     {
         INFO("a drag pauses growth and rendering at once, without holding the plant");
@@ -167,7 +167,7 @@ TEST_CASE("worker protocol") {
         CHECK(Steps() - c.steps == 1);
         ResumeWorker();
         REQUIRE(WaitIdle());
-        CHECK(Steps() - c.steps + DueSteps == 2);
+        CHECK(Steps() - c.steps + gDueSteps == 2);
         CHECK(Abandoned == c.abandoned);
         SignalWorker(0, kWorkerRun);
         REQUIRE(WaitIdle());
@@ -189,7 +189,7 @@ TEST_CASE("worker protocol") {
         INFO("a long catch-up batch lets the main thread in between its steps");
         Counts c = Snap();
         SignalWorker(5000, kWorkerRun);
-        REQUIRE(WaitUntil([] { return WorkerWaiting == 0; }));
+        REQUIRE(WaitUntil([] { return gWorkerWaiting == 0; }));
         CHECK(PlantLockFreeWithin(2000));
         REQUIRE(WaitIdle());
         CHECK(Steps() - c.steps == 5000);
@@ -198,7 +198,7 @@ TEST_CASE("worker protocol") {
     {
         INFO("a plant file held open by another program: the new state is kept beside it, the save is retried "
              "with growing pauses, the user is told once, and the save succeeds once the file is free");
-        WorkerSaveRetryPolicy = SaveRetryPolicy{50, 400, 1200};
+        gWorkerSaveRetryPolicy = SaveRetryPolicy{50, 400, 1200};
         MoveTimes = 0;
         gSys.MoveFileExA = TimedMove;
         HANDLE held = CreateFileA(PlantFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -208,7 +208,7 @@ TEST_CASE("worker protocol") {
         int told = 0;
         auto drain = [&] {
             MSG m;
-            while (PeekMessageA(&m, PlantWindow, kMsgSaveFailing, kMsgSaveFailing, PM_REMOVE)) {
+            while (PeekMessageA(&m, gPlantWindow, kMsgSaveFailing, kMsgSaveFailing, PM_REMOVE)) {
                 ++told;
                 CHECK(m.wParam == static_cast<WPARAM>(FileCall::move));
                 // Windows says sharing violation, Wine access denied.
@@ -238,7 +238,7 @@ TEST_CASE("worker protocol") {
         CHECK(MoveAt[3] - MoveAt[2] >= 190);
         CHECK(MoveAt[4] - MoveAt[3] >= 390);
         ResetSysCalls();
-        WorkerSaveRetryPolicy = SaveRetryPolicy{};
+        gWorkerSaveRetryPolicy = SaveRetryPolicy{};
         REQUIRE(WaitIdle());
     }
 
@@ -246,8 +246,8 @@ TEST_CASE("worker protocol") {
     // the worker ends, and the file has the clean shutdown.
     LONG completed = Completed;
     ShutdownHost(false);
-    CHECK(PlantWindow == nullptr);
-    CHECK(WorkerThread == nullptr);
+    CHECK(gPlantWindow == nullptr);
+    CHECK(gWorkerThread == nullptr);
     CHECK(Completed == completed);
     Plant p;
     REQUIRE(LoadPlantFromPath(PlantFile(), p) == 0);

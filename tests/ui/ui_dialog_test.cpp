@@ -45,7 +45,7 @@ bool WaitDone(volatile LONG* done, int ms = 3000) {
 
 void ResetPlant(uint32_t flags = plantflag::autoCareAllowed | plantflag::welcomeShown) {
     PlantGuard g;
-    Plant& p = HostPlant;
+    Plant& p = gHostPlant;
     p.record.assign(pr::fixedEnd, 0);
     Put(p, pr::stepPeriod, 3600);
     Put(p, pr::stepCount, 25);
@@ -76,7 +76,7 @@ void ResetPlant(uint32_t flags = plantflag::autoCareAllowed | plantflag::welcome
 template <class F>
 typename F::type Rec(F f) {
     PlantGuard g;
-    return Get(HostPlant, f);
+    return Get(gHostPlant, f);
 }
 
 void SetDword(const char* key, const char* name, DWORD v) {
@@ -118,13 +118,13 @@ void SetUpHost() {
     static bool done = false;
     if (done) return;
     done = true;
-    AppInstance = GetModuleHandleA(nullptr);
-    PlantIcon = LoadIconA(nullptr, IDI_INFORMATION);
-    TitleFont = CreateTitleFont();
-    std::strcpy(PlantPath, "C:\\Plants\\Fern.plt");
-    std::strcpy(ApplicationPath, "C:\\Verdalux-not-installed");
-    ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    gAppInstance = GetModuleHandleA(nullptr);
+    gPlantIcon = LoadIconA(nullptr, IDI_INFORMATION);
+    gTitleFont = CreateTitleFont();
+    std::strcpy(gPlantPath, "C:\\Plants\\Fern.plt");
+    std::strcpy(gApplicationPath, "C:\\Verdalux-not-installed");
+    gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
     REQUIRE(Zentra_SharedMem != nullptr);
     HWND progman = FindWindowA("Progman", nullptr);
     REQUIRE(progman != nullptr);
@@ -249,7 +249,7 @@ TEST_CASE("resources: pictures, cursor, templates and help texts") {
                         {208, 16, 16}, {209, 16, 16}, {210, 30, 20}, {211, 16, 16}, {212, 16, 16}};
     for (const Pic& p : pics) {
         CAPTURE(p.id);
-        HBITMAP b = static_cast<HBITMAP>(LoadImageA(AppInstance, MAKEINTRESOURCEA(p.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        HBITMAP b = static_cast<HBITMAP>(LoadImageA(gAppInstance, MAKEINTRESOURCEA(p.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
         REQUIRE(b != nullptr);
         DIBSECTION ds{};
         REQUIRE(GetObjectA(b, sizeof ds, &ds) == sizeof ds);
@@ -258,7 +258,7 @@ TEST_CASE("resources: pictures, cursor, templates and help texts") {
         CHECK(ds.dsBmih.biBitCount == 8);
         DeleteObject(b);
     }
-    HCURSOR hand = LoadCursorA(AppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR));
+    HCURSOR hand = LoadCursorA(gAppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR));
     REQUIRE(hand != nullptr);
     ICONINFO ii{};
     REQUIRE(GetIconInfo(hand, &ii));
@@ -274,21 +274,21 @@ TEST_CASE("resources: pictures, cursor, templates and help texts") {
 
     for (int id : {101, 102, 103, 104, 105, 106, 107, 108, 110, 112}) {
         CAPTURE(id);
-        CHECK(FindResourceA(AppInstance, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_DIALOG)) != nullptr);
+        CHECK(FindResourceA(gAppInstance, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_DIALOG)) != nullptr);
     }
 
     char text[600];
-    REQUIRE(LoadStringA(AppInstance, 1016, text, sizeof text) > 0);
+    REQUIRE(LoadStringA(gAppInstance, 1016, text, sizeof text) > 0);
     CHECK(std::string(text) == "Temperature unit\nIf this option is selected, the temperature\nin the Care Dialog is displayed in \xB0" "C.");
-    REQUIRE(LoadStringA(AppInstance, 1002, text, sizeof text) > 0);
+    REQUIRE(LoadStringA(gAppInstance, 1002, text, sizeof text) > 0);
     CHECK(std::string(text) ==
           "Remove plant\nPressing this button will remove the plant from your desktop.\nYou can restart the plant by "
           "selecting it in the Verdalux\nfolder of your Start Menu or by restarting your computer\n(if the option "
           "\"Auto start\" is enabled).");
-    REQUIRE(LoadStringA(AppInstance, 1005, text, sizeof text) > 0);
+    REQUIRE(LoadStringA(gAppInstance, 1005, text, sizeof text) > 0);
     CHECK(std::string(text).rfind("Show warning \nA warning", 0) == 0);
-    CHECK(LoadStringA(AppInstance, 1022, text, sizeof text) == 0);   // the up-down has no help
-    CHECK(LoadStringA(AppInstance, 1043, text, sizeof text) == 0);   // nor the age text
+    CHECK(LoadStringA(gAppInstance, 1022, text, sizeof text) == 0);   // the up-down has no help
+    CHECK(LoadStringA(gAppInstance, 1043, text, sizeof text) == 0);   // nor the age text
 }
 
 TEST_CASE("opening: title, taskbar, tabs, the Care page and its values") {
@@ -722,7 +722,7 @@ TEST_CASE("Remove: cancelled keeps the dialog; confirmed applies and ends the ho
     HWND confirm = WaitForWindow("#32770", "Verdalux", 3000);
     REQUIRE(confirm != nullptr);
     CHECK(TextOf(GetDlgItem(confirm, IDC_TITLE)) == "Remove Fern?");
-    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(confirm, IDC_TITLE, WM_GETFONT, 0, 0)) == TitleFont);
+    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(confirm, IDC_TITLE, WM_GETFONT, 0, 0)) == gTitleFont);
     CHECK(TextOf(GetDlgItem(confirm, IDC_MESSAGE)).rfind("Click OK to remove the plant", 0) == 0);
     // The balloons work over the confirmation too (the pointer comes over
     // the care dialog on its way there, which ends the click's button-down).
@@ -846,7 +846,7 @@ TEST_CASE("Info page: name, tips, age words refreshed, Plants... without the man
     SelectTab(dlg, 1);
     HWND info = InfoPage(dlg);
     CHECK(TextOf(GetDlgItem(info, IDC_PLANT_NAME)) == "Fern");
-    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(info, IDC_PLANT_NAME, WM_GETFONT, 0, 0)) == TitleFont);
+    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(info, IDC_PLANT_NAME, WM_GETFONT, 0, 0)) == gTitleFont);
     CHECK(TextOf(GetDlgItem(info, IDC_AGE)) == "1 day, 1 hour");
     CHECK(TextOf(GetDlgItem(info, IDC_CARE_TIPS)) ==
           "Keep the soil moist but not wet.\nFertilize once a month.\nNo direct sunlight.");
@@ -874,7 +874,7 @@ TEST_CASE("About page: version line and the link's hand cursor") {
     SelectTab(dlg, 3);
     HWND about = AboutPage(dlg);
     CHECK(TextOf(GetDlgItem(about, IDC_VERSION_TEXT)) == "Verdalux V1.30");
-    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(about, IDC_VERSION_TEXT, WM_GETFONT, 0, 0)) == TitleFont);
+    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(about, IDC_VERSION_TEXT, WM_GETFONT, 0, 0)) == gTitleFont);
     HWND link = GetDlgItem(about, IDC_LINK);
     CHECK(TextOf(link) == "www.example.com");
     CHECK((GetWindowLongA(link, GWL_STYLE) & SS_NOTIFY) != 0);
@@ -884,7 +884,7 @@ TEST_CASE("About page: version line and the link's hand cursor") {
     CURSORINFO ci{};
     ci.cbSize = sizeof ci;
     GetCursorInfo(&ci);
-    CHECK(ci.hCursor == LoadCursorA(AppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR)));
+    CHECK(ci.hCursor == LoadCursorA(gAppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR)));
     Screenshot("about_page");
     PointerAway();
     SelectTab(dlg, 0);
@@ -1073,7 +1073,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         CURSORINFO ci{};
         ci.cbSize = sizeof ci;
         GetCursorInfo(&ci);
-        CHECK(ci.hCursor == LoadCursorA(AppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR)));
+        CHECK(ci.hCursor == LoadCursorA(gAppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR)));
         Screenshot("notice_version");
         ClickControl(n, IDOK);
         CHECK(WaitDone(&done));
@@ -1104,11 +1104,11 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         OnUi([&] {
             WNDCLASSA wc{};
             wc.lpfnWndProc = DefWindowProcA;
-            wc.hInstance = AppInstance;
+            wc.hInstance = gAppInstance;
             wc.lpszClassName = "INTERNET EXPLORER_server";
             RegisterClassA(&wc);
             HWND lv = Zentra_SharedMem->listView;
-            web = CreateWindowExA(0, "INTERNET EXPLORER_server", "", WS_CHILD, 0, 0, 10, 10, lv, nullptr, AppInstance,
+            web = CreateWindowExA(0, "INTERNET EXPLORER_server", "", WS_CHILD, 0, 0, 10, 10, lv, nullptr, gAppInstance,
                                   nullptr);
         });
         REQUIRE(web != nullptr);

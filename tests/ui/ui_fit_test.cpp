@@ -293,7 +293,7 @@ std::string Ansi(const std::string& utf8) {
 
 void ResetPlant(const std::string& name, const std::string& tips, uint32_t flags = plantflag::welcomeShown) {
     PlantGuard g;
-    Plant& p = HostPlant;
+    Plant& p = gHostPlant;
     p.record.assign(pr::fixedEnd, 0);
     Put(p, pr::stepPeriod, 3600);
     Put(p, pr::stepCount, 24 * 400 + 23);   // the longest age text: "1 year, 1 month"-like
@@ -313,11 +313,11 @@ void SetUpHost() {
     static bool done = false;
     if (done) return;
     done = true;
-    AppInstance = GetModuleHandleA(nullptr);
-    PlantIcon = LoadIconA(nullptr, IDI_INFORMATION);
-    TitleFont = CreateTitleFont();
-    std::strcpy(PlantPath, "C:\\Plants\\Rock.plt");
-    std::strcpy(ApplicationPath, "C:\\Verdalux-not-installed");
+    gAppInstance = GetModuleHandleA(nullptr);
+    gPlantIcon = LoadIconA(nullptr, IDI_INFORMATION);
+    gTitleFont = CreateTitleFont();
+    std::strcpy(gPlantPath, "C:\\Plants\\Rock.plt");
+    std::strcpy(gApplicationPath, "C:\\Verdalux-not-installed");
     ResetPlant("Rock & Roll", "Keep the soil moist.");
     StartUiThread();
 }
