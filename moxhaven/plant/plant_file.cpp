@@ -373,14 +373,66 @@ void PlantFileBlocks(const Plant& p, std::span<const uint8_t>& record, std::span
     elements = std::span<const uint8_t>(p.elements.data(), bytes);
 }
 
-int32_t SavePlantToPath(const std::string& path, const Plant& p) {
+int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* failure) {
     std::span<const uint8_t> record, elements;
     PlantFileBlocks(p, record, elements);
-    return WritePiecesReplacing(path, record, elements);
+    return WritePiecesReplacing(path, record, elements, failure, true);
 }
 
-int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
-    return WritePiecesReplacing(path, bytes, {});
+int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes, FileFailure* failure) {
+    return WritePiecesReplacing(path, bytes, {}, failure, false);
+}
+
+const char* FileCallName(FileCall call) {
+    switch (call) {
+    case FileCall::none: return "none";
+    case FileCall::open: return "open";
+    case FileCall::size: return "size";
+    case FileCall::read: return "read";
+    case FileCall::create: return "create";
+    case FileCall::write: return "write";
+    case FileCall::flush: return "flush";
+    case FileCall::close: return "close";
+    case FileCall::move: return "move";
+    case FileCall::remove: return "remove";
+    }
+    return "none";
+}
+
+std::string NewFilePath(const std::string& path) { return path + ".new"; }
+
+LeftSave InspectLeftSave(const std::string& path) {
+    const std::string fresh = NewFilePath(path);
+    uint64_t freshTime = 0, plantTime = 0;
+    if (!FileWriteTime(fresh, freshTime)) return LeftSave::none;
+    Plant probe;
+    const int32_t loaded = LoadPlantFromPath(fresh, probe);
+    if (loaded == kLoadMissing) return LeftSave::unreadable;
+    if (loaded != kLoadOk) return LeftSave::invalid;
+    // A plant file that is gone counts as older than anything.
+    if (!FileWriteTime(path, plantTime) || freshTime >= plantTime) return LeftSave::newer;
+    return LeftSave::older;
+}
+
+SaveRecovery SettleLeftSave(const std::string& path, LeftSave found, FileFailure* failure) {
+    const std::string fresh = NewFilePath(path);
+    switch (found) {
+    case LeftSave::none:
+        return SaveRecovery::nothing;
+    case LeftSave::unreadable:
+        return SaveRecovery::failed;
+    case LeftSave::newer:
+        return MoveReplacing(fresh, path, failure) ? SaveRecovery::takenOver : SaveRecovery::useNewFile;
+    case LeftSave::invalid:
+    case LeftSave::older:
+        if (!RemoveFile(fresh, failure)) return SaveRecovery::failed;
+        return found == LeftSave::invalid ? SaveRecovery::removedInvalid : SaveRecovery::removedOlder;
+    }
+    return SaveRecovery::nothing;
+}
+
+SaveRecovery RecoverInterruptedSave(const std::string& path, FileFailure* failure) {
+    return SettleLeftSave(path, InspectLeftSave(path), failure);
 }
 
 std::vector<uint8_t> SerializePlant(const Plant& p) {

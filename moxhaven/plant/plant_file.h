@@ -77,22 +77,98 @@ struct PlantFileSource {
 int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string* reason = nullptr);
 
 // Platform file layer --------------------------------------------------------
+// Which call of a file operation failed, and the system's own error code for
+// it (GetLastError on Windows, errno elsewhere), so that a caller can tell
+// the user what went wrong and a test can check it.
+enum class FileCall : uint8_t {
+    none = 0,
+    open,    // opening an existing file for reading
+    size,    // asking its size
+    read,
+    create,  // creating the new file beside the target
+    write,
+    flush,   // forcing the written bytes to disk
+    close,
+    move,    // replacing the target with the new file
+    remove,  // deleting a file
+};
+struct FileFailure {
+    FileCall call = FileCall::none;
+    uint32_t systemError = 0;
+};
+// "open", "write", ... ("none" for FileCall::none).
+const char* FileCallName(FileCall call);
+
 // Loads the plant file at `path` (20 attempts 500 ms apart when it cannot be
-// opened).  Results as above.
-int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reason = nullptr);
+// opened).  Results as above; `failure` (if given) names the call that
+// failed when the file could not be opened or read.
+int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reason = nullptr,
+                          FileFailure* failure = nullptr);
 
 // Writes the plant to `path` through a new file beside it that replaces the
-// plant file only when every write succeeded.  Results as above.
-int32_t SavePlantToPath(const std::string& path, const Plant& p);
+// plant file only when every write succeeded.  Results as above.  When only
+// the replacing fails (another program holds the plant file open), the
+// complete new file stays beside it: it holds the newest state, and the
+// next start takes it over (RecoverInterruptedSave).
+int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* failure = nullptr);
 
 // Writes `bytes` to `path` through a temporary file beside it, replacing the
-// target only after everything was written (shared by the tools).
-int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes);
+// target only after everything was written (shared by the tools and the
+// image cache).  On any failure the temporary file is deleted.
+int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes, FileFailure* failure = nullptr);
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// Reads a whole file; false when it cannot be opened or read, or when it is
+// larger than `maxSize` bytes (reported as a failed size call with no
+// system error).
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, FileFailure* failure = nullptr,
+                   uint64_t maxSize = UINT64_MAX);
 
 // Writes `a` then `b` to "<path>.new", flushes it to disk and moves it over
-// `path`; on any failure the new file is deleted and `path` is untouched.
-// Returns 0, kSaveCannotCreate or kSaveWriteFailed.
-int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b);
+// `path`.  On a failure before the move the new file is deleted and `path`
+// is untouched.  When the move fails, the new file is deleted too, unless
+// `keepUnmoved` is set: then the complete new file stays for
+// RecoverInterruptedSave.  Returns 0, kSaveCannotCreate or kSaveWriteFailed.
+int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b,
+                             FileFailure* failure = nullptr, bool keepUnmoved = false);
+
+// The new file a save writes beside `path`.
+std::string NewFilePath(const std::string& path);
+
+// Small file operations of the platform layer.  The last time `path` was
+// written, in the platform's own ticks (only compared with another such
+// time); false when it does not exist.
+bool FileWriteTime(const std::string& path, uint64_t& ticks);
+// Moves `from` over `to` (replacing it) and makes the move durable.
+bool MoveReplacing(const std::string& from, const std::string& to, FileFailure* failure = nullptr);
+// Deletes `path`; a file that does not exist counts as deleted.
+bool RemoveFile(const std::string& path, FileFailure* failure = nullptr);
+
+// A "<path>.new" left by a save that did not finish (the host was killed,
+// or the plant file could not be replaced), as found before the plant file
+// is loaded.  A save never leaves an older state in place of a newer good
+// one: only a complete, valid new file that is not older than the plant
+// file counts as newer.
+enum class LeftSave : uint8_t {
+    none,        // no "<path>.new"
+    invalid,     // not a whole, loadable plant (a save cut short)
+    older,       // loadable, but older than the plant file (left from before its last save)
+    newer,       // loadable and at least as new as the plant file: the state to go on with
+    unreadable,  // there, but it cannot be opened (another program holds it): left alone
+};
+// Looks at "<path>.new" without changing anything.
+LeftSave InspectLeftSave(const std::string& path);
+
+// What settling a left save did.
+enum class SaveRecovery : uint8_t {
+    nothing,         // nothing to do
+    removedInvalid,  // an invalid new file: deleted
+    removedOlder,    // an older one: deleted
+    takenOver,       // a newer one: moved over the plant file
+    useNewFile,      // a newer one that could not replace the plant file: load "<path>.new" itself
+    failed,          // a stray file that could not be deleted or read; the plant file is untouched
+};
+// Acts on what InspectLeftSave found: deletes an invalid or older new file,
+// moves a newer one over the plant file.
+SaveRecovery SettleLeftSave(const std::string& path, LeftSave found, FileFailure* failure = nullptr);
+// Both in one (for a program that is the only user of the file).
+SaveRecovery RecoverInterruptedSave(const std::string& path, FileFailure* failure = nullptr);

@@ -45,8 +45,10 @@
 #include <string>
 
 #include "../growth/random.h"
+#include "../plant/plant_file.h"
 #include "../plant/plant_record.h"
 #include "host_logic.h"
+#include "worker.h"
 
 // ---------------------------------------------------------------------------
 // Start-up values.
@@ -80,14 +82,6 @@ struct PlantGuard {
     PlantGuard& operator=(const PlantGuard&) = delete;
 };
 
-// The worker's safe point between growth steps (it holds the plant lock):
-// gives the lock to a waiting main thread, and waits there while paused.
-void WorkerYieldPlant();
-// The worker's safe point outside the plant lock (between rendered
-// elements, before a pass): waits while paused; returns true when the work
-// under way is stale (WorkerMode is not 0).
-bool WorkerCheckpoint();
-
 // Runs `fn(HostPlant)` under the plant lock: the values it writes reach the
 // record together, before the worker's next growth step.
 template <class Fn>
@@ -106,27 +100,6 @@ struct DisplayGuard {
     DisplayGuard& operator=(const DisplayGuard&) = delete;
 };
 
-// ---------------------------------------------------------------------------
-// Worker protocol.
-enum WorkerModeValue : LONG {
-    kWorkerRun = 0,       // after the growth steps, render, then wait
-    kWorkerRestart = 1,   // stale work: stop a render, run a new pass at once
-    kWorkerQuit = 2,      // stop a render, save, end
-};
-extern volatile LONG DueSteps;       // interlocked add / subtract only
-extern volatile LONG WorkerMode;     // WorkerModeValue; the latest SignalWorker wins
-extern volatile LONG WorkerWaiting;  // 1 while the worker waits for the event
-extern HANDLE WorkerEvent;           // "VerdaluxEvent_<file name>", manual reset
-extern HANDLE WorkerThread;
-
-// DueSteps += steps; WorkerMode = mode; sets the WorkerEvent.
-void SignalWorker(int32_t steps, int32_t mode);
-
-// Pauses the worker at its next safe point (code 12, a drag begins) and lets
-// it go on (code 13).  Pausing does not wait for the worker to arrive.
-void PauseWorker();
-void ResumeWorker();
-
 // Saves the plant and ends the host's worker, timer and registration; runs
 // once (a second call does nothing).
 void ShutdownHost(bool sessionEnding);
@@ -138,12 +111,20 @@ constexpr UINT_PTR kStepTimerId = 4096;
 constexpr UINT kMsgOptionsApplied = WM_USER + 1;  // 1025, posted by the care dialog on OK
 
 // ---------------------------------------------------------------------------
-// Plant file.  LoadPlantFile copies `path` into PlantPath, loads the plant
+// Plant file.  LoadPlantFile copies `path` into PlantPath, looks at a new
+// file that an earlier save left beside it (InspectLeftSave: a complete,
+// newer one holds the state to go on with), loads the plant
 // into HostPlant and its icon into PlantIcon; 0 or the loader's error code.
 int32_t LoadPlantFile(const char* path);
+// What LoadPlantFile found beside the plant file; the start-up settles it
+// (SettleLeftSave) once the host is registered.
+extern LeftSave PlantLeftSave;
 // Stores PlantRect as fractions of the screen and saves HostPlant to
-// PlantPath (takes the plant lock while it serialises).
-int32_t SavePlantFile();
+// PlantPath (takes the plant lock while it serialises).  0, or the
+// writer's result with `failure` (if given) naming the call that failed.
+// When only replacing the plant file failed, the complete new file stays
+// beside it for the next start.
+int32_t SavePlantFile(FileFailure* failure = nullptr);
 
 // ---------------------------------------------------------------------------
 // Settings store (registry, HKCU\Software\Tarnwick\Verdalux).  Reads leave
@@ -154,9 +135,10 @@ void WriteSettingDword(const char* name, uint32_t value);
 // buf unchanged when missing.
 bool ReadSettingText(const char* name, char* buf, uint32_t size);
 
-// Autostart entry of this plant under HKCU\...\CurrentVersion\Run: written
-// when `on`, deleted otherwise.
-void UpdateAutostart(bool on);
+// Autostart entry of the plant file `plantPath` under
+// HKCU\...\CurrentVersion\Run, starting the host from `applicationPath`:
+// written when `on`, deleted otherwise.
+void UpdateAutostart(bool on, const char* plantPath, const char* applicationPath);
 
 // Replaces a missing or "(None)" wallpaper by "Verdalux" and broadcasts the
 // change.
@@ -170,5 +152,3 @@ void ResizeImage(const RECT& r);
 // PlantRect about its centre when they are smaller than the placard.
 void ShowDrawingPlacard();
 
-// The worker's thread procedure (created by the start-up).
-DWORD WINAPI GrowthWorkerProc(void*);

@@ -106,3 +106,54 @@ bool WallpaperNeedsFix(bool present, const char* data, uint32_t size) {
 std::string WorkerEventName(const std::string& plantPath) {
     return "VerdaluxEvent_" + FileNameTail(plantPath);
 }
+
+bool PublishFinishedRender(int32_t workerMode) { return workerMode != kWorkerRestart; }
+
+SaveRetryStep NoteSaveResult(SaveRetry& r, const SaveRetryPolicy& policy, bool saved, uint32_t nowMs) {
+    if (saved) {
+        r = SaveRetry{};
+        return SaveRetryStep{0, false};
+    }
+    if (!r.failing) {
+        r.failing = true;
+        r.firstFailureMs = nowMs;
+        r.pauseMs = policy.firstPauseMs;
+    } else {
+        r.pauseMs = r.pauseMs > policy.longestPauseMs / 2 ? policy.longestPauseMs : r.pauseMs * 2;
+    }
+    if (r.pauseMs == 0) r.pauseMs = 1;
+    bool tell = !r.told && nowMs - r.firstFailureMs >= policy.tellAfterMs;
+    if (tell) r.told = true;
+    return SaveRetryStep{r.pauseMs, tell};
+}
+
+std::string SaveFailureText(const std::string& plantPath, const FileFailure& failure, const std::string& systemText) {
+    std::string why;
+    switch (failure.call) {
+    case FileCall::move:
+        why = "The plant file is in use by another program, so it could not be replaced.";
+        break;
+    case FileCall::create:
+        why = "A new copy of the plant file could not be created next to it.";
+        break;
+    default:
+        why = "Writing the new copy of the plant file failed.";
+        break;
+    }
+    std::string text = "Your plant could not be saved to its file:\n" + plantPath + "\n\n" + why;
+    if (!systemText.empty()) text += "\n(" + systemText + ")";
+    text +=
+        "\n\nYour plant goes on growing and Verdalux keeps trying to save it. Please close any program that "
+        "may be using this file (for example a backup program or a virus scanner), and make sure that the "
+        "disk is not full and the folder is not write-protected.";
+    if (failure.call == FileCall::move)
+        text += " If Verdalux is closed meanwhile, it keeps the newest state in \"" + FileNameTail(plantPath) +
+                ".new\" beside the plant file and takes it over at the next start.";
+    return text;
+}
+
+std::string PlantPathFromCommandLine(const char* commandLine) {
+    std::string path = commandLine ? commandLine : "";
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+    return path;
+}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "../plant/plant_file.h"
+
 struct HostRect {
     int32_t left, top, right, bottom;
 };
@@ -79,5 +81,49 @@ std::string AutostartCommand(const std::string& applicationPath, const std::stri
 // terminating zero) needs the fix: missing, empty or starting with "(".
 bool WallpaperNeedsFix(bool present, const char* data, uint32_t size);
 
+// The plant path of the host's command line: all of it, without one pair
+// of double quotes around the whole (a Windows path cannot hold '"', so
+// both `Moxhaven.exe C:\a b\x.plt` and `Moxhaven.exe "C:\a b\x.plt"` work).
+std::string PlantPathFromCommandLine(const char* commandLine);
+
 // The name of the desktop event of a plant: "VerdaluxEvent_<file name>".
 std::string WorkerEventName(const std::string& plantPath);
+
+// The worker's mode word: what the worker is to do with the pass under way.
+enum WorkerModeValue : int32_t {
+    kWorkerRun = 0,       // after the growth steps, render, then wait
+    kWorkerRestart = 1,   // stale work: stop a render, run a new pass at once
+    kWorkerQuit = 2,      // stop a render, save, end
+};
+
+// Whether a render that has drawn every element is published, given the
+// mode at its end.  A restart makes it stale (the next pass renders anew);
+// a quit does not (no render follows, and the image cache at shutdown
+// should get this picture, not an older one).
+bool PublishFinishedRender(int32_t workerMode);
+
+// Saving the plant when the file cannot be written (another program holds
+// it open, the disk is full): the worker tries again after growing pauses,
+// and tells the user once when saving has failed for `tellAfterMs`.
+struct SaveRetryPolicy {
+    uint32_t firstPauseMs = 1000;
+    uint32_t longestPauseMs = 30000;
+    uint32_t tellAfterMs = 60000;
+};
+struct SaveRetry {
+    bool failing = false;     // the last save failed
+    bool told = false;        // the user has been told about this run of failures
+    uint32_t firstFailureMs = 0;
+    uint32_t pauseMs = 0;     // the pause before the next attempt
+};
+struct SaveRetryStep {
+    uint32_t retryInMs;  // 0: no attempt pending (the last save worked)
+    bool tellUser;       // tell the user now (once per run of failures)
+};
+// Notes the outcome of a save at `nowMs` (a millisecond tick count that may
+// wrap) and says when to try again and whether to tell the user.
+SaveRetryStep NoteSaveResult(SaveRetry& r, const SaveRetryPolicy& policy, bool saved, uint32_t nowMs);
+
+// The words of the save-failure notice: which file, why (`failure`, with
+// the system's own text for its error code), and what the user can do.
+std::string SaveFailureText(const std::string& plantPath, const FileFailure& failure, const std::string& systemText);

@@ -20,6 +20,7 @@ uint32_t CompatibilityMode = 0;
 Plant HostPlant;
 RandomState HostRandom;
 RECT PlantRect = {0, 0, 0, 0};
+LeftSave PlantLeftSave = LeftSave::none;
 
 namespace {
 // Both locks are made before any thread exists (static initialisation of
@@ -41,7 +42,6 @@ HostLocks& Locks() {
 // Threads other than the worker that wait for the plant lock; the worker
 // lets the lock go between growth steps while this is not 0.
 static volatile LONG PlantLockWaiters = 0;
-DWORD WorkerThreadId = 0;
 
 void LockPlant() {
     if (GetCurrentThreadId() == WorkerThreadId) {
@@ -86,8 +86,15 @@ int32_t LoadPlantFile(const char* path) {
     // there (the file then usually does not exist and loading fails).
     std::strncpy(PlantPath, path ? path : "", sizeof PlantPath - 1);
     PlantPath[sizeof PlantPath - 1] = '\0';
+    // A save that was cut short, or that could not replace the plant file,
+    // may have left its new file beside it: the host goes on with the newest
+    // complete state.  The files themselves are put in order only once this
+    // host has its place on the desktop (SettleLeftSave), so that a second
+    // start of a running plant never touches the running host's new file.
+    PlantLeftSave = InspectLeftSave(PlantPath);
+    const std::string from = PlantLeftSave == LeftSave::newer ? NewFilePath(PlantPath) : std::string(PlantPath);
     Plant loaded;
-    int32_t r = LoadPlantFromPath(PlantPath, loaded);
+    int32_t r = LoadPlantFromPath(from, loaded);
     if (r != kLoadOk) return r;
     {
         PlantGuard g;
@@ -97,7 +104,7 @@ int32_t LoadPlantFile(const char* path) {
     return 0;
 }
 
-int32_t SavePlantFile() {
+int32_t SavePlantFile(FileFailure* failure) {
     RECT r = GetPlantRect();
     std::vector<uint8_t> bytes;
     {
@@ -106,5 +113,6 @@ int32_t SavePlantFile() {
         StorePlantRect(HostPlant, r.left, r.top, r.right, r.bottom, ScreenWidth, ScreenHeight);
         bytes = SerializePlant(HostPlant);
     }
-    return WriteFileReplacing(PlantPath, bytes);
+    // Kept when only the move fails: the next start takes it over.
+    return WritePiecesReplacing(PlantPath, bytes, {}, failure, true);
 }

@@ -4,6 +4,8 @@
 // log-on, and opens and closes the care dialog.
 #include <windows.h>
 
+#include <string>
+
 #include "../../zentra/zentra.h"
 #include "display.h"
 #include "../ui/ui.h"
@@ -45,7 +47,7 @@ void OnCareClosed() {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb) return;
     sb->activeHost = nullptr;
-    if (HWND lv = sb->listView) SendMessageA(lv, sb->messageId, ZentraCodeClearOutline, 0);
+    if (HWND lv = sb->listView) SendMessageA(lv, ZentraMessageNumber(), ZentraCodeClearOutline, 0);
     SetRectEmpty(&sb->activeRect);
 }
 
@@ -182,11 +184,31 @@ void OnOptionsApplied(WPARAM level) {
     UpdateRect(r);
     SignalWorker(0, kWorkerRestart);
 }
+
+// The worker could not save the plant for a minute: tell the user, in words.
+void OnSaveFailing(HWND hwnd, WPARAM call, LPARAM systemError) {
+    FileFailure failure{static_cast<FileCall>(call), static_cast<uint32_t>(systemError)};
+    std::string system;
+    char* text = nullptr;
+    if (failure.systemError != 0 &&
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, failure.systemError, 0, reinterpret_cast<char*>(&text), 0, nullptr) != 0 &&
+        text) {
+        system = text;
+        LocalFree(text);
+        while (!system.empty() && (system.back() == '\n' || system.back() == '\r' || system.back() == ' '))
+            system.pop_back();
+    }
+    ShowSaveFailureNotice(hwnd, SaveFailureText(PlantPath, failure, system).c_str());
+}
 }  // namespace
 
 LRESULT CALLBACK PlantWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    SharedBlock* sb = Zentra_SharedMem;
-    if (sb && sb->messageId != 0 && msg == sb->messageId) return OnLibraryCode(hwnd, wParam, lParam);
+    // The number this process registered itself: the shared block's copy can
+    // be written by any process, and must not turn another message (a timer
+    // tick, say) into a library code.
+    const UINT libraryMessage = ZentraMessageNumber();
+    if (libraryMessage != 0 && msg == libraryMessage) return OnLibraryCode(hwnd, wParam, lParam);
     switch (msg) {
     case WM_CLOSE:
     case WM_DESTROY:
@@ -206,6 +228,9 @@ LRESULT CALLBACK PlantWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         return 0;
     case kMsgOptionsApplied:
         OnOptionsApplied(wParam);
+        return 0;
+    case kMsgSaveFailing:
+        OnSaveFailing(hwnd, wParam, lParam);
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -43,7 +43,7 @@ void RenderPass() {
             Put(HostPlant, pr::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
-    if (WorkerMode != kWorkerRun) {
+    if (!PublishFinishedRender(WorkerMode)) {
         // Stale already: the restart pass renders anew.
         DestroyDisplayPair(fresh);
         return;

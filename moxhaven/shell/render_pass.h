@@ -5,7 +5,9 @@
 // Renders the plant from a private copy taken under the plant lock (so the
 // renderer never reads a value the main thread is writing), writes the
 // clamped plantScale back, and publishes the new pair unless the render was
-// abandoned (WorkerMode not 0) or found nothing to draw.  Worker thread only.
+// abandoned (WorkerMode not 0 before its last element), found nothing to
+// draw, or a restart was asked for after its last element.  A quit asked
+// for then does not discard it.  Worker thread only.
 void RenderPass();
 
 // The render the worker runs after its growth steps: RenderPass, or a

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "../win/sys_calls.h"
 #include "host.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\R
 HKEY OpenCreated(const char* path) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, const_cast<char*>("Verdalux"), 0, KEY_ALL_ACCESS,
+    if (gSys.RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, const_cast<char*>("Verdalux"), 0, KEY_ALL_ACCESS,
                         nullptr, &key, &disposition) != ERROR_SUCCESS)
         return nullptr;
     return key;
@@ -27,8 +28,8 @@ uint32_t ReadSettingDword(const char* name, uint32_t def) {
     if (!key) return def;
     // The type is not looked at; only a value of exactly four bytes is taken.
     DWORD value = 0, size = sizeof value;
-    LONG r = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
+    LONG r = gSys.RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    gSys.RegCloseKey(key);
     return r == ERROR_SUCCESS && size == sizeof value ? value : def;
 }
 
@@ -36,8 +37,8 @@ void WriteSettingDword(const char* name, uint32_t value) {
     HKEY key = OpenCreated(kSettingsKey);
     if (!key) return;
     DWORD v = value;
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
-    RegCloseKey(key);
+    gSys.RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    gSys.RegCloseKey(key);
 }
 
 bool ReadSettingText(const char* name, char* buf, uint32_t size) {
@@ -48,8 +49,8 @@ bool ReadSettingText(const char* name, char* buf, uint32_t size) {
     // terminator still ends in a zero within `size` bytes.
     std::string tmp(size, '\0');
     DWORD got = size;
-    LONG r = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(tmp.data()), &got);
-    RegCloseKey(key);
+    LONG r = gSys.RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(tmp.data()), &got);
+    gSys.RegCloseKey(key);
     if (r != ERROR_SUCCESS) return false;
     if (got > size) got = size;
     std::size_t n = 0;
@@ -59,48 +60,48 @@ bool ReadSettingText(const char* name, char* buf, uint32_t size) {
     return true;
 }
 
-void UpdateAutostart(bool on) {
+void UpdateAutostart(bool on, const char* plantPath, const char* applicationPath) {
     HKEY key = OpenCreated(kRunKey);
     if (!key) return;
-    std::string name = AutostartValueName(PlantPath);
+    std::string name = AutostartValueName(plantPath);
     if (on) {
-        std::string data = AutostartCommand(ApplicationPath, PlantPath);
-        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+        std::string data = AutostartCommand(applicationPath, plantPath);
+        gSys.RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                        static_cast<DWORD>(data.size() + 1));
     } else {
-        RegDeleteValueA(key, name.c_str());
+        gSys.RegDeleteValueA(key, name.c_str());
     }
-    RegCloseKey(key);
+    gSys.RegCloseKey(key);
 }
 
 void FixWallpaper() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (gSys.RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
     char data[10] = {};
     DWORD size = sizeof data;
-    LONG r = RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    LONG r = gSys.RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
     // ERROR_MORE_DATA: a longer text; its first bytes are all we need.
     bool present = r == ERROR_SUCCESS || r == ERROR_MORE_DATA;
     if (r == ERROR_MORE_DATA) {
         size = sizeof data;
         std::string big;
         DWORD full = 0;
-        if (RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, nullptr, &full) == ERROR_SUCCESS && full > 0) {
+        if (gSys.RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, nullptr, &full) == ERROR_SUCCESS && full > 0) {
             big.resize(full);
-            if (RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, reinterpret_cast<BYTE*>(big.data()), &full) ==
+            if (gSys.RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, reinterpret_cast<BYTE*>(big.data()), &full) ==
                 ERROR_SUCCESS)
                 memcpy(data, big.data(), full < sizeof data ? full : sizeof data);
         }
     }
     if (size > sizeof data) size = sizeof data;
     if (!WallpaperNeedsFix(present, data, size)) {
-        RegCloseKey(key);
+        gSys.RegCloseKey(key);
         return;
     }
     static const char kValue[] = "Verdalux";
-    RegSetValueExA(key, "Wallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(kValue), sizeof kValue);
-    RegCloseKey(key);
+    gSys.RegSetValueExA(key, "Wallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(kValue), sizeof kValue);
+    gSys.RegCloseKey(key);
     static const char kWhat[] = "HKEY_CURRENT_USER\\Control Panel\\Desktop\\Wallpaper";
     SendMessageA(HWND_BROADCAST, WM_WININICHANGE, 20, reinterpret_cast<LPARAM>(kWhat));
 }

@@ -36,6 +36,22 @@ void ShowLoadFailure(int32_t code) {
     MessageBoxA(nullptr, text, "Verdalux: Error", MB_ICONERROR | MB_OK);
 }
 
+// The last save.  Another program may hold the plant file for a moment (a
+// backup or a virus scanner), so it is tried a few times, with growing
+// pauses in which sent messages are still handled; fewer when Windows is
+// ending the log-on.  If it still fails because the plant file could not be
+// replaced, the complete new file stays beside it and the next start takes
+// it over, so nothing of this run is lost.
+void SaveAtShutdown(bool sessionEnding) {
+    const int attempts = sessionEnding ? 3 : 5;
+    DWORD pause = 250;
+    for (int attempt = 1;; ++attempt) {
+        if (SavePlantFile() == kSaveOk || attempt == attempts) return;
+        WaitHandlingSent(nullptr, pause);
+        pause *= 2;
+    }
+}
+
 // Exit after a failure that follows the registration: the registration is
 // withdrawn so that the desktop does not keep asking a window that is gone.
 int FailRegistered(HWND hwnd) {
@@ -45,39 +61,40 @@ int FailRegistered(HWND hwnd) {
 }  // namespace
 
 int RunHost(HINSTANCE instance, const char* commandLine) {
-    // 1. Instance and the two start-up settings.
+    // The instance and the two settings read once at start-up.
     AppInstance = instance;
     ReadSettingText("ApplicationPath", ApplicationPath, sizeof ApplicationPath);
     CompatibilityMode = ReadSettingDword("CompatibilityMode", 0);
-    // 2. Screen size.
+    // The screen size.
     ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
-    // 3. The plant.
-    int32_t loaded = LoadPlantFile(commandLine);
+    // The plant.
+    int32_t loaded = LoadPlantFile(PlantPathFromCommandLine(commandLine).c_str());
     if (loaded != 0) {
         ShowLoadFailure(loaded);
         return 1;
     }
-    // 4. Window class.
+    // The plant window's class and the hidden window itself: without them
+    // the host has no address on the desktop, so it ends with exit code 1.
     WNDCLASSA wc = {};
     wc.lpfnWndProc = PlantWindowProc;
     wc.hInstance = instance;
     wc.hIcon = PlantIcon;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "VerdaluxMainWnd";
-    if (!RegisterClassA(&wc)) return 0;
-    // 5. The hidden plant window.
+    if (!RegisterClassA(&wc)) return 1;
     PlantWindow = CreateWindowExA(0, "VerdaluxMainWnd", "Verdalux", 0, 0, 0, 0, 0, nullptr, nullptr, instance,
                                   nullptr);
+    if (!PlantWindow) return 1;
     HWND hwnd = PlantWindow;
-    // 6. Title font.
+    // The notices' title font.
     TitleFont = CreateFontA(15, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
-    // 7. Version check.
+    // A plant file newer than this program ends the host after its notice.
     if (CheckPlantVersion(hwnd)) return 1;
     int32_t now;
     {
         PlantGuard g;
-        // 8, 9. Scale and rectangle.
+        // Pixels per model unit and the plant's rectangle on the screen.
         PixelsPerUnit = Get(HostPlant, pr::unitHeight) * ScreenHeight;
         HostRect r = RectFromFractions(Get(HostPlant, pr::rectLeft), Get(HostPlant, pr::rectTop),
                                        Get(HostPlant, pr::rectRight), Get(HostPlant, pr::rectBottom), ScreenWidth,
@@ -89,7 +106,8 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
             r = HostRect{cx, cy, cx, cy};
         }
         PlantRect = RECT{r.left, r.top, r.right, r.bottom};  // no other thread yet
-        // 10 to 12. Plant clock, random seed, due steps.
+        // The plant clock after the time the host was not running, the
+        // random seed, and the growth steps that fell due meanwhile.
         now = static_cast<int32_t>(std::time(nullptr));
         CatchUp c = ComputeCatchUp(Get(HostPlant, pr::clock), Get(HostPlant, pr::flags),
                                    Get(HostPlant, pr::stepPeriod), now);
@@ -98,20 +116,23 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         SeedRandom(HostRandom, static_cast<uint32_t>(now) + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)));
         DueSteps = c.dueSteps;
     }
-    // 13. Claim the place on the desktop.
+    // Claim the place on the desktop.
     if (!Zentra_Register(hwnd, PlantPath)) return 1;
-    // 14. Start-up notices.
+    // The plant file is this host's now: a newer new file left by an earlier
+    // save replaces it, an invalid or older one goes.
+    SettleLeftSave(PlantPath, PlantLeftSave);
+    // Start-up notices and the wallpaper fix.
     CheckColourDepth(hwnd);
     FixWallpaper();
     CheckActiveDesktop(hwnd);
-    // 15. First display bitmaps with the placard.
+    // The first display bitmaps, with the placard.
     InitImage();
     ShowDrawingPlacard();
-    // 16. Worker event, signalled at first.
+    // The worker's event, signalled at first.
     std::string eventName = WorkerEventName(PlantPath);
     WorkerEvent = CreateEventA(nullptr, TRUE, TRUE, eventName.c_str());
     if (!WorkerEvent) return FailRegistered(hwnd);
-    // 17. The worker at idle priority.
+    // The worker, at idle priority.
     WorkerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
     if (!WorkerThread) {
         CloseHandle(WorkerEvent);
@@ -119,14 +140,14 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         return FailRegistered(hwnd);
     }
     SetThreadPriority(WorkerThread, THREAD_PRIORITY_IDLE);
-    // 18 to 20. Show the placard, ask for the first pass, start the timer.
+    // Show the placard, ask for the first pass, start the step timer.
     RECT r = GetPlantRect();
     Zentra_Update(&r);
     SignalWorker(0, kWorkerRestart);
     SetTimer(hwnd, kStepTimerId, 1000, nullptr);
-    // 21. Welcome notice for a new plant.
+    // The welcome notice of a new plant.
     ShowWelcomeNotice(hwnd);
-    // 22. Message loop.
+    // The message loop.
     MSG msg = {};
     BOOL got;
     while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0) {
@@ -134,24 +155,24 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    // 23. Shutdown.
+    // Shutdown.
     ShutdownHost(false);
     return static_cast<int>(msg.wParam);
 }
 
 void ShutdownHost(bool sessionEnding) {
-    // 1. Once only (also when a sent message re-enters during the waits).
+    // Once only (also when a sent message re-enters during the waits).
     if (ShutdownStarted || PlantWindow == nullptr) return;
     ShutdownStarted = true;
     HWND hwnd = PlantWindow;
-    // 2. Close the care dialog with OK and wait until it has gone.
+    // Close the care dialog with OK and wait until it has gone.
     if (HWND dlg = CareDialogWindow()) {
         SendMessageA(dlg, WM_COMMAND, IDOK, 0);
         while (CareDialogWindow()) WaitHandlingSent(nullptr, 100);
     }
-    // 3. Timer.
+    // The step timer.
     KillTimer(hwnd, kStepTimerId);
-    // 4. End the worker; repeated, because the worker sets the mode back to
+    // End the worker; repeated, because the worker sets the mode back to
     // 0 each time it wakes.
     if (WorkerThread) {
         // Its last pass and save must not wait for an idle processor.
@@ -167,25 +188,25 @@ void ShutdownHost(bool sessionEnding) {
         CloseHandle(WorkerThread);
         WorkerThread = nullptr;
     }
-    // 5. Event.
+    // The worker's event.
     if (WorkerEvent) {
         CloseHandle(WorkerEvent);
         WorkerEvent = nullptr;
     }
-    // 6, 7. Registration and the plant's place on the desktop.
+    // The registration, and a repaint of the plant's place on the desktop.
     if (!sessionEnding) Zentra_Unregister(hwnd);
     RECT r = GetPlantRect();
     Zentra_Update(&r);
-    // 8, 9. Clean shutdown and the final save.
+    // Mark the clean shutdown and the time, and save the plant a last time.
     {
         PlantGuard g;
         Put(HostPlant, pr::flags, Get(HostPlant, pr::flags) | plantflag::cleanShutdown);
         Put(HostPlant, pr::clock, static_cast<int32_t>(std::time(nullptr)));
     }
-    SavePlantFile();
-    // 10. Image cache.
+    SaveAtShutdown(sessionEnding);
+    // The image cache gets the present picture.
     SaveImageCache();
-    // 11, 12. Plant data, font and bitmaps.
+    // Free the plant data, the font and the bitmaps.
     {
         PlantGuard g;
         HostPlant = Plant{};
@@ -193,6 +214,5 @@ void ShutdownHost(bool sessionEnding) {
     if (TitleFont) DeleteObject(TitleFont);
     TitleFont = nullptr;
     FreeDisplayBitmaps();
-    // 13.
     PlantWindow = nullptr;
 }

@@ -18,15 +18,16 @@
 #include "../ui/ui.h"
 #include "host.h"
 #include "render_pass.h"
+#include "worker.h"
 
 volatile LONG DueSteps = 0;
 volatile LONG WorkerMode = kWorkerRun;
 volatile LONG WorkerWaiting = 0;
 HANDLE WorkerEvent = nullptr;
 HANDLE WorkerThread = nullptr;
+DWORD WorkerThreadId = 0;
 void (*WorkerRender)() = RenderPass;
-extern DWORD WorkerThreadId;
-bool PlantLockWanted();
+SaveRetryPolicy WorkerSaveRetryPolicy;
 
 namespace {
 volatile LONG PauseRequested = 0;
@@ -43,6 +44,20 @@ void WaitWhilePaused() {
 // GrowthStep calls this after every step of a batch, with the plant lock
 // held by this thread.
 void OnStepDone(void*, uint32_t, uint32_t) { WorkerYieldPlant(); }
+
+// Saves the plant and plans the next attempt when that failed.  Returns
+// the time to wait for the event before trying again (INFINITE when the
+// save worked).  The user hears of it once, after a minute of failures, from
+// the main thread (a notice of the plant window).
+DWORD SaveAndPlanRetry(SaveRetry& retry) {
+    FileFailure failure;
+    const bool saved = SavePlantFile(&failure) == kSaveOk;
+    const SaveRetryStep step = NoteSaveResult(retry, WorkerSaveRetryPolicy, saved, GetTickCount());
+    if (step.tellUser && PlantWindow)
+        PostMessageA(PlantWindow, kMsgSaveFailing, static_cast<WPARAM>(failure.call),
+                     static_cast<LPARAM>(failure.systemError));
+    return step.retryInMs != 0 ? step.retryInMs : INFINITE;
+}
 }  // namespace
 
 void PauseWorker() {
@@ -77,9 +92,18 @@ void SignalWorker(int32_t steps, int32_t mode) {
 
 DWORD WINAPI GrowthWorkerProc(void*) {
     WorkerThreadId = GetCurrentThreadId();
+    SaveRetry retry;
+    DWORD retryIn = INFINITE;
     while (WorkerMode != kWorkerQuit) {
         InterlockedExchange(&WorkerWaiting, 1);
-        if (WaitForSingleObject(WorkerEvent, INFINITE) != WAIT_OBJECT_0) return 1;
+        const DWORD woke = WaitForSingleObject(WorkerEvent, retryIn);
+        if (woke == WAIT_TIMEOUT) {
+            // Nothing was asked for, but the last save failed: try it again.
+            WaitWhilePaused();
+            retryIn = SaveAndPlanRetry(retry);
+            continue;
+        }
+        if (woke != WAIT_OBJECT_0) return 1;
         WaitWhilePaused();
         LONG n = DueSteps;
         if (n < 0) n = 0;
@@ -95,7 +119,7 @@ DWORD WINAPI GrowthWorkerProc(void*) {
             GrowthStep(HostPlant, HostRandom, static_cast<uint32_t>(n), OnStepDone, nullptr);
         }
         InterlockedExchangeAdd(&DueSteps, -n);
-        SavePlantFile();
+        retryIn = SaveAndPlanRetry(retry);
         // Sent and waited for: the care dialog folds the consumption into its
         // working copy.  The worker holds no lock here, and the main thread
         // keeps handling sent messages while it waits for the worker.
@@ -103,6 +127,7 @@ DWORD WINAPI GrowthWorkerProc(void*) {
         if (WorkerMode == kWorkerRun) WorkerRender();
         if (WorkerMode != kWorkerRestart) ResetEvent(WorkerEvent);
     }
+    // The shutdown saves once more after this, and keeps trying a while.
     SavePlantFile();
     return 0;
 }

@@ -77,7 +77,7 @@ void ApplyCareDraft() {
         PostMessageA(CareOwner, kMsgOptionsApplied, static_cast<WPARAM>(Draft.changeLevel), 0);
     WriteSettingDword("ActiveDesktopWarning", Draft.ActiveDesktopWarning);
     WriteSettingDword("TempUnit", Draft.TempUnit);
-    UpdateAutostart(Draft.autoStart);
+    UpdateAutostart(Draft.autoStart, PlantPath, ApplicationPath);
 }
 
 void CloseCareDialog(HWND dlg, bool ok) {

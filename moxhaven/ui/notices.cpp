@@ -283,3 +283,7 @@ bool CareDialogMessage(MSG* msg) {
         if (w && IsDialogMessageA(w, msg)) return true;
     return false;
 }
+
+void ShowSaveFailureNotice(HWND owner, const char* text) {
+    MessageBoxA(owner, text, "Verdalux", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}

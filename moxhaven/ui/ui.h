@@ -68,3 +68,8 @@ HWND ShowWelcomeNotice(HWND owner);
 // Link control: turns a static text into a link that opens `address`.
 // Returns 0, or -1 when the link data cannot be allocated.
 int MakeLink(HWND control, const char* address);
+
+// ---------------------------------------------------------------------------
+// The plant could not be saved for a while: tells the user `text` (which
+// file, why, what to do) in a warning owned by `owner`.
+void ShowSaveFailureNotice(HWND owner, const char* text);

@@ -1,4 +1,7 @@
-// The image cache file on Windows: pixel export and import.
+// The image cache file on Windows: pixel export and import.  The file itself
+// is written and read with the plant file's safe writer and reader (a new
+// file beside it that replaces the old one only when complete; every size
+// checked), so a failed write keeps the last good cache.
 #include "image_cache_win.h"
 
 #include <windows.h>
@@ -6,9 +9,16 @@
 #include <cstring>
 #include <vector>
 
+#include "../plant/plant_file.h"
 #include "../render/image_cache.h"
 
-bool WriteImageCacheFile(const std::string& path, const DisplayPair& pair) {
+namespace {
+// A cache of a screen-sized picture is a few megabytes; anything far larger
+// is not one.
+constexpr uint64_t kMaxCacheBytes = 256u * 1024 * 1024;
+}  // namespace
+
+bool WriteImageCacheFile(const std::string& path, const DisplayPair& pair, FileFailure* failure) {
     if (!pair.imageBitmap || !pair.imageDC) return false;
     BITMAP bm = {};
     if (!GetObjectA(pair.imageBitmap, sizeof bm, &bm)) return false;
@@ -30,35 +40,16 @@ bool WriteImageCacheFile(const std::string& path, const DisplayPair& pair) {
     std::memcpy(&sizeImage, h.info.data() + 20, 4);
     if (sizeImage == 0 || sizeImage > pixels.size()) sizeImage = h.sizeImage;
     std::vector<uint8_t> file = SerializeImageCache(h, h.info, pixels, sizeImage);
-
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(f, file.data(), static_cast<DWORD>(file.size()), &written, nullptr) && written == file.size();
-    CloseHandle(f);
-    if (!ok) DeleteFileA(path.c_str());
-    return ok;
+    return WriteFileReplacing(path, file, failure) == kSaveOk;
 }
 
-bool ReadImageCacheFile(const std::string& path, HDC reference, DisplayPair& pair, bool compatibility) {
+bool ReadImageCacheFile(const std::string& path, HDC reference, DisplayPair& pair, bool compatibility,
+                        FileFailure* failure) {
     if (!pair.imageDC || !pair.maskDC) return false;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD size = GetFileSize(f, nullptr);
-    // A cache of a screen-sized picture is a few megabytes; anything far
-    // larger is not one.
-    if (size == INVALID_FILE_SIZE || size > 256u * 1024 * 1024) {
-        CloseHandle(f);
-        return false;
-    }
-    std::vector<uint8_t> buf(size, 0);
-    DWORD got = 0;
-    bool ok = size > 0 && ReadFile(f, buf.data(), size, &got, nullptr) && got == size;
-    CloseHandle(f);
+    std::vector<uint8_t> buf;
+    if (!ReadWholeFile(path, buf, failure, kMaxCacheBytes)) return false;
     ParsedImageCache c;
-    if (!ok || !ParseImageCache(buf, c)) return false;
+    if (!ParseImageCache(buf, c)) return false;
 
     HDC screen = reference ? reference : GetDC(nullptr);
     HBITMAP cached = CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(c.info.data()), CBM_INIT,

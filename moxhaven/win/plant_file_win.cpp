@@ -1,16 +1,25 @@
-// Plant file access through the Windows file functions.
+// Plant file access through the Windows file functions.  Every call goes
+// through the host's table of system calls (sys_calls.h), so that tests can
+// fail any one of them.
 #include <windows.h>
 
 #include <new>
 #include <string>
 
 #include "../plant/plant_file.h"
+#include "sys_calls.h"
 
 namespace {
 
 constexpr int kOpenAttempts = 20;
 constexpr DWORD kRetryMilliseconds = 500;
 constexpr std::size_t kChunk = 1u << 20;
+
+// Notes the call that failed and the error code it left.
+bool Failed(FileFailure* failure, FileCall call) {
+    if (failure) *failure = FileFailure{call, static_cast<uint32_t>(GetLastError())};
+    return false;
+}
 
 struct FileHandle {
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -21,103 +30,161 @@ struct FileHandle {
     ~FileHandle() { Close(); }
     bool Close() {
         bool ok = true;
-        if (h != INVALID_HANDLE_VALUE) ok = CloseHandle(h) != 0;
+        if (h != INVALID_HANDLE_VALUE) ok = gSys.CloseHandle(h) != 0;
         h = INVALID_HANDLE_VALUE;
         return ok;
     }
     bool Valid() const { return h != INVALID_HANDLE_VALUE; }
 };
 
+// A handle being read, with the place to note a failure.
+struct ReadTarget {
+    HANDLE h;
+    FileFailure* failure;
+};
+
 bool ReadHandle(void* ctx, uint8_t* dst, std::size_t n) {
-    const HANDLE h = *static_cast<HANDLE*>(ctx);
+    const ReadTarget& t = *static_cast<ReadTarget*>(ctx);
     while (n > 0) {
         const DWORD want = static_cast<DWORD>(n < kChunk ? n : kChunk);
         DWORD got = 0;
-        if (!ReadFile(h, dst, want, &got, nullptr) || got == 0) return false;
+        if (!gSys.ReadFile(t.h, dst, want, &got, nullptr)) return Failed(t.failure, FileCall::read);
+        if (got == 0) {  // the file ended early: no system error
+            if (t.failure) *t.failure = FileFailure{FileCall::read, 0};
+            return false;
+        }
         dst += got;
         n -= got;
     }
     return true;
 }
 
-bool WriteHandle(HANDLE h, const uint8_t* src, std::size_t n) {
+bool WriteHandle(HANDLE h, const uint8_t* src, std::size_t n, FileFailure* failure) {
     while (n > 0) {
         const DWORD want = static_cast<DWORD>(n < kChunk ? n : kChunk);
         DWORD put = 0;
-        if (!WriteFile(h, src, want, &put, nullptr) || put == 0) return false;
+        if (!gSys.WriteFile(h, src, want, &put, nullptr)) return Failed(failure, FileCall::write);
+        if (put == 0) {
+            if (failure) *failure = FileFailure{FileCall::write, ERROR_WRITE_FAULT};
+            return false;
+        }
         src += put;
         n -= put;
     }
     return true;
 }
 
-bool FileSize(HANDLE h, uint64_t& size) {
+bool FileSize(HANDLE h, uint64_t& size, FileFailure* failure) {
     LARGE_INTEGER li;
-    if (!GetFileSizeEx(h, &li) || li.QuadPart < 0) return false;
+    if (!gSys.GetFileSizeEx(h, &li)) return Failed(failure, FileCall::size);
+    if (li.QuadPart < 0) {
+        if (failure) *failure = FileFailure{FileCall::size, 0};
+        return false;
+    }
     size = static_cast<uint64_t>(li.QuadPart);
     return true;
+}
+
+HANDLE OpenForReading(const std::string& path) {
+    return gSys.CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
 
 // Writes the pieces to "<path>.new", flushes it and moves it over `path`.
-// The plant file itself is only replaced once everything is on disk.
-int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b) {
-    const std::string temp = path + ".new";
-    FileHandle f(CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.Valid()) return kSaveCannotCreate;
-    bool ok = WriteHandle(f.h, a.data(), a.size());
-    ok = WriteHandle(f.h, b.data(), b.size()) && ok;
-    ok = FlushFileBuffers(f.h) != 0 && ok;
-    ok = f.Close() && ok;
-    if (ok) ok = MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+// The plant file itself is only replaced once everything is on disk.  The
+// first failure is the one reported; the clean-up after it may fail too.
+int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b,
+                             FileFailure* failure, bool keepUnmoved) {
+    const std::string temp = NewFilePath(path);
+    FileFailure first;
+    FileHandle f(gSys.CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.Valid()) {
+        Failed(failure, FileCall::create);
+        return kSaveCannotCreate;
+    }
+    bool ok = WriteHandle(f.h, a.data(), a.size(), &first) && WriteHandle(f.h, b.data(), b.size(), &first);
+    if (ok && !gSys.FlushFileBuffers(f.h)) ok = Failed(&first, FileCall::flush);
+    if (!f.Close() && ok) ok = Failed(&first, FileCall::close);
+    bool written = ok;
+    if (ok && !gSys.MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        ok = Failed(&first, FileCall::move);
     if (!ok) {
-        DeleteFileA(temp.c_str());
+        // A complete new file that could not replace the plant file is the
+        // newest state: it stays when the caller wants it kept.
+        if (!(written && keepUnmoved)) gSys.DeleteFileA(temp.c_str());
+        if (failure) *failure = first;
         return kSaveWriteFailed;
     }
     return kSaveOk;
 }
 
-int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reason) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reason, FileFailure* failure) {
+    if (gSys.GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Failed(failure, FileCall::open);
         if (reason) *reason = "the file does not exist";
         return kLoadMissing;
     }
     FileHandle f;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        if (attempt > 0) Sleep(kRetryMilliseconds);
-        f.h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
+        if (attempt > 0) gSys.Sleep(kRetryMilliseconds);
+        f.h = OpenForReading(path);
         if (f.Valid()) break;
+        Failed(failure, FileCall::open);
     }
     if (!f.Valid()) {
         if (reason) *reason = "the file could not be opened";
         return kLoadMissing;
     }
+    if (failure) *failure = FileFailure{};  // an attempt before may have failed
     uint64_t size = 0;
-    if (!FileSize(f.h, size)) {
+    if (!FileSize(f.h, size, failure)) {
         if (reason) *reason = "the file size cannot be read";
         return kLoadShortFixed;
     }
-    HANDLE h = f.h;
-    PlantFileSource src{size, &ReadHandle, &h};
+    ReadTarget target{f.h, failure};
+    PlantFileSource src{size, &ReadHandle, &target};
     return LoadPlantFromSource(src, out, reason);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-    FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.Valid()) return false;
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, FileFailure* failure, uint64_t maxSize) {
+    FileHandle f(OpenForReading(path));
+    if (!f.Valid()) return Failed(failure, FileCall::open);
     uint64_t size = 0;
-    if (!FileSize(f.h, size) || size > static_cast<uint64_t>(SIZE_MAX)) return false;
+    if (!FileSize(f.h, size, failure)) return false;
+    if (size > maxSize || size > static_cast<uint64_t>(SIZE_MAX)) {
+        if (failure) *failure = FileFailure{FileCall::size, 0};
+        return false;
+    }
     try {
         std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-        HANDLE h = f.h;
-        if (!ReadHandle(&h, bytes.data(), bytes.size())) return false;
+        ReadTarget target{f.h, failure};
+        if (!ReadHandle(&target, bytes.data(), bytes.size())) return false;
         out.swap(bytes);
         return true;
     } catch (const std::bad_alloc&) {
+        if (failure) *failure = FileFailure{FileCall::read, ERROR_NOT_ENOUGH_MEMORY};
         return false;
     }
+}
+
+bool FileWriteTime(const std::string& path, uint64_t& ticks) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!gSys.GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    ticks = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+bool MoveReplacing(const std::string& from, const std::string& to, FileFailure* failure) {
+    if (gSys.MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    return Failed(failure, FileCall::move);
+}
+
+bool RemoveFile(const std::string& path, FileFailure* failure) {
+    if (gSys.DeleteFileA(path.c_str())) return true;
+    const DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return true;
+    return Failed(failure, FileCall::remove);
 }

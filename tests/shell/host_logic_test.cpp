@@ -180,3 +180,74 @@ TEST_CASE("rectangles from outside that the host refuses") {
     CHECK_FALSE(SaneRect(HostRect{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, 1024, 768));
     CHECK_FALSE(SaneRect(HostRect{1 << 20, 0, (1 << 20) + 10, 10}, 1024, 768));  // far away
 }
+
+TEST_CASE("a finished render is published unless a restart made it stale") {
+    CHECK(PublishFinishedRender(kWorkerRun));
+    CHECK(PublishFinishedRender(kWorkerQuit));  // no render follows a quit
+    CHECK_FALSE(PublishFinishedRender(kWorkerRestart));
+}
+
+TEST_CASE("save retries: growing pauses, the user told once after a minute, a success starts afresh") {
+    const SaveRetryPolicy policy;  // 1 s doubling to 30 s, tell after 60 s
+    SaveRetry r;
+    struct Attempt {
+        uint32_t at;     // ms
+        bool saved;
+        uint32_t pause;  // the pause before the next attempt
+        bool tell;
+    } attempts[] = {
+        {4000000000u, false, 1000, false},  // near the wrap of the tick count
+        {4000001000u, false, 2000, false},
+        {4000003000u, false, 4000, false},
+        {4000007000u, false, 8000, false},
+        {4000015000u, false, 16000, false},
+        {4000031000u, false, 30000, false},
+        {4000061000u, false, 30000, true},   // a minute after the first failure
+        {4000091000u, false, 30000, false},  // told once only
+        {4000121000u, true, 0, false},
+        {4000500000u, false, 1000, false},  // a new run of failures
+        {4000560000u, false, 2000, true},   // is told again after its own minute
+    };
+    for (const Attempt& a : attempts) {
+        CAPTURE(a.at);
+        SaveRetryStep s = NoteSaveResult(r, policy, a.saved, a.at);
+        CHECK(s.retryInMs == a.pause);
+        CHECK(s.tellUser == a.tell);
+    }
+}
+
+TEST_CASE("the save-failure notice says which file, why and what to do") {
+    const std::string path = "C:\\Plants\\rose.plt";
+    std::string held = SaveFailureText(path, FileFailure{FileCall::move, 32}, "The file is in use.");
+    CHECK(held.find(path) != std::string::npos);
+    CHECK(held.find("in use by another program") != std::string::npos);
+    CHECK(held.find("(The file is in use.)") != std::string::npos);
+    CHECK(held.find("virus scanner") != std::string::npos);
+    CHECK(held.find("\"rose.plt.new\"") != std::string::npos);
+    std::string full = SaveFailureText(path, FileFailure{FileCall::write, 112}, "");
+    CHECK(full.find("Writing") != std::string::npos);
+    CHECK(full.find("()") == std::string::npos);
+    CHECK(full.find(".new") == std::string::npos);  // nothing complete was kept
+    CHECK(SaveFailureText(path, FileFailure{FileCall::create, 5}, "").find("could not be created") !=
+          std::string::npos);
+}
+
+TEST_CASE("the plant path of the command line loses one pair of quotes around the whole") {
+    struct Case {
+        const char* line;
+        const char* path;
+    } cases[] = {
+        {"C:\\a b\\x.plt", "C:\\a b\\x.plt"},
+        {"\"C:\\a b\\x.plt\"", "C:\\a b\\x.plt"},
+        {"\"\"C:\\x.plt\"\"", "\"C:\\x.plt\""},  // one pair only
+        {"\"C:\\x.plt", "\"C:\\x.plt"},          // not a pair
+        {"\"", "\""},
+        {"\"\"", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.line);
+        CHECK(PlantPathFromCommandLine(c.line) == c.path);
+    }
+    CHECK(PlantPathFromCommandLine(nullptr).empty());
+}

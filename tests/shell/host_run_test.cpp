@@ -736,3 +736,117 @@ TEST_CASE("the cached image shows at start-up only with showOldImage; a damaged 
         CHECK(h.Wait() == 0);
     }
 }
+
+namespace {
+// Sets a file's last write time `secondsAgo` before now.
+void Age(const std::string& path, int secondsAgo) {
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    REQUIRE(h != INVALID_HANDLE_VALUE);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= static_cast<ULONGLONG>(secondsAgo) * 10000000ull;
+    FILETIME ft{t.LowPart, t.HighPart};
+    REQUIRE(SetFileTime(h, nullptr, nullptr, &ft));
+    CloseHandle(h);
+}
+}  // namespace
+
+TEST_CASE("a save cut short by a kill: its complete new file is taken over at start-up, a partial one removed") {
+    Desktop desk;
+    REQUIRE(desk.Start());
+    // A slow plant: no step runs during the test, so the step count shows
+    // which state the host started from.
+    std::vector<uint8_t> old = MakePlant(3600, kQuiet, Now());
+    Plant later;
+    REQUIRE(LoadPlantBytes(old, later) == kLoadOk);
+    Put(later, pr::stepCount, 40);
+    const std::vector<uint8_t> newer = SerializePlant(later);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> left;  // the new file the killed save left
+        int32_t steps;              // the state the host goes on with
+    } cases[] = {
+        {"complete", newer, 40},
+        {"cut in the middle", std::vector<uint8_t>(newer.begin(), newer.begin() + 3000), 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        std::string path = WritePlant("stray.plt", old);
+        Age(path, 120);
+        WritePlant("stray.plt.new", c.left);
+        Age(path + ".new", 60);
+        Host h;
+        StartRegistered(h, path);
+        CHECK(WaitUntil([&] { return !Exists(path + ".new"); }, 5000));
+        h.Close();
+        CHECK(h.Wait() == 0);
+        Plant p;
+        REQUIRE(ReadPlant(path, p));
+        CHECK(Get(p, pr::stepCount) == c.steps);
+        CHECK_FALSE(Exists(path + ".new"));
+    }
+}
+
+TEST_CASE("a plant file held open by another program across the shutdown loses no progress") {
+    Desktop desk;
+    REQUIRE(desk.Start());
+    std::string path = WritePlant("held.plt", MakePlant(1, kQuiet, Now()));
+    int32_t stepsAtExit = 0;
+    {
+        Host h;
+        StartRegistered(h, path);
+        Plant p;
+        REQUIRE(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) >= 1; }, 20000));
+        // A backup program opens the plant file without sharing it.
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        REQUIRE(held != INVALID_HANDLE_VALUE);
+        // Growth goes on; every save now leaves its state beside the file.
+        Plant kept;
+        CHECK(WaitUntil([&] {
+            return LoadPlantFromPath(path + ".new", kept) == kLoadOk && Get(kept, pr::stepCount) >= Get(p, pr::stepCount) + 2;
+        }, 20000));
+        h.Close();
+        CHECK(h.Wait() == 0);
+        REQUIRE(LoadPlantFromPath(path + ".new", kept) == kLoadOk);
+        CHECK((Get(kept, pr::flags) & plantflag::cleanShutdown) != 0);
+        stepsAtExit = Get(kept, pr::stepCount);
+        CloseHandle(held);
+    }
+    // The next start takes the newest state over and goes on from it.
+    Host h;
+    StartRegistered(h, path);
+    CHECK(WaitUntil([&] { return !Exists(path + ".new"); }, 5000));
+    h.Close();
+    CHECK(h.Wait() == 0);
+    Plant p;
+    REQUIRE(ReadPlant(path, p));
+    CHECK(Get(p, pr::stepCount) >= stepsAtExit);
+}
+
+TEST_CASE("a plant path in quotes, with a blank in it, starts the host") {
+    Desktop desk;
+    REQUIRE(desk.Start());
+    std::string dir = TempDir() + "\\with blank";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::string path = dir + "\\quoted.plt";
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        REQUIRE(f);
+        std::vector<uint8_t> bytes = MakePlant(3600, kQuiet, Now());
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    for (const std::string& line : {"\"" + path + "\"", path}) {
+        CAPTURE(line);
+        Host h;
+        StartRegistered(h, line);
+        h.Close();
+        CHECK(h.Wait() == 0);
+        Plant p;
+        REQUIRE(ReadPlant(path, p));
+        CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) != 0);
+    }
+}

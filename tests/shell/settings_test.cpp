@@ -8,10 +8,7 @@
 #include <string>
 
 #include "shell/host.h"
-
-// The two host values the store uses (the rest of the host is not linked).
-char PlantPath[256] = {};
-char ApplicationPath[256] = {};
+#include "win/sys_calls.h"
 
 namespace {
 const char* kKey = "Software\\Tarnwick\\Verdalux";
@@ -59,11 +56,6 @@ std::string Query(const char* key, const std::string& name, const char* type) {
     std::size_t start = out.find_first_not_of(' ', at + std::strlen(type));
     std::size_t end = out.find_first_of("\r\n", start);
     return out.substr(start, end - start);
-}
-
-void SetPath(char* dst, const std::string& v) {
-    std::strncpy(dst, v.c_str(), 255);
-    dst[255] = 0;
 }
 
 void SetWallpaper(const char* value) {
@@ -130,26 +122,21 @@ TEST_CASE("numbers and texts round trip; reg query sees what was written") {
 TEST_CASE("autostart entry: written at full length, removed, shared by equal file names") {
     std::string app = "C:\\" + std::string(252, 'a');             // 255 characters
     std::string plant = "C:\\Plants\\" + std::string(241, 'r') + ".plt";  // 255 characters
-    SetPath(ApplicationPath, app);
-    SetPath(PlantPath, plant);
     std::string name = "Verdalux: " + std::string(241, 'r') + ".plt";
-    UpdateAutostart(true);
+    UpdateAutostart(true, plant.c_str(), app.c_str());
     std::string want = "\"" + app + "\\Moxhaven.exe\" " + plant;
     CHECK(want.size() == 526);
     CHECK(Query(kRun, name, "REG_SZ") == want);
 
-    UpdateAutostart(false);
+    UpdateAutostart(false, plant.c_str(), app.c_str());
     CHECK(Query(kRun, name, "REG_SZ") == "(missing)");
-    UpdateAutostart(false);  // a missing entry is no error
+    UpdateAutostart(false, plant.c_str(), app.c_str());  // a missing entry is no error
     CHECK(Query(kRun, name, "REG_SZ") == "(missing)");
 
-    SetPath(ApplicationPath, "C:\\Verdalux");
-    SetPath(PlantPath, "C:\\One\\fern.plt");
-    UpdateAutostart(true);
-    SetPath(PlantPath, "D:\\Two\\fern.plt");
-    UpdateAutostart(true);
+    UpdateAutostart(true, "C:\\One\\fern.plt", "C:\\Verdalux");
+    UpdateAutostart(true, "D:\\Two\\fern.plt", "C:\\Verdalux");
     CHECK(Query(kRun, "Verdalux: fern.plt", "REG_SZ") == "\"C:\\Verdalux\\Moxhaven.exe\" D:\\Two\\fern.plt");
-    UpdateAutostart(false);
+    UpdateAutostart(false, "D:\\Two\\fern.plt", "C:\\Verdalux");
     CHECK(Query(kRun, "Verdalux: fern.plt", "REG_SZ") == "(missing)");
 }
 
@@ -170,4 +157,41 @@ TEST_CASE("wallpaper fix") {
         FixWallpaper();
         CHECK(Query("Control Panel\\Desktop", "Wallpaper", "REG_SZ") == c.after);
     }
+}
+
+namespace {
+LONG WINAPI DeniedCreateKey(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD) {
+    return ERROR_ACCESS_DENIED;
+}
+LONG WINAPI DeniedQuery(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD) { return ERROR_ACCESS_DENIED; }
+LONG WINAPI DeniedSet(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_ACCESS_DENIED; }
+}  // namespace
+
+TEST_CASE("a registry that refuses: reads keep their defaults, a refused write changes nothing") {
+    WriteSettingDword("TempUnit", 1);
+    Reg(std::string("add \"HKCU\\") + kKey + "\" /v ApplicationPath /t REG_SZ /d \"C:\\Verdalux\" /f");
+    struct Case {
+        const char* what;
+        void (*fail)();
+    } cases[] = {
+        {"open", [] { gSys.RegCreateKeyExA = DeniedCreateKey; }},
+        {"query", [] { gSys.RegQueryValueExA = DeniedQuery; }},
+    };
+    for (const Case& c : cases) {
+        INFO(c.what);
+        c.fail();
+        CHECK(ReadSettingDword("TempUnit", 0) == 0);
+        char app[256] = "unchanged";
+        CHECK_FALSE(ReadSettingText("ApplicationPath", app, sizeof app));
+        CHECK(std::string(app) == "unchanged");
+        ResetSysCalls();
+        CHECK(ReadSettingDword("TempUnit", 0) == 1);
+    }
+    gSys.RegSetValueExA = DeniedSet;
+    WriteSettingDword("TempUnit", 0);
+    UpdateAutostart(true, "C:\\Refused\\ivy.plt", "C:\\Verdalux");
+    ResetSysCalls();
+    CHECK(ReadSettingDword("TempUnit", 0) == 1);
+    CHECK(Query(kRun, "Verdalux: ivy.plt", "REG_SZ") == "(missing)");
+    WriteSettingDword("TempUnit", 0);
 }

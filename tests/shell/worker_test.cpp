@@ -14,6 +14,7 @@
 #include "plant_builder.h"
 #include "shell/host.h"
 #include "shell/render_pass.h"
+#include "win/sys_calls.h"
 
 namespace {
 volatile LONG Started = 0, Completed = 0, Abandoned = 0, ElementsDrawn = 0;
@@ -76,6 +77,15 @@ void StartWorker() {
     REQUIRE(WorkerThread);
     SetThreadPriority(WorkerThread, THREAD_PRIORITY_IDLE);
     SignalWorker(0, kWorkerRestart);
+}
+
+// The times of the plant file's moves (the worker's save attempts).
+volatile LONG MoveTimes = 0;
+DWORD MoveAt[256];
+BOOL WINAPI TimedMove(LPCSTR from, LPCSTR to, DWORD flags) {
+    LONG i = InterlockedIncrement(&MoveTimes) - 1;
+    if (i < 256) MoveAt[i] = GetTickCount();
+    return MoveFileExA(from, to, flags);
 }
 
 DWORD WINAPI TakePlantLock(void*) {
@@ -183,6 +193,53 @@ TEST_CASE("worker protocol") {
         CHECK(PlantLockFreeWithin(2000));
         REQUIRE(WaitIdle());
         CHECK(Steps() - c.steps == 5000);
+    }
+
+    {
+        INFO("a plant file held open by another program: the new state is kept beside it, the save is retried "
+             "with growing pauses, the user is told once, and the save succeeds once the file is free");
+        WorkerSaveRetryPolicy = SaveRetryPolicy{50, 400, 1200};
+        MoveTimes = 0;
+        gSys.MoveFileExA = TimedMove;
+        HANDLE held = CreateFileA(PlantFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        REQUIRE(held != INVALID_HANDLE_VALUE);
+        const int32_t steps = Steps();
+        SignalWorker(2, kWorkerRun);
+        int told = 0;
+        auto drain = [&] {
+            MSG m;
+            while (PeekMessageA(&m, PlantWindow, kMsgSaveFailing, kMsgSaveFailing, PM_REMOVE)) {
+                ++told;
+                CHECK(m.wParam == static_cast<WPARAM>(FileCall::move));
+                // Windows says sharing violation, Wine access denied.
+                CHECK((m.lParam == ERROR_SHARING_VIOLATION || m.lParam == ERROR_ACCESS_DENIED));
+            }
+            return told > 0;
+        };
+        CHECK(WaitUntil(drain, 10000));
+        // The complete newest state waits beside the held file.
+        Plant kept;
+        REQUIRE(LoadPlantFromPath(NewFilePath(PlantFile()), kept) == 0);
+        CHECK(Get(kept, pr::stepCount) == steps + 2);
+        Sleep(900);  // two more retries at least: still told only once
+        drain();
+        CHECK(told == 1);
+        CloseHandle(held);
+        CHECK(WaitUntil([] { return GetFileAttributesA(NewFilePath(PlantFile()).c_str()) == INVALID_FILE_ATTRIBUTES; },
+                        5000));
+        Plant p;
+        REQUIRE(LoadPlantFromPath(PlantFile(), p) == 0);
+        CHECK(Get(p, pr::stepCount) == steps + 2);
+        // Growing pauses between the attempts (a wait never ends early; it
+        // may end late on a busy machine).
+        REQUIRE(MoveTimes >= 5);
+        CHECK(MoveAt[1] - MoveAt[0] >= 40);
+        CHECK(MoveAt[2] - MoveAt[1] >= 90);
+        CHECK(MoveAt[3] - MoveAt[2] >= 190);
+        CHECK(MoveAt[4] - MoveAt[3] >= 390);
+        ResetSysCalls();
+        WorkerSaveRetryPolicy = SaveRetryPolicy{};
+        REQUIRE(WaitIdle());
     }
 
     // ShutdownHost while the worker waits: one more pass, the render stops,

@@ -1,4 +1,5 @@
 #include "render_cmd.h"
+#include "contact.h"
 
 #include <cairo.h>
 #include <png.h>
@@ -190,6 +191,8 @@ void AddFrameOptions(CLI::App& app, FrameOptions& f) {
     app.add_option("--frames", f.dir, "folder for a PNG every --every steps and a contact sheet");
     app.add_option("--every", f.every, "steps between frames (with --frames)");
     app.add_option("--frame-screen", f.screen, "screen size of the frames, WIDTHxHEIGHT")->capture_default_str();
+    app.add_option("--sheet-columns", f.columns, "columns of the contact sheet (default: a square grid)");
+    app.add_option("--sheet-title", f.title, "a line of text above the contact sheet");
 }
 
 namespace {
@@ -243,71 +246,11 @@ bool RecordFrame(void* context, const Plant& p, uint32_t) {
 
 bool FinishFrames(FrameOptions& f) {
     if (f.dir.empty() || f.frames.empty()) return true;
-    // Cells as large as the largest frame, shrunk so that the sheet stays
-    // readable; frames keep their relative sizes.
-    int32_t maxW = 1, maxH = 1;
-    for (const auto& fr : f.frames) {
-        if (fr.img.width > maxW) maxW = fr.img.width;
-        if (fr.img.height > maxH) maxH = fr.img.height;
-    }
-    const double cellMax = 240.0;
-    double shrink = cellMax / static_cast<double>(maxW > maxH ? maxW : maxH);
-    if (shrink > 1.0) shrink = 1.0;
-    int cellW = static_cast<int>(std::ceil(maxW * shrink)) + 8;
-    if (cellW < 140) cellW = 140;  // room for the longest age text
-    const int cellH = static_cast<int>(std::ceil(maxH * shrink)) + 8;
-    const int label = 18;
-    const int n = static_cast<int>(f.frames.size());
-    int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-    if (columns < 1) columns = 1;
-    const int rows = (n + columns - 1) / columns;
-    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, columns * cellW, rows * (cellH + label));
-    cairo_t* cr = cairo_create(sheet);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 11);
-    for (int i = 0; i < n; ++i) {
-        const auto& fr = f.frames[static_cast<std::size_t>(i)];
-        const int cx = (i % columns) * cellW, cy = (i / columns) * (cellH + label);
-        if (fr.img.width > 0) {
-            // ARGB32 premultiplied: opaque pixels as they are, black transparent.
-            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, fr.img.width, fr.img.height);
-            cairo_surface_flush(s);
-            uint8_t* data = cairo_image_surface_get_data(s);
-            const int stride = cairo_image_surface_get_stride(s);
-            for (int y = 0; y < fr.img.height; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-                for (int x = 0; x < fr.img.width; ++x) {
-                    const uint32_t px = fr.img.pixels[static_cast<std::size_t>(y * fr.img.width + x)] & 0xFFFFFF;
-                    row[x] = px == 0 ? 0u : 0xFF000000u | px;
-                }
-            }
-            cairo_surface_mark_dirty(s);
-            const double w = fr.img.width * shrink, h = fr.img.height * shrink;
-            cairo_save(cr);
-            // Bottom-centred in the cell, as plants stand.
-            cairo_translate(cr, cx + (cellW - w) / 2.0, cy + cellH - 4 - h);
-            cairo_scale(cr, shrink, shrink);
-            cairo_set_source_surface(cr, s, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-            cairo_paint(cr);
-            cairo_restore(cr);
-            cairo_surface_destroy(s);
-        }
-        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-        cairo_text_extents_t ext;
-        cairo_text_extents(cr, fr.age.c_str(), &ext);
-        cairo_move_to(cr, cx + (cellW - ext.width) / 2.0 - ext.x_bearing, cy + cellH + 13);
-        cairo_show_text(cr, fr.age.c_str());
-    }
-    cairo_destroy(cr);
-    const std::string path = (std::filesystem::path(f.dir) / "contact.png").string();
-    const cairo_status_t st = cairo_surface_write_to_png(sheet, path.c_str());
-    cairo_surface_destroy(sheet);
-    if (st != CAIRO_STATUS_SUCCESS) {
-        f.error = "cannot write '" + path + "'";
-        return false;
-    }
-    return true;
+    std::vector<ContactCell> cells;
+    cells.reserve(f.frames.size());
+    for (const auto& fr : f.frames) cells.push_back({&fr.img, fr.age});
+    ContactSheetOptions options;
+    options.columns = f.columns;
+    options.title = f.title;
+    return WriteContactSheet(cells, options, (std::filesystem::path(f.dir) / "contact.png").string(), f.error);
 }

@@ -32,6 +32,8 @@ struct FrameOptions {
     std::string dir;
     uint32_t every = 0;
     std::string screen = "1024x768";
+    int columns = 0;    // of the contact sheet; 0: a square grid
+    std::string title;  // above the contact sheet
     int32_t width = 1024, height = 768;
     struct Frame {
         std::string file;

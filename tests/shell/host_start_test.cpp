@@ -1,0 +1,102 @@
+// The start-up when the plant window cannot be made, and the plant window
+// when another process has written a different message number into the
+// shared block.  In-process, with the stand-in desktop running.
+#include <windows.h>
+
+#include <doctest/doctest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../../zentra/zentra.h"
+#include "plant/plant_file.h"
+#include "plant_builder.h"
+#include "shell/host.h"
+#include "shell/plant_window.h"
+#include "shell/startup.h"
+
+namespace {
+std::string StartPlant() {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    std::string path = std::string(dir) + "vdx_start_" + std::to_string(GetCurrentProcessId()) + ".plt";
+    REQUIRE(WriteFileReplacing(path, MakeTestPlantFile()) == 0);
+    return path;
+}
+
+// Refuses every window of the plant window's class (as a failing
+// CreateWindowExA would).
+LRESULT CALLBACK RefusePlantWindow(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const auto* cw = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+        const char* cls = cw->lpcs->lpszClass;
+        if (HIWORD(reinterpret_cast<uintptr_t>(cls)) != 0 && std::strcmp(cls, "VerdaluxMainWnd") == 0) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+TEST_CASE("a plant window that cannot be made ends the start-up with exit code 1, unregistered") {
+    const std::string path = StartPlant();
+    const int before = ZentraClientCount(Zentra_SharedMem);
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    {
+        INFO("CreateWindowExA fails");
+        HHOOK hook = SetWindowsHookExA(WH_CBT, RefusePlantWindow, nullptr, GetCurrentThreadId());
+        REQUIRE(hook);
+        const int code = RunHost(self, path.c_str());
+        UnhookWindowsHookEx(hook);
+        CHECK(code == 1);
+        CHECK(PlantWindow == nullptr);
+        CHECK(WorkerThread == nullptr);
+        CHECK(ZentraClientCount(Zentra_SharedMem) == before);
+    }
+    {
+        INFO("RegisterClassA fails (the class is taken)");
+        WNDCLASSA wc = {};
+        GetClassInfoA(self, "VerdaluxMainWnd", &wc);  // registered by the run above, or by us now
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = self;
+        wc.lpszClassName = "VerdaluxMainWnd";
+        RegisterClassA(&wc);
+        const int code = RunHost(self, path.c_str());
+        CHECK(code == 1);
+        CHECK(PlantWindow == nullptr);
+        CHECK(ZentraClientCount(Zentra_SharedMem) == before);
+    }
+    DeleteFileA(path.c_str());
+}
+
+TEST_CASE("the plant window takes library codes only under the number it registered itself") {
+    REQUIRE(Zentra_SharedMem);
+    const std::string path = StartPlant();
+    REQUIRE(LoadPlantFile(path.c_str()) == 0);
+    ScreenWidth = 800;
+    ScreenHeight = 600;
+    ApplyToPlant([](Plant& p) {
+        Put(p, pr::stepPeriod, 1);
+        Put(p, pr::minWidth, 0.25);
+    });
+    HWND hwnd = CreateWindowExA(0, "STATIC", "codes", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    REQUIRE(hwnd);
+    const UINT own = ZentraMessageNumber();
+    const UINT saved = Zentra_SharedMem->messageId;
+    const LONG due = DueSteps;
+
+    // Another process writes the timer's number into the block: ticks must
+    // still pace growth.
+    Zentra_SharedMem->messageId = WM_TIMER;
+    for (int i = 0; i < 3; ++i) PlantWindowProc(hwnd, WM_TIMER, kStepTimerId, 0);
+    CHECK(DueSteps - due == 3);
+    // The real codes still work, whatever the block says.
+    CHECK(PlantWindowProc(hwnd, own, ZentraCodeLimit, 1) == 200);
+    Zentra_SharedMem->messageId = own + 1;
+    CHECK(PlantWindowProc(hwnd, own, ZentraCodeLimit, 1) == 200);
+    CHECK(PlantWindowProc(hwnd, own + 1, ZentraCodeLimit, 1) == 0);  // not a code: passed on
+
+    Zentra_SharedMem->messageId = saved;
+    InterlockedExchangeAdd(&DueSteps, due - DueSteps);
+    DestroyWindow(hwnd);
+    ApplyToPlant([](Plant& p) { p = Plant{}; });
+    DeleteFileA(path.c_str());
+}
