@@ -11,12 +11,10 @@
 #include "../ui/ui.h"
 #include "host.h"
 #include "plant_window.h"
+#include "../win/pixel_rect_win.h"
 
 namespace {
 TickPacer Pacer;
-
-HostRect ToHost(const RECT& r) { return HostRect{r.left, r.top, r.right, r.bottom}; }
-RECT ToRect(const HostRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
 void UpdateRect(const RECT& r) { Zentra_Update(&r); }
 
@@ -56,13 +54,13 @@ void OnMoved(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb || HostPlant.record.empty()) return;
     RECT active = sb->activeRect;  // a private copy: the block is outside input
-    if (!SaneRect(ToHost(active), ScreenWidth, ScreenHeight)) return;
+    if (!SaneRect(ToPixelRect(active), ScreenWidth, ScreenHeight)) return;
     RECT old = GetPlantRect();
     UpdateRect(old);
     MoveResult m;
     {
         PlantGuard g;
-        m = ComputeMove(ToHost(old), ToHost(active), Get(HostPlant, pr::plantScale), Get(HostPlant, pr::anchorX),
+        m = ComputeMove(ToPixelRect(old), ToPixelRect(active), Get(HostPlant, pr::plantScale), Get(HostPlant, pr::anchorX),
                         Get(HostPlant, pr::anchorY), ScreenWidth, ScreenHeight);
         Put(HostPlant, pr::plantScale, m.plantScale);
         Put(HostPlant, pr::anchorX, m.anchorX);
@@ -157,7 +155,7 @@ void OnDisplayChange(LPARAM lParam) {
         ScreenHeight = newH;
         PixelsPerUnit = ScreenHeight * Get(HostPlant, pr::unitHeight);
     }
-    RECT nr = ToRect(RectFromFractions(fl, ft, fr, fb, newW, newH));
+    RECT nr = ToRECT(RectFromFractions(fl, ft, fr, fb, newW, newH));
     {
         DisplayGuard g;
         ResizeImage(nr);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "../win/pixel_rect_win.h"
 #include "../win/render_pair_win.h"
 #include "../render/render_plant.h"
 #include "display.h"
@@ -48,5 +49,5 @@ void RenderPass() {
         DestroyDisplayPair(fresh);
         return;
     }
-    PublishDisplayPair(fresh, RECT{rr.left, rr.top, rr.right, rr.bottom});
+    PublishDisplayPair(fresh, ToRECT(rr));
 }
