@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <new>
 #include <set>
+#include <unordered_set>
 
 #include "curve.h"
+#include "record_fields.h"
 #include "species.h"
 #include "render_validate.h"
 
@@ -28,48 +30,10 @@ bool InSpeciesArea(const Plant& p, int64_t offset, int64_t size) {
     return offset >= static_cast<int64_t>(pr::fixedEnd) && size >= 0 && offset <= end && size <= end - offset;
 }
 
-bool CheckCurve(const Plant& p, const CurveRef& ref, const char* what, std::string* reason) {
-    const int64_t at = ref.curve;
-    if (!InSpeciesArea(p, at, static_cast<int64_t>(curve::points))) {
-        if (reason) {
-            char buf[200];
-            std::snprintf(buf, sizeof buf, "%s: curve offset %lld outside the species area", what,
-                          static_cast<long long>(at));
-            *reason = buf;
-        }
-        return false;
-    }
-    const double count = LoadAt<double>(p.record.data() + at + curve::pointCount);
-    if (!std::isfinite(count) || count < 1.0 || count >= 2147483648.0) {
-        if (reason) {
-            char buf[200];
-            std::snprintf(buf, sizeof buf, "%s: curve at %lld has point count %g", what, static_cast<long long>(at),
-                          count);
-            *reason = buf;
-        }
-        return false;
-    }
-    const int64_t n = TruncToInt32(count);
-    if (!InSpeciesArea(p, at, static_cast<int64_t>(curve::points) + static_cast<int64_t>(curve::pointSize) * n)) {
-        if (reason) {
-            char buf[200];
-            std::snprintf(buf, sizeof buf, "%s: curve at %lld with %lld points runs past the record", what,
-                          static_cast<long long>(at), static_cast<long long>(n));
-            *reason = buf;
-        }
-        return false;
-    }
-    return true;
+bool Fail(std::string* reason, const std::string& text) {
+    if (reason) *reason = text;
+    return false;
 }
-
-// Species walk state: every ElementType, GrowthModel and Appearance is
-// checked once.
-struct SpeciesCheck {
-    const Plant& p;
-    std::string* reason;
-    std::set<int32_t> types, models, appearances;
-    std::vector<int32_t> pending;
-};
 
 std::string Where(const char* kind, int32_t offset) {
     char buf[64];
@@ -77,15 +41,104 @@ std::string Where(const char* kind, int32_t offset) {
     return buf;
 }
 
-bool Fail(std::string* reason, const std::string& text) {
-    if (reason) *reason = text;
-    return false;
+std::string Number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
 }
 
-bool CheckCurveField(const Plant& p, int32_t recordAt, std::size_t fieldOffset, const std::string& where,
-                     const char* name, std::string* reason) {
-    const CurveRef ref = LoadAt<CurveRef>(p.record.data() + recordAt + fieldOffset);
-    return CheckCurve(p, ref, (where + " " + name).c_str(), reason);
+// Finds the first double in `spans` (byte ranges from `at`) that is NaN or
+// infinite; returns its offset from `at`, or -1 when all are finite.
+int64_t FirstNonFinite(const uint8_t* at, std::span<const DoubleSpan> spans) {
+    for (const DoubleSpan& d : spans) {
+        for (std::size_t o = d.begin; o + 8 <= d.end; o += 8) {
+            if (!std::isfinite(LoadAt<double>(at + o))) return static_cast<int64_t>(o);
+        }
+    }
+    return -1;
+}
+
+bool CheckFinite(const uint8_t* at, std::span<const DoubleSpan> spans, const std::string& where, std::string* reason) {
+    const int64_t o = FirstNonFinite(at, spans);
+    if (o < 0) return true;
+    return Fail(reason, where + ": the number at byte " + std::to_string(o) + " is " +
+                            Number(LoadAt<double>(at + o)) + ", not a finite number");
+}
+
+}  // namespace
+
+bool CheckCurveRecord(const Plant& p, int32_t at, const char* what, CheckedCurves* cache, std::string* reason) {
+    if (cache && cache->good.count(at)) return true;
+    if (!InSpeciesArea(p, at, static_cast<int64_t>(curve::points))) {
+        return Fail(reason, std::string(what) + ": curve offset " + std::to_string(at) + " outside the species area");
+    }
+    const uint8_t* c = p.record.data() + at;
+    const double count = LoadAt<double>(c + curve::pointCount);
+    if (!std::isfinite(count) || count < 1.0 || count >= 2147483648.0) {
+        return Fail(reason, std::string(what) + ": curve at " + std::to_string(at) + " has point count " + Number(count));
+    }
+    const int64_t n = TruncToInt32(count);
+    if (!InSpeciesArea(p, at, static_cast<int64_t>(curve::points) + static_cast<int64_t>(curve::pointSize) * n)) {
+        return Fail(reason, std::string(what) + ": curve at " + std::to_string(at) + " with " + std::to_string(n) +
+                                " points runs past the record");
+    }
+    // The repeat fields and every point: one NaN or infinity here turns
+    // every value the curve gives into NaN.
+    const DoubleSpan all[] = {{curve::repeatCount, curve::points + curve::pointSize * static_cast<std::size_t>(n)}};
+    const std::string w = std::string(what) + ": curve at " + std::to_string(at);
+    if (!CheckFinite(c, all, w, reason)) return false;
+    // A repeating stretch must run forward and have a length: otherwise the
+    // count of repetitions played becomes infinite and so the curve's value.
+    const double repeats = LoadAt<double>(c + curve::repeatCount);
+    const double stretch = LoadAt<double>(c + curve::repeatEnd) - LoadAt<double>(c + curve::repeatStart);
+    if (repeats != 0.0 && !(stretch > 0.0 && std::isfinite(stretch))) {
+        return Fail(reason, w + " repeats a stretch whose end is not beyond its start");
+    }
+    // Between two points of different x the curve climbs with a slope that
+    // must be a number, or the points in between have no finite value.
+    for (int64_t i = 1; i < n; ++i) {
+        const uint8_t* q = c + curve::points + curve::pointSize * static_cast<std::size_t>(i);
+        const double dx = LoadAt<double>(q) - LoadAt<double>(q - curve::pointSize);
+        const double dy = LoadAt<double>(q + 8) - LoadAt<double>(q - curve::pointSize + 8);
+        if (dx != 0.0 && !std::isfinite(dy / dx)) {
+            return Fail(reason, w + ": points " + std::to_string(i - 1) + " and " + std::to_string(i) +
+                                    " are too far apart for a finite slope");
+        }
+    }
+    if (cache) cache->good.insert(at);
+    return true;
+}
+
+bool CheckCurveRef(const Plant& p, const CurveRef& ref, const char* what, CheckedCurves* cache, std::string* reason) {
+    // A zero divisor makes x / 0 infinite or NaN, and so the curve's value.
+    if (!std::isfinite(ref.xDivisor) || ref.xDivisor == 0.0) {
+        return Fail(reason, std::string(what) + ": x divisor " + Number(ref.xDivisor) + " is not a finite nonzero number");
+    }
+    if (!std::isfinite(ref.yFactor)) {
+        return Fail(reason, std::string(what) + ": y factor " + Number(ref.yFactor) + " is not a finite number");
+    }
+    return CheckCurveRecord(p, ref.curve, what, cache, reason);
+}
+
+namespace {
+
+// Species walk state: every ElementType, GrowthModel and Appearance is
+// checked once, every curve read once.
+struct SpeciesCheck {
+    const Plant& p;
+    std::string* reason;
+    std::set<int32_t> types, models, appearances;
+    std::vector<int32_t> pending;
+    CheckedCurves curves;
+};
+
+bool CheckCurveFields(SpeciesCheck& s, int32_t recordAt, std::span<const RecordField> fields, const std::string& where) {
+    for (const RecordField& f : fields) {
+        if (f.kind != FieldKind::curve) continue;
+        const CurveRef ref = LoadAt<CurveRef>(s.p.record.data() + recordAt + f.offset);
+        if (!CheckCurveRef(s.p, ref, (where + " " + f.key).c_str(), &s.curves, s.reason)) return false;
+    }
+    return true;
 }
 
 bool CheckGrowthModel(SpeciesCheck& s, int32_t at) {
@@ -93,31 +146,8 @@ bool CheckGrowthModel(SpeciesCheck& s, int32_t at) {
     const Plant& p = s.p;
     const std::string w = Where("growth model", at);
     if (!InSpeciesArea(p, at, static_cast<int64_t>(gm::size))) return Fail(s.reason, w + " outside the species area");
-    struct Named {
-        std::size_t offset;
-        const char* name;
-    };
-    static const Named curves[] = {
-        {gm::twistByGrowth.offset, "twistByGrowth"},
-        {gm::extentByWater.offset, "extentByWater"},
-        {gm::droopByWater.offset, "droopByWater"},
-        {gm::trendByDay.offset, "trendByDay"},
-        {gm::trendByWater.offset, "trendByWater"},
-        {gm::fertilizerTrendByFertilizer.offset, "fertilizerTrendByFertilizer"},
-        {gm::trendByGrowth.offset, "trendByGrowth"},
-        {gm::birthByDay.offset, "birthByDay"},
-        {gm::ageFactor.offset, "ageFactor"},
-        {gm::birthByParentWater.offset, "birthByParentWater"},
-        {gm::birthByParentRate.offset, "birthByParentRate"},
-        {gm::branchingByRate.offset, "branchingByRate"},
-        {gm::growthByWater.offset, "growthByWater"},
-        {gm::growthByFertilizer.offset, "growthByFertilizer"},
-        {gm::adaptByGrowth.offset, "adaptByGrowth"},
-        {gm::growthByDay.offset, "growthByDay"},
-    };
-    for (const Named& c : curves) {
-        if (!CheckCurveField(p, at, c.offset, w, c.name, s.reason)) return false;
-    }
+    if (!CheckCurveFields(s, at, kGrowthModelFields, w)) return false;
+    if (!CheckFinite(p.record.data() + at, kGrowthModelDoubles, w, s.reason)) return false;
     const int32_t axes = LoadAt<int32_t>(p.record.data() + at + gm::twistAxes.offset);
     if (axes < -5 || axes > 5) {
         return Fail(s.reason, w + ": twistAxes " + std::to_string(axes) + " beyond 5 either way");
@@ -125,10 +155,32 @@ bool CheckGrowthModel(SpeciesCheck& s, int32_t at) {
     const int32_t appearance = LoadAt<int32_t>(p.record.data() + at + gm::appearance.offset);
     if (s.appearances.insert(appearance).second) {
         std::string why;
-        if (!ValidateAppearance(p, appearance, &why)) {
+        if (!ValidateAppearance(p, appearance, &why, &s.curves)) {
             return Fail(s.reason, w + ": appearance " + std::to_string(appearance) + ": " + why);
         }
     }
+    return true;
+}
+
+bool CheckChildRule(SpeciesCheck& s, int32_t at, const std::string& w) {
+    const Plant& p = s.p;
+    const uint8_t* rule = p.record.data() + at;
+    if (!CheckCurveFields(s, at, kChildRuleFields, w)) return false;
+    // Growth compares a parent's count of children by this rule as a signed
+    // byte, so a limit above 127 is never reached and the count wraps.
+    const int maxCount = Get(rule, cr::maxCount);
+    if (maxCount > kMaxRuleCount) {
+        return Fail(s.reason, w + ": maxCount " + std::to_string(maxCount) + " is above " + std::to_string(kMaxRuleCount));
+    }
+    const int32_t placement = Get(rule, cr::placement);
+    if (!InSpeciesArea(p, placement, static_cast<int64_t>(pl::size))) {
+        return Fail(s.reason, w + ": placement offset " + std::to_string(placement) + " outside the species area");
+    }
+    if (!CheckFinite(p.record.data() + placement, kPlacementDoubles, w + " " + Where("placement", placement), s.reason)) {
+        return false;
+    }
+    const int32_t child = Get(rule, cr::childType);
+    if (s.types.insert(child).second) s.pending.push_back(child);
     return true;
 }
 
@@ -145,23 +197,11 @@ bool CheckElementType(SpeciesCheck& s, int32_t at) {
         return Fail(s.reason, w + ": " + std::to_string(rules) + " child rules need more counters than elementSize " +
                                   std::to_string(ElementSize(p)) + " holds");
     }
-    if (!CheckCurveField(p, at, et::extentXByGrowth.offset, w, "extentXByGrowth", s.reason) ||
-        !CheckCurveField(p, at, et::extentYByGrowth.offset, w, "extentYByGrowth", s.reason) ||
-        !CheckCurveField(p, at, et::extentZByGrowth.offset, w, "extentZByGrowth", s.reason)) {
-        return false;
-    }
+    if (!CheckCurveFields(s, at, kElementTypeFields, w)) return false;
     if (!CheckGrowthModel(s, Get(t, et::growthModel))) return false;
     for (int r = 0; r < rules; ++r) {
         const int32_t ro = at + static_cast<int32_t>(et::rules + et::ruleSize * static_cast<std::size_t>(r));
-        const std::string rw = w + " rule " + std::to_string(r);
-        const uint8_t* rule = p.record.data() + ro;
-        if (!CheckCurve(p, Get(rule, cr::birthByGrowth), (rw + " birthByGrowth").c_str(), s.reason)) return false;
-        const int32_t placement = Get(rule, cr::placement);
-        if (!InSpeciesArea(p, placement, static_cast<int64_t>(pl::size))) {
-            return Fail(s.reason, rw + ": placement offset " + std::to_string(placement) + " outside the species area");
-        }
-        const int32_t child = Get(rule, cr::childType);
-        if (s.types.insert(child).second) s.pending.push_back(child);
+        if (!CheckChildRule(s, ro, w + " rule " + std::to_string(r))) return false;
     }
     return true;
 }
@@ -179,11 +219,33 @@ bool CheckTypeGraph(SpeciesCheck& s, int32_t at) {
     return true;
 }
 
-bool IsAncestor(const Plant& p, int32_t index, int32_t candidate) {
-    int32_t a = Get(ElementAt(p, index), el::parent);
-    while (a > candidate) a = Get(ElementAt(p, a), el::parent);
-    return a == candidate;
-}
+// Ancestry by preorder numbering: parents come before their children, so
+// one pass backwards gives each subtree's size and one pass forwards each
+// element's place in preorder.  Element a is then a proper ancestor of i
+// exactly when i's number lies inside a's subtree and is not a's own.  This
+// keeps the check of orientRef and twistRef linear however long the chains.
+struct Ancestry {
+    std::vector<int32_t> first, size;
+
+    explicit Ancestry(const Plant& p) {
+        const int32_t n = ElementCount(p);
+        first.assign(static_cast<std::size_t>(n), 0);
+        size.assign(static_cast<std::size_t>(n), 1);
+        for (int32_t i = n - 1; i > 0; --i) size[Parent(p, i)] += size[static_cast<std::size_t>(i)];
+        std::vector<int32_t> next(static_cast<std::size_t>(n), 1);  // next free number inside each subtree
+        for (int32_t i = 1; i < n; ++i) {
+            const std::size_t parent = Parent(p, i);
+            first[static_cast<std::size_t>(i)] = next[parent];
+            next[parent] += size[static_cast<std::size_t>(i)];
+            next[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(i)] + 1;
+        }
+    }
+    bool IsAncestor(int32_t index, int32_t candidate) const {
+        const int32_t f = first[static_cast<std::size_t>(index)], a = first[static_cast<std::size_t>(candidate)];
+        return f > a && f < a + size[static_cast<std::size_t>(candidate)];
+    }
+    static std::size_t Parent(const Plant& p, int32_t i) { return static_cast<std::size_t>(Get(ElementAt(p, i), el::parent)); }
+};
 
 struct MemorySource {
     std::span<const uint8_t> bytes;
@@ -200,9 +262,11 @@ bool ReadMemory(void* ctx, uint8_t* dst, std::size_t n) {
 
 }  // namespace
 
-bool ValidCurveRef(const Plant& p, const CurveRef& ref) { return CheckCurve(p, ref, "curve", nullptr); }
+bool ValidCurveRef(const Plant& p, const CurveRef& ref) { return CheckCurveRef(p, ref, "curve", nullptr, nullptr); }
 
-bool ValidatePlant(const Plant& p, std::string* reason) {
+namespace {
+
+bool CheckSizes(const Plant& p, std::string* reason) {
     if (p.record.size() < pr::fixedEnd) return Fail(reason, "the record is shorter than the 3568 bytes of the fixed fields");
     const int32_t headerSize = Get(p, pr::headerSize);
     if (headerSize < static_cast<int32_t>(pr::fixedEnd)) {
@@ -226,62 +290,108 @@ bool ValidatePlant(const Plant& p, std::string* reason) {
     }
     const int32_t stepPeriod = Get(p, pr::stepPeriod);
     if (stepPeriod <= 0) return Fail(reason, "stepPeriod " + std::to_string(stepPeriod) + " is not positive");
-
-    struct Named {
-        std::size_t offset;
-        const char* name;
-    };
-    static const Named fixedCurves[] = {
-        {pr::waterUseByCount.offset, "waterUseByCount"},
-        {pr::waterUseByTemperature.offset, "waterUseByTemperature"},
-        {pr::fertilizerUseByCount.offset, "fertilizerUseByCount"},
-        {pr::seasonByDay.offset, "seasonByDay"},
-        {pr::growthByTemperature.offset, "growthByTemperature"},
-        {pr::growthByLight.offset, "growthByLight"},
-        {pr::waterEffectByLevel.offset, "waterEffectByLevel"},
-        {pr::fertilizerEffectByLevel.offset, "fertilizerEffectByLevel"},
-    };
-    for (const Named& c : fixedCurves) {
-        if (!CheckCurve(p, LoadAt<CurveRef>(p.record.data() + c.offset), c.name, reason)) return false;
+    // Every birth on a full array adds capacityStep slots at once.
+    const int32_t capacityStep = Get(p, pr::capacityStep);
+    if (capacityStep > kMaxCapacityStep) {
+        return Fail(reason, "capacityStep " + std::to_string(capacityStep) + " is above " + std::to_string(kMaxCapacityStep));
     }
+    // The renderer sizes its work arrays from these two on every render.  No
+    // shape of the species area can need more: a vertex reference takes a
+    // word of it, a face at least two.
+    const int64_t area = static_cast<int64_t>(headerSize) - static_cast<int64_t>(pr::fixedEnd);
+    const int32_t vertexCapacity = Get(p, pr::vertexCapacity), faceCapacity = Get(p, pr::faceCapacity);
+    if (vertexCapacity > area / 4) {
+        return Fail(reason, "vertexCapacity " + std::to_string(vertexCapacity) + " is more than the " +
+                                std::to_string(area) + "-byte species area can hold (" + std::to_string(area / 4) + ")");
+    }
+    if (faceCapacity > area / 8) {
+        return Fail(reason, "faceCapacity " + std::to_string(faceCapacity) + " is more than the " +
+                                std::to_string(area) + "-byte species area can hold (" + std::to_string(area / 8) + ")");
+    }
+    return true;
+}
 
-    SpeciesCheck s{p, reason, {}, {}, {}, {}};
+// The element's own fields: its type, parent, rule, numbers and counters.
+bool CheckElement(SpeciesCheck& s, int32_t i) {
+    const Plant& p = s.p;
+    std::string* reason = s.reason;
+    const uint8_t* e = ElementAt(p, i);
+    const std::string w = "element " + std::to_string(i);
+    const int32_t type = Get(e, el::type);
+    if (!InSpeciesArea(p, type, static_cast<int64_t>(et::fixedSize))) {
+        return Fail(reason, w + ": type offset " + std::to_string(type) + " outside the species area");
+    }
+    if (!CheckTypeGraph(s, type)) {
+        if (reason) *reason = w + ": " + *reason;
+        return false;
+    }
+    const int32_t parent = Get(e, el::parent);
+    if (i == 0) {
+        if (parent != -1) return Fail(reason, "element 0: parent " + std::to_string(parent) + " instead of -1");
+    } else if (parent < 0 || parent >= i) {
+        return Fail(reason, w + ": parent " + std::to_string(parent) + " is not an earlier element");
+    }
+    if (i > 0) {
+        const uint8_t* pe = ElementAt(p, parent);
+        const int parentRules = Get(p.record.data() + Get(pe, el::type), et::ruleCount);
+        const int rule = Get(e, el::rule);
+        if (rule >= parentRules) {
+            return Fail(reason, w + ": rule " + std::to_string(rule) + " but the parent's type has " +
+                                    std::to_string(parentRules) + " child rules");
+        }
+    }
+    if (!CheckFinite(e, i == 0 ? std::span<const DoubleSpan>(kElementDoubles) : kElementStateDoubles, w, reason)) {
+        return false;
+    }
+    // Growth reads these counters as signed bytes: above 127 they count as
+    // negative and no limit would hold.
+    const int rules = Get(p.record.data() + type, et::ruleCount);
+    for (int r = 0; r < rules; ++r) {
+        const int n = e[el::ruleChildCounts + static_cast<std::size_t>(r)];
+        if (n > kMaxRuleCount) {
+            return Fail(reason, w + ": " + std::to_string(n) + " children by rule " + std::to_string(r) + ", above " +
+                                    std::to_string(kMaxRuleCount));
+        }
+    }
+    return true;
+}
+
+bool CheckReferences(const Plant& p, std::string* reason) {
+    const int32_t count = ElementCount(p);
+    if (count == 0) return true;
+    const Ancestry tree(p);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* e = ElementAt(p, i);
         const std::string w = "element " + std::to_string(i);
-        const int32_t type = Get(e, el::type);
-        if (!InSpeciesArea(p, type, static_cast<int64_t>(et::fixedSize))) {
-            return Fail(reason, w + ": type offset " + std::to_string(type) + " outside the species area");
-        }
-        if (!CheckTypeGraph(s, type)) {
-            if (reason) *reason = w + ": " + *reason;
-            return false;
-        }
-        const int32_t parent = Get(e, el::parent);
-        if (i == 0) {
-            if (parent != -1) return Fail(reason, "element 0: parent " + std::to_string(parent) + " instead of -1");
-        } else if (parent < 0 || parent >= i) {
-            return Fail(reason, w + ": parent " + std::to_string(parent) + " is not an earlier element");
-        }
-        const int32_t orientRef = Get(e, el::orientRef);
-        const int32_t twistRef = Get(e, el::twistRef);
-        if (orientRef != 0 && (i == 0 || orientRef < 0 || !IsAncestor(p, i, orientRef))) {
-            return Fail(reason, w + ": orientRef " + std::to_string(orientRef) + " is not an ancestor");
-        }
-        if (twistRef != 0 && (i == 0 || twistRef < 0 || !IsAncestor(p, i, twistRef))) {
-            return Fail(reason, w + ": twistRef " + std::to_string(twistRef) + " is not an ancestor");
-        }
-        if (i > 0) {
-            const uint8_t* pe = ElementAt(p, parent);
-            const int parentRules = Get(p.record.data() + Get(pe, el::type), et::ruleCount);
-            const int rule = Get(e, el::rule);
-            if (rule >= parentRules) {
-                return Fail(reason, w + ": rule " + std::to_string(rule) + " but the parent's type has " +
-                                        std::to_string(parentRules) + " child rules");
+        struct Ref {
+            int32_t index;
+            const char* name;
+        };
+        for (const Ref r : {Ref{Get(e, el::orientRef), "orientRef"}, Ref{Get(e, el::twistRef), "twistRef"}}) {
+            // 0, the root, is every element's ancestor (and the root's own
+            // frame).
+            if (r.index == 0) continue;
+            if (i == 0 || r.index < 0 || r.index >= i || !tree.IsAncestor(i, r.index)) {
+                return Fail(reason, w + ": " + r.name + " " + std::to_string(r.index) + " is not an ancestor");
             }
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool ValidatePlant(const Plant& p, std::string* reason) {
+    if (!CheckSizes(p, reason)) return false;
+    const std::string fixed = "the fixed fields";
+    if (!CheckFinite(p.record.data(), kFixedDoubles, fixed, reason)) return false;
+    SpeciesCheck s{p, reason, {}, {}, {}, {}, {}};
+    if (!CheckCurveFields(s, 0, kEnvironmentFields, "environment")) return false;
+    const int32_t count = ElementCount(p);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!CheckElement(s, i)) return false;
+    }
+    return CheckReferences(p, reason);
 }
 
 int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string* reason) {
@@ -374,6 +484,12 @@ void PlantFileBlocks(const Plant& p, std::span<const uint8_t>& record, std::span
 }
 
 int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* failure) {
+    // A plant that would not load again (a number gone NaN, say) is not
+    // written: the file keeps the last state that loads.
+    if (!ValidatePlant(p)) {
+        if (failure) *failure = FileFailure{};
+        return kSaveWriteFailed;
+    }
     std::span<const uint8_t> record, elements;
     PlantFileBlocks(p, record, elements);
     return WritePiecesReplacing(path, record, elements, failure, true);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "plant_record.h"
@@ -44,9 +45,21 @@ int32_t LoadPlantBytes(std::span<const uint8_t> file, Plant& out, std::string* r
 // Returns true when the plant is safe to grow and render.
 bool ValidatePlant(const Plant& p, std::string* reason = nullptr);
 
-// Checks one curve reference: the curve lies inside the record with at
-// least one point.
+// Checks one curve reference: a finite nonzero divisor, a finite factor,
+// and a curve that lies in the species area with at least one point and
+// only finite numbers.
 bool ValidCurveRef(const Plant& p, const CurveRef& ref);
+
+// The curves found good so far, so that a curve named by many references
+// is read once and the load check stays linear in the size of the file.
+struct CheckedCurves {
+    std::unordered_set<int32_t> good;
+};
+// The curve record at `at` (the renderer's descriptors name curves by
+// offset alone); `what` starts the reason.  `cache` may be null.
+bool CheckCurveRecord(const Plant& p, int32_t at, const char* what, CheckedCurves* cache, std::string* reason);
+// A CurveRef: its divisor and factor, then its curve.
+bool CheckCurveRef(const Plant& p, const CurveRef& ref, const char* what, CheckedCurves* cache, std::string* reason);
 
 // The two blocks as they go to disk: headerSize bytes of the record, then
 // elementCount * elementSize bytes of elements.
@@ -63,6 +76,14 @@ void StorePlantRect(Plant& p, int32_t left, int32_t top, int32_t right, int32_t 
 // 304 + 255 bytes of one); a larger elementSize is refused with
 // kLoadNoElementMem rather than allocated.
 constexpr int32_t kMaxElementSize = 65536;
+
+// Largest capacityStep the loader accepts (the species compiler's limit):
+// each time the element array is full it grows by this many slots at once.
+constexpr int32_t kMaxCapacityStep = 100000;
+
+// Largest maxCount of a child rule, and largest count of children by one
+// rule an element may carry: growth compares the two as signed bytes.
+constexpr int kMaxRuleCount = 127;
 
 // A sequential byte source for the loader: `size` is the file size, `read`
 // fills exactly n bytes or returns false.  The platform layers wrap a file
@@ -106,7 +127,9 @@ int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reas
                           FileFailure* failure = nullptr);
 
 // Writes the plant to `path` through a new file beside it that replaces the
-// plant file only when every write succeeded.  Results as above.  When only
+// plant file only when every write succeeded.  A plant that fails
+// ValidatePlant is not written (kSaveWriteFailed): the file on disk always
+// loads.  Results as above.  When only
 // the replacing fails (another program holds the plant file open), the
 // complete new file stays beside it: it holds the newest state, and the
 // next start takes it over (RecoverInterruptedSave).

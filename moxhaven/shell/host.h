@@ -123,7 +123,8 @@ extern LeftSave PlantLeftSave;
 // PlantPath (takes the plant lock while it serialises).  0, or the
 // writer's result with `failure` (if given) naming the call that failed.
 // When only replacing the plant file failed, the complete new file stays
-// beside it for the next start.
+// beside it for the next start.  A plant that fails ValidatePlant is not
+// written (kSaveWriteFailed, no call named): the file on disk always loads.
 int32_t SavePlantFile(FileFailure* failure = nullptr);
 
 // ---------------------------------------------------------------------------

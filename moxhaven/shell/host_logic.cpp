@@ -136,6 +136,9 @@ std::string SaveFailureText(const std::string& plantPath, const FileFailure& fai
     case FileCall::create:
         why = "A new copy of the plant file could not be created next to it.";
         break;
+    case FileCall::none:
+        why = "The plant's data in memory is damaged, so it was not written over the last good plant file.";
+        break;
     default:
         why = "Writing the new copy of the plant file failed.";
         break;

@@ -111,6 +111,12 @@ int32_t SavePlantFile(FileFailure* failure) {
         PlantGuard g;
         if (HostPlant.record.empty()) return kSaveCannotCreate;
         StorePlantRect(HostPlant, r.left, r.top, r.right, r.bottom, ScreenWidth, ScreenHeight);
+        // A state that would not load again is never written over the last
+        // one that does.
+        if (!ValidatePlant(HostPlant)) {
+            if (failure) *failure = FileFailure{};
+            return kSaveWriteFailed;
+        }
         bytes = SerializePlant(HostPlant);
     }
     // Kept when only the move fails: the next start takes it over.

@@ -44,10 +44,14 @@ void RenderPass() {
             Put(HostPlant, pr::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
+    FinishRender(fresh, ToRECT(rr));
+}
+
+void FinishRender(DisplayPair& fresh, const RECT& rect) {
     if (!PublishFinishedRender(WorkerMode)) {
         // Stale already: the restart pass renders anew.
         DestroyDisplayPair(fresh);
         return;
     }
-    PublishDisplayPair(fresh, ToRECT(rr));
+    PublishDisplayPair(fresh, rect);
 }

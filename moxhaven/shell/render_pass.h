@@ -2,6 +2,10 @@
 // display pair.
 #pragma once
 
+#include <windows.h>
+
+#include "../win/display_bitmaps_win.h"
+
 // Renders the plant from a private copy taken under the plant lock (so the
 // renderer never reads a value the main thread is writing), writes the
 // clamped plantScale back, and publishes the new pair unless the render was
@@ -9,6 +13,11 @@
 // draw, or a restart was asked for after its last element.  A quit asked
 // for then does not discard it.  Worker thread only.
 void RenderPass();
+
+// The end of a render that drew every element: `fresh` and `rect` become
+// the display pair and PlantRect, unless a restart asked meanwhile makes
+// them stale (then `fresh` is destroyed).  `fresh` is emptied either way.
+void FinishRender(DisplayPair& fresh, const RECT& rect);
 
 // The render the worker runs after its growth steps: RenderPass, or a
 // stand-in that a test of the worker protocol puts here before the worker

@@ -262,13 +262,13 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
          "stepPeriod"},
         {"fixed curve outside the record",
          [](PlantBuilder& b, const TestPlantParts&) { SetField(b, pr::growthByLight, MakeCurveRef(99999)); },
-         "growthByLight"},
+         "growth_by_light"},
         {"fixed curve negative offset",
          [](PlantBuilder& b, const TestPlantParts&) { SetField(b, pr::seasonByDay, MakeCurveRef(-16)); },
-         "seasonByDay"},
+         "season_by_day"},
         {"curve inside the fixed fields",
          [](PlantBuilder& b, const TestPlantParts&) { SetField(b, pr::waterEffectByLevel, MakeCurveRef(2520)); },
-         "waterEffectByLevel"},
+         "water_effect_by_level"},
         {"curve with no points",
          [](PlantBuilder& b, const TestPlantParts&) {
              const int32_t c = AppendCurve(b, std::span<const CurvePoint>());
@@ -325,7 +325,7 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
          "growth model"},
         {"growth model curve outside",
          [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.growthModel, gm::adaptByGrowth, MakeCurveRef(5)); },
-         "adaptByGrowth"},
+         "adapt_by_growth"},
         {"twistAxes beyond 5",
          [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.growthModel, gm::twistAxes, int32_t{6}); },
          "twistAxes"},
@@ -334,14 +334,14 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
          "twistAxes"},
         {"extent curve outside",
          [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.stemType, et::extentZByGrowth, MakeCurveRef(0)); },
-         "extentZByGrowth"},
+         "extent_z"},
         {"placement outside",
          [](PlantBuilder& b, const TestPlantParts& t) { SetRulePlacement(b, t.rootType, 0, -4); }, "placement"},
         {"birth curve outside",
          [](PlantBuilder& b, const TestPlantParts& t) {
              PutAt(b, RuleOffset(t.rootType, 0), cr::birthByGrowth, MakeCurveRef(1 << 20));
          },
-         "birthByGrowth"},
+         "rule 0 birth"},
         {"child type outside, reached only through a rule",
          [](PlantBuilder& b, const TestPlantParts& t) { SetRuleChildType(b, t.rootType, 0, 123456); },
          "element type at 123456"},
@@ -468,6 +468,14 @@ TEST_CASE("Plant files on disk") {
 
     REQUIRE(SavePlantToPath(path, p) == kSaveOk);
     std::vector<uint8_t> back;
+    REQUIRE(ReadWholeFile(path, back));
+    CHECK(back == SerializePlant(p));
+    CHECK(!std::filesystem::exists(path + ".new"));
+
+    // A plant that would not load again is not written over the good file.
+    Plant broken = p;
+    Put(ElementAt(broken, 1), el::growth, std::numeric_limits<double>::quiet_NaN());
+    CHECK(SavePlantToPath(path, broken) == kSaveWriteFailed);
     REQUIRE(ReadWholeFile(path, back));
     CHECK(back == SerializePlant(p));
     CHECK(!std::filesystem::exists(path + ".new"));

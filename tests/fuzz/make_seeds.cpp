@@ -1,9 +1,16 @@
-// Writes seed plant files for the loader fuzzer into the folder given.
+// Writes the fuzzers' seeds into the folder given: plant files (builder
+// fixtures and the bundled species, compiled) in plant/, image caches in
+// cache/, species sources in source/.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "plant_builder.h"
+#include "plantc.h"
+#include "render/image_cache.h"
 
 static void Write(const std::string& dir, const char* name, const std::vector<uint8_t>& bytes) {
     const std::string path = dir + "/" + name;
@@ -13,8 +20,49 @@ static void Write(const std::string& dir, const char* name, const std::vector<ui
     std::fclose(f);
 }
 
+static void SpeciesSeeds(const std::string& plants, const std::string& sources) {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& f : fs::directory_iterator(VDX_SPECIES_DIR)) {
+        if (f.path().extension() != ".toml") continue;
+        std::ifstream in(f.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        const std::string name = f.path().stem().string();
+        Write(sources, (name + ".toml").c_str(), std::vector<uint8_t>(source.begin(), source.end()));
+        CompileOptions options;
+        options.renderIcon = false;
+        std::vector<uint8_t> file;
+        std::string error;
+        if (CompileSpecies(source, f.path().string(), options, file, error)) {
+            Write(plants, (name + ".plt").c_str(), file);
+        } else {
+            std::fprintf(stderr, "%s: %s\n", f.path().string().c_str(), error.c_str());
+        }
+    }
+}
+
+static void CacheSeeds(const std::string& dir) {
+    struct Shape {
+        int32_t width, height;
+        uint16_t bits;
+    };
+    for (const Shape s : {Shape{1, 1, 1}, Shape{7, 3, 4}, Shape{5, 2, 8}, Shape{3, 3, 16}, Shape{4, 2, 24},
+                          Shape{2, 2, 32}}) {
+        const CacheHeader h = MakeCacheHeader(s.width, s.height, 1, s.bits);
+        const std::vector<uint8_t> pixels(h.pixelBufferSize, 0x5a);
+        const std::string name = "cache" + std::to_string(s.width) + "x" + std::to_string(s.height) + "x" +
+                                 std::to_string(s.bits) + ".pim";
+        Write(dir, name.c_str(), SerializeImageCache(h, h.info, pixels, h.sizeImage));
+    }
+}
+
 int main(int argc, char** argv) {
-    const std::string dir = argc > 1 ? argv[1] : ".";
+    const std::string root = argc > 1 ? argv[1] : ".";
+    const std::string dir = root + "/plant";
+    for (const char* sub : {"/plant", "/cache", "/source"}) std::filesystem::create_directories(root + sub);
+    SpeciesSeeds(dir, root + "/source");
+    CacheSeeds(root + "/cache");
     Write(dir, "test_plant.plt", MakeTestPlantFile());
     {
         PlantBuilder b;  // small element records, no elements

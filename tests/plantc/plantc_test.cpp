@@ -15,6 +15,7 @@
 #include "plant/species.h"
 #include "plantc.h"
 #include "plant/render_records.h"
+#include "text_fit.h"
 
 namespace {
 
@@ -195,6 +196,11 @@ TEST_CASE("errors name the file, the line and the entity") {
          "element '#1': 'side' must not point along 'direction'", "side = [0, 0, 2]"},
         {"name = \"Mini\"", "name = \"A name much longer than thirty-one bytes\"",
          "plant: 'name' is 40 bytes long; at most 31 fit", "name = \"A name"},
+        {"growth_by_day = 0.01", "growth_by_day = 0.01\nwater_max = nan", "growth model 'leaf': 'water_max' must be a number",
+         "water_max = nan"},
+        {"ideal_water = 0.5", "ideal_water = -inf", "care: 'ideal_water' must be a number", "ideal_water = -inf"},
+        {"child = \"leaf\", max = 3", "child = \"leaf\", max = 128", "element type 'leaf' rule 0: 'max' must lie in 0..127",
+         "max = 128"},
     };
     for (const Case& c : cases) {
         std::string text = Replace(kMini, c.from, c.to);
@@ -204,6 +210,67 @@ TEST_CASE("errors name the file, the line and the entity") {
         REQUIRE_FALSE(CompileSpecies(text, "mini.toml", NoIcon(), out, error));
         CHECK(error == "mini.toml:" + std::to_string(LineOf(text, c.lineOf)) + ": " + c.expect);
     }
+}
+
+TEST_CASE("characters outside ASCII are refused outside strings and comments") {
+    // In a string or a comment they are text; elsewhere (the degree sign
+    // after a number here) the source is wrong and says where.
+    const std::string inComment = Replace(kMini, "[care]", "[care]  # 20 \xC2\xB0" "C suits it");
+    const std::string inString = Replace(kMini, "name = \"Mini\"", "name = \"Mini \xC2\xB0\"");
+    const std::string multiLine = Replace(kMini, "name = \"Mini\"", "care_tips = \"\"\"a\n\\\nb \xC2\xB0 \\\"\"\" c\"\"\"\nname = \"Mini\"");
+    const std::string stray = Replace(kMini, "ideal_water = 0.5", "ideal_water = 0.5\xC2\xB0");
+    std::vector<uint8_t> out;
+    std::string error;
+    CHECK_MESSAGE(CompileSpecies(inComment, "mini.toml", NoIcon(), out, error), error);
+    CHECK_MESSAGE(CompileSpecies(inString, "mini.toml", NoIcon(), out, error), error);
+    CHECK_MESSAGE(CompileSpecies(multiLine, "mini.toml", NoIcon(), out, error), error);
+    REQUIRE_FALSE(CompileSpecies(stray, "mini.toml", NoIcon(), out, error));
+    CHECK(error == "mini.toml:" + std::to_string(LineOf(stray, "ideal_water = 0.5")) +
+                       ": a character outside ASCII stands outside a string or a comment");
+}
+
+TEST_CASE("names and care tips that would not fit the Info page are warned about") {
+    const std::string sentence = "Water when the top of the soil is dry, and keep it out of cold draughts. ";
+    std::string long9, long10;
+    for (int i = 0; i < 7; ++i) long9 += sentence;   // 9 lines at 120 DPI
+    for (int i = 0; i < 8; ++i) long10 += sentence;  // 10
+    struct Case {
+        std::string name, tips;
+        int warnings;
+        const char* part;
+    };
+    const Case cases[] = {
+        {"Rubber Plant", "Keep moist.", 0, ""},
+        {"Rubber Plant", long9, 0, ""},
+        {"Rubber Plant", long10, 1, "take 10 lines"},
+        {"Rubber Plant", "a\nb\nc\nd\ne\nf\ng\nh\ni", 0, ""},            // nine short lines fit
+        {"Rubber Plant", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj", 1, "10 lines"},
+        {"Rubber Plant", std::string(200, 'm'), 0, ""},                  // one long word is broken
+        {"Rubber Plant", std::string(500, 'm'), 1, "care tips"},
+        {"Monstera deliciosa 'Albo'", "", 1, "the name 'Monstera deliciosa 'Albo''"},
+        {std::string(31, 'i'), "", 0, ""},
+        {std::string(31, 'W'), "", 1, "of its 31 characters"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        CAPTURE(c.tips);
+        const std::vector<std::string> w = InfoPageFitWarnings(c.name, c.tips);
+        CHECK(static_cast<int>(w.size()) == c.warnings);
+        if (!w.empty()) CHECK_MESSAGE(w[0].find(c.part) != std::string::npos, w[0]);
+    }
+}
+
+TEST_CASE("the text measure wraps as the dialog's static control does") {
+    const int ppem = FacePixels(kSansRegular, -11);  // 8 points at 96 DPI
+    CHECK(ppem == 11);
+    CHECK(LineHeight(kSansRegular, ppem) == 13);
+    const int word = TextWidth(kSansRegular, ppem, "word");
+    const int space = TextWidth(kSansRegular, ppem, " ");
+    CHECK(WrappedLines(kSansRegular, ppem, "", 100) == 1);
+    CHECK(WrappedLines(kSansRegular, ppem, "word word", 2 * word + space) == 1);
+    CHECK(WrappedLines(kSansRegular, ppem, "word word", 2 * word + space - 1) == 2);
+    CHECK(WrappedLines(kSansRegular, ppem, "word\n\nword", 1000) == 3);
+    CHECK(WrappedLines(kSansRegular, ppem, "wordword", word) == 2);
 }
 
 TEST_CASE("syntax errors carry the line of the parser") {

@@ -14,6 +14,7 @@
 #include "shell/host.h"
 #include "shell/plant_window.h"
 #include "shell/startup.h"
+#include "win/sys_calls.h"
 
 namespace {
 std::string StartPlant() {
@@ -97,6 +98,98 @@ TEST_CASE("the plant window takes library codes only under the number it registe
     Zentra_SharedMem->messageId = saved;
     InterlockedExchangeAdd(&DueSteps, due - DueSteps);
     DestroyWindow(hwnd);
+    ApplyToPlant([](Plant& p) { p = Plant{}; });
+    DeleteFileA(path.c_str());
+}
+
+namespace {
+HANDLE WINAPI RefuseCreate(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+}
+BOOL WINAPI RefuseWrite(HANDLE, LPCVOID, DWORD, LPDWORD put, LPOVERLAPPED) {
+    if (put) *put = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+BOOL WINAPI RefuseFlush(HANDLE) {
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+}
+BOOL WINAPI RefuseClose(HANDLE h) {
+    CloseHandle(h);
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+}
+BOOL WINAPI RefuseMove(LPCSTR, LPCSTR, DWORD) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+}
+int32_t HostSteps() {
+    PlantGuard g;
+    return Get(HostPlant, pr::stepCount);
+}
+}  // namespace
+
+TEST_CASE("the host's save failing at each call: the next start goes on from the newest complete state") {
+    const std::string path = StartPlant();
+    struct Case {
+        const char* call;
+        void (*fail)();
+        int32_t result;
+        FileCall reported;
+        DWORD error;
+        bool progressKept;  // the next start sees the steps of this run
+    } cases[] = {
+        {"create", [] { gSys.CreateFileA = RefuseCreate; }, kSaveCannotCreate, FileCall::create, ERROR_ACCESS_DENIED,
+         false},
+        {"write", [] { gSys.WriteFile = RefuseWrite; }, kSaveWriteFailed, FileCall::write, ERROR_DISK_FULL, false},
+        {"flush", [] { gSys.FlushFileBuffers = RefuseFlush; }, kSaveWriteFailed, FileCall::flush, ERROR_IO_DEVICE,
+         false},
+        {"close", [] { gSys.CloseHandle = RefuseClose; }, kSaveWriteFailed, FileCall::close, ERROR_GEN_FAILURE, false},
+        {"move", [] { gSys.MoveFileExA = RefuseMove; }, kSaveWriteFailed, FileCall::move, ERROR_SHARING_VIOLATION,
+         true},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.call);
+        REQUIRE(LoadPlantFile(path.c_str()) == 0);
+        SettleLeftSave(PlantPath, PlantLeftSave);
+        const int32_t before = HostSteps();
+        ApplyToPlant([](Plant& p) { Put(p, pr::stepCount, Get(p, pr::stepCount) + 3); });
+        c.fail();
+        FileFailure failure;
+        const int32_t result = SavePlantFile(&failure);
+        ResetSysCalls();
+        CHECK(result == c.result);
+        CHECK(failure.call == c.reported);
+        CHECK(failure.systemError == c.error);
+        // The next start.
+        REQUIRE(LoadPlantFile(path.c_str()) == 0);
+        CHECK(HostSteps() == (c.progressKept ? before + 3 : before));
+        SettleLeftSave(PlantPath, PlantLeftSave);
+        CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
+        Plant onDisk;
+        REQUIRE(LoadPlantFromPath(path, onDisk) == kLoadOk);
+        CHECK(Get(onDisk, pr::stepCount) == HostSteps());
+    }
+    ApplyToPlant([](Plant& p) { p = Plant{}; });
+    DeleteFileA(path.c_str());
+}
+
+TEST_CASE("the host never saves a state that would not load over the last one that does") {
+    const std::string path = StartPlant();
+    REQUIRE(LoadPlantFile(path.c_str()) == 0);
+    std::vector<uint8_t> before;
+    REQUIRE(ReadWholeFile(path, before));
+    // A step period of 0 is refused by the loader.
+    ApplyToPlant([](Plant& p) { Put(p, pr::stepPeriod, 0); });
+    FileFailure failure{FileCall::write, 1};
+    CHECK(SavePlantFile(&failure) == kSaveWriteFailed);
+    CHECK(failure.call == FileCall::none);
+    std::vector<uint8_t> after;
+    REQUIRE(ReadWholeFile(path, after));
+    CHECK(after == before);
+    CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
     ApplyToPlant([](Plant& p) { p = Plant{}; });
     DeleteFileA(path.c_str());
 }

@@ -6,6 +6,7 @@
 
 #include "shell/display.h"
 #include "shell/host.h"
+#include "shell/render_pass.h"
 
 namespace {
 void SetRect4(int l, int t, int r, int b) {
@@ -119,4 +120,29 @@ TEST_CASE("drawing placard over the display pair") {
         CHECK_FALSE(MaskOpaqueAt(PlantDisplay, 2 * 94 - 1, 2 * 84));
     }
     FreeDisplayBitmaps();
+}
+
+TEST_CASE("a render finished when the host is quitting is published; one finished after a restart is not") {
+    struct Case {
+        LONG mode;
+        bool published;
+    } cases[] = {{kWorkerRun, true}, {kWorkerQuit, true}, {kWorkerRestart, false}};
+    for (const Case& c : cases) {
+        CAPTURE(c.mode);
+        SetRect4(100, 100, 140, 130);
+        InitImage();
+        DisplayPair fresh;
+        REQUIRE(CreateDisplayPair(nullptr, 60, 50, fresh));
+        HDC freshImage = fresh.imageDC;
+        const LONG saved = WorkerMode;
+        InterlockedExchange(&WorkerMode, c.mode);
+        FinishRender(fresh, RECT{10, 20, 70, 70});
+        InterlockedExchange(&WorkerMode, saved);
+        CHECK(fresh.imageDC == nullptr);  // taken or destroyed, never left behind
+        RECT r = Rect();
+        DisplayGuard g;
+        CHECK((PlantDisplay.imageDC == freshImage) == c.published);
+        CHECK((r.left == 10 && r.top == 20 && r.right == 70 && r.bottom == 70) == c.published);
+        CHECK(PlantDisplay.width == (c.published ? 60 : 40));
+    }
 }

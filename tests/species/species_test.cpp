@@ -31,20 +31,21 @@ struct Species {
     int freshDay;   // still fresh: hardly any part wilted yet
     int wiltDay;    // visibly wilted, alive, and saved by watering now
     int deadDay;    // nothing left but the pot
-    int springDay;  // a bulb that rests above ground from summer to winter
-                    // shows again by this day of every spring; 0: evergreen
+    bool restsUnseen;  // a bulb that rests in the soil, nothing above it
+    int seasonFrom, seasonTo;  // days of the year in which its seasonal parts
+                               // (flowers, spring shoots) show; 0, 0: none
     int rotDay;     // kept soaking wet, a succulent has rotted away by this
                     // day; 0: wet soil does it no lasting harm
 };
 
 const Species kSpecies[] = {
-    {"tulip", 3, 7, 16, 80, 0},
-    {"rubber_plant", 2, 8, 33, 0, 0},
-    {"aloe", 6, 14, 50, 0, 8},
-    {"column_cactus", 30, 55, 125, 0, 14},
-    {"boston_fern", 1, 3, 11, 0, 0},
-    {"peace_lily", 1, 4, 15, 0, 0},
-    {"lemon_tree", 2, 8, 30, 0, 0},
+    {"tulip", 3, 7, 16, true, 25, 100, 0},
+    {"rubber_plant", 2, 8, 33, false, 0, 0, 0},
+    {"aloe", 6, 14, 50, false, 0, 0, 8},
+    {"column_cactus", 30, 55, 125, false, 120, 180, 14},
+    {"boston_fern", 1, 3, 11, false, 0, 0, 0},
+    {"peace_lily", 1, 4, 15, false, 90, 240, 0},
+    {"lemon_tree", 2, 8, 30, false, 32, 150, 0},
 };
 
 const std::vector<uint8_t>& Compiled(const std::string& name) {
@@ -101,6 +102,30 @@ double WiltedShare(const Plant& p) {
     return drawn == 0 ? 0.0 : static_cast<double>(wilted) / drawn;
 }
 
+// Whether elements of this type are born only on some days of the year.
+bool SeasonalType(const Plant& p, int32_t typeOffset) {
+    SpeciesView model = GrowthModelOf(p, ElementTypeOf(p, typeOffset));
+    double lo = 1e300, hi = -1e300;
+    for (int day = 0; day < 365; ++day) {
+        const double f = EvalCurve(p, model[gm::birthByDay], day);
+        lo = std::min(lo, f);
+        hi = std::max(hi, f);
+    }
+    return lo <= 0.0 && hi > 0.0;
+}
+
+int32_t SeasonalElements(const Plant& p) {
+    std::map<int32_t, bool> seasonal;  // by type
+    int32_t n = 0;
+    for (int32_t i = 2; i < ElementCount(p); ++i) {
+        const int32_t type = Get(ElementAt(p, i), el::type);
+        auto it = seasonal.find(type);
+        if (it == seasonal.end()) it = seasonal.emplace(type, SeasonalType(p, type)).first;
+        n += it->second;
+    }
+    return n;
+}
+
 }  // namespace
 
 TEST_CASE("every species source has a row in the table") {
@@ -115,44 +140,46 @@ TEST_CASE("every species source has a row in the table") {
     CHECK(sources == static_cast<int>(listed.size()));
 }
 
-// Alive: something grows in the pot, and unless the species rests in
-// winter, it shows.
+// Alive: something grows in the pot, and unless the species rests unseen,
+// it shows.
 bool Alive(const Plant& p, const Species& s) {
-    return ElementCount(p) > 2 && (s.springDay > 0 || DrawnElements(p) > 0);
+    return ElementCount(p) > 2 && (s.restsUnseen || DrawnElements(p) > 0);
 }
 
-TEST_CASE("two years of automatic care: alive, and grown to a size it then keeps") {
+// Grows a year day by day (the shipped plant's clock starts on 1 January)
+// and tells whether the seasonal parts showed within the species' season.
+bool GrowYear(Plant& p, RandomState& r, const Species& s) {
+    bool seen = false;
+    for (int day = 0; day < 365; ++day) {
+        GrowthStep(p, r, StepsPerDay(p));
+        const int32_t doy = Get(p, pr::dayOfYear);
+        if (!seen && doy >= s.seasonFrom && doy <= s.seasonTo && SeasonalElements(p) > 0 && DrawnElements(p) > 0)
+            seen = true;
+    }
+    return seen;
+}
+
+// One subcase per species, so that ctest can run the species side by side
+// (--subcase=NAME).
+TEST_CASE("two years of automatic care: alive, in season every year, and grown to a size it then keeps") {
     for (const Species& s : kSpecies) {
-        const std::string name = s.name;
-        CAPTURE(name);
-        Plant p = Load(s.name, true);
-        RandomState r;
-        SeedRandom(r, 11);
-        const uint32_t perDay = StepsPerDay(p), year = 365 * perDay;
-        GrowthStep(p, r, year);
-        const int32_t afterOne = ElementCount(p);
-        CHECK(Alive(p, s));
-        if (s.springDay > 0) {
-            // Back in its season: the shipped plant's clock starts on 1 January.
-            Plant spring = p;
-            RandomState r2 = r;
-            GrowthStep(spring, r2, static_cast<uint32_t>(s.springDay) * perDay);
-            CHECK(DrawnElements(spring) > 0);
+        SUBCASE(s.name) {
+            Plant p = Load(s.name, true);
+            RandomState r;
+            SeedRandom(r, 11);
+            const bool seasonal = s.seasonTo > 0;
+            CHECK(GrowYear(p, r, s) == seasonal);
+            const int32_t afterOne = ElementCount(p);
+            CHECK(Alive(p, s));
+            CHECK(GrowYear(p, r, s) == seasonal);
+            const int32_t afterTwo = ElementCount(p);
+            CHECK(Alive(p, s));
+            CHECK(afterTwo <= 1500);
+            // Mature: the second year adds little (a runaway plant multiplies).
+            CHECK(afterTwo <= afterOne + afterOne / 2 + 8);
+            CHECK(WiltedShare(p) < 0.25);
+            CHECK(CheckTreeInvariants(p));
         }
-        GrowthStep(p, r, year);
-        const int32_t afterTwo = ElementCount(p);
-        CHECK(Alive(p, s));
-        if (s.springDay > 0) {
-            Plant spring = p;
-            RandomState r2 = r;
-            GrowthStep(spring, r2, static_cast<uint32_t>(s.springDay) * perDay);
-            CHECK(DrawnElements(spring) > 0);
-        }
-        CHECK(afterTwo <= 1500);
-        // Mature: the second year adds little (a runaway plant multiplies).
-        CHECK(afterTwo <= afterOne + afterOne / 2 + 8);
-        CHECK(WiltedShare(p) < 0.25);
-        CHECK(CheckTreeInvariants(p));
     }
 }
 

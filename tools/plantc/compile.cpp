@@ -15,6 +15,7 @@
 #include "growth/growth.h"
 #include "plant/curve.h"
 #include "plant/plant_file.h"
+#include "plant/record_fields.h"
 #include "plant/species.h"
 #include "plant_builder.h"
 #include "plantc.h"
@@ -94,17 +95,25 @@ std::vector<Entity> Entities(Compiler& c, const char* section, const char* kind)
     return out;
 }
 
-void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::initializer_list<const char*> allowed) {
+// Refuses keys of `t` that are neither in `allowed` nor in `fields`.
+void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::initializer_list<const char*> allowed,
+               std::span<const RecordField> fields = {}) {
     for (auto&& [k, v] : t) {
         bool ok = false;
         for (const char* a : allowed)
             if (k.str() == a) ok = true;
+        for (const RecordField& f : fields)
+            if (k.str() == f.key) ok = true;
         if (!ok) c.Fail(&v, who + ": unknown field '" + std::string(k.str()) + "'");
     }
 }
 
+// A number of the source; nan and inf are none (the loader refuses them).
 std::optional<double> AsNumber(const toml::node& n) {
-    if (auto d = n.as_floating_point()) return d->get();
+    if (auto d = n.as_floating_point()) {
+        if (!std::isfinite(d->get())) return std::nullopt;
+        return d->get();
+    }
     if (auto i = n.as_integer()) return static_cast<double>(i->get());
     return std::nullopt;
 }
@@ -260,6 +269,37 @@ CurveRef CurveField(Compiler& c, const toml::table& t, const char* key, double d
     const toml::node* n = t.get(key);
     if (!n) return MakeCurveRef(ConstantCurve(c, def));
     return CurveRefOf(c, *n, who, key);
+}
+
+// Reads every field of a field table from `t` (or its default) into the
+// record at `at`, in the table's order.
+void ReadFields(Compiler& c, const toml::table& t, const std::string& who, std::span<const RecordField> fields,
+                int32_t at) {
+    uint8_t* r = c.b.record.data() + at;
+    for (const RecordField& f : fields) {
+        switch (f.kind) {
+            case FieldKind::curve:
+                StoreAt(r + f.offset, CurveField(c, t, f.key, f.def, who));
+                break;
+            case FieldKind::number:
+                StoreAt(r + f.offset, Number(c, t, f.key, f.def, who));
+                break;
+            case FieldKind::pair: {
+                double lo = f.def, hi = f.def;
+                if (const toml::node* n = t.get(f.key)) {
+                    auto v = Numbers(c, n, who, f.key, 2, 2);
+                    lo = v[0], hi = v[1];
+                }
+                StoreAt(r + f.offset, lo);
+                StoreAt(r + f.offset + 8, hi);
+                break;
+            }
+            case FieldKind::integer:
+                StoreAt(r + f.offset, static_cast<int32_t>(Integer(c, t, f.key, static_cast<int64_t>(f.def), who,
+                                                                   static_cast<int64_t>(f.lo), static_cast<int64_t>(f.hi))));
+                break;
+        }
+    }
 }
 
 // The renderer's three-word form: divisor and factor are whole numbers.
@@ -522,63 +562,16 @@ void LayOutAppearance(Compiler& c, const Entity& e) {
 void LayOutGrowthModel(Compiler& c, const Entity& e) {
     std::string who = Who(kGrowthModel, e.name);
     const toml::table& t = *e.table;
-    CheckKeys(c, t, who,
-              {"appearance", "scale_xy", "scale_z", "twist_mode", "twist_axes", "twist_by_growth", "extent_by_water",
-               "droop_by_water", "trend_by_day", "trend_by_water", "fertilizer_trend_by_fertilizer",
-               "trend_by_growth", "birth_by_day", "age_factor", "birth_by_parent_water", "birth_by_parent_rate",
-               "branching_by_rate", "water_fall", "water_rise", "water_rate_spread", "fertilizer_fall",
-               "fertilizer_rise", "fertilizer_rate_spread", "water_trend_speed", "fertilizer_trend_speed",
-               "water_low_trend", "water_high_trend", "fertilizer_low_trend", "fertilizer_high_trend", "water_min",
-               "water_max", "fertilizer_min", "fertilizer_max", "growth_by_water", "growth_by_fertilizer",
-               "adapt_by_growth", "growth_by_day"});
+    CheckKeys(c, t, who, {"appearance"}, kGrowthModelFields);
     GrowthModelFields g;
     g.appearance = NamedRef(c, c.appearances, t.get("appearance"), "appearance", who, "appearance");
-    if (const toml::node* n = t.get("scale_xy")) {
-        auto v = Numbers(c, n, who, "scale_xy", 2, 2);
-        g.scaleXYMin = v[0], g.scaleXYMax = v[1];
-    }
-    if (const toml::node* n = t.get("scale_z")) {
-        auto v = Numbers(c, n, who, "scale_z", 2, 2);
-        g.scaleZMin = v[0], g.scaleZMax = v[1];
-    }
-    g.twistMode = static_cast<int32_t>(Integer(c, t, "twist_mode", 0, who));
-    g.twistAxes = static_cast<int32_t>(Integer(c, t, "twist_axes", 0, who, -5, 5));
-    g.twistByGrowth = CurveField(c, t, "twist_by_growth", 0.0, who);
-    g.extentByWater = CurveField(c, t, "extent_by_water", 1.0, who);
-    g.droopByWater = CurveField(c, t, "droop_by_water", 1.0, who);
-    g.trendByDay = CurveField(c, t, "trend_by_day", 0.0, who);
-    g.trendByWater = CurveField(c, t, "trend_by_water", 0.0, who);
-    g.fertilizerTrendByFertilizer = CurveField(c, t, "fertilizer_trend_by_fertilizer", 0.0, who);
-    g.trendByGrowth = CurveField(c, t, "trend_by_growth", 0.0, who);
-    g.birthByDay = CurveField(c, t, "birth_by_day", 1.0, who);
-    g.ageFactor = CurveField(c, t, "age_factor", 1.0, who);
-    g.birthByParentWater = CurveField(c, t, "birth_by_parent_water", 1.0, who);
-    g.birthByParentRate = CurveField(c, t, "birth_by_parent_rate", 1.0, who);
-    g.branchingByRate = CurveField(c, t, "branching_by_rate", 1.0, who);
-    g.waterFallBase = Number(c, t, "water_fall", -0.01, who);
-    g.waterRiseBase = Number(c, t, "water_rise", 0.01, who);
-    g.waterRateSpread = Number(c, t, "water_rate_spread", 0.0, who);
-    g.fertilizerFallBase = Number(c, t, "fertilizer_fall", -0.01, who);
-    g.fertilizerRiseBase = Number(c, t, "fertilizer_rise", 0.01, who);
-    g.fertilizerRateSpread = Number(c, t, "fertilizer_rate_spread", 0.0, who);
-    g.waterTrendSpeed = Number(c, t, "water_trend_speed", 1.0, who);
-    g.fertilizerTrendSpeed = Number(c, t, "fertilizer_trend_speed", 1.0, who);
-    g.waterLowTrend = Number(c, t, "water_low_trend", -100.0, who);
-    g.waterHighTrend = Number(c, t, "water_high_trend", 100.0, who);
-    g.fertilizerLowTrend = Number(c, t, "fertilizer_low_trend", -100.0, who);
-    g.fertilizerHighTrend = Number(c, t, "fertilizer_high_trend", 100.0, who);
-    g.waterMin = Number(c, t, "water_min", -1000.0, who);
-    g.waterMax = Number(c, t, "water_max", 1000.0, who);
-    g.fertilizerMin = Number(c, t, "fertilizer_min", -1000.0, who);
-    g.fertilizerMax = Number(c, t, "fertilizer_max", 1000.0, who);
-    g.growthByWater = CurveField(c, t, "growth_by_water", 1.0, who);
-    g.growthByFertilizer = CurveField(c, t, "growth_by_fertilizer", 1.0, who);
-    g.adaptByGrowth = CurveField(c, t, "adapt_by_growth", 1.0, who);
-    g.growthByDay = CurveField(c, t, "growth_by_day", 0.0, who);
-    if (g.waterFallBase > 0 || g.fertilizerFallBase > 0)
+    const int32_t at = AppendGrowthModel(c.b, g);
+    ReadFields(c, t, who, kGrowthModelFields, at);
+    const SpeciesView m{c.b.record.data(), at};
+    if (m[gm::waterFallBase] > 0 || m[gm::fertilizerFallBase] > 0)
         c.Fail(e.line, who + ": fall rates must not be positive");
-    if (g.waterRiseBase < 0 || g.fertilizerRiseBase < 0) c.Fail(e.line, who + ": rise rates must not be negative");
-    c.models[e.name] = AppendGrowthModel(c.b, g);
+    if (m[gm::waterRiseBase] < 0 || m[gm::fertilizerRiseBase] < 0) c.Fail(e.line, who + ": rise rates must not be negative");
+    c.models[e.name] = at;
 }
 
 void LayOutPlacement(Compiler& c, const Entity& e) {
@@ -629,12 +622,13 @@ struct TypeRules {
 void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
     std::string who = Who(kType, e.name);
     const toml::table& t = *e.table;
-    CheckKeys(c, t, who, {"growth_model", "extent_x", "extent_y", "extent_z", "max_children", "rules"});
+    CheckKeys(c, t, who, {"growth_model", "max_children", "rules"}, kElementTypeFields);
     ElementTypeFields s;
     s.growthModel = NamedRef(c, c.models, t.get("growth_model"), "growth model", who, "growth_model");
-    s.extentXByGrowth = CurveField(c, t, "extent_x", 0.0, who);
-    s.extentYByGrowth = CurveField(c, t, "extent_y", 0.0, who);
-    s.extentZByGrowth = CurveField(c, t, "extent_z", 0.0, who);
+    // The curves are read before the rules (the order lays out constant
+    // curves); they are stored once the record is appended.
+    uint8_t curves[et::fixedSize] = {};
+    for (const RecordField& f : kElementTypeFields) StoreAt(curves + f.offset, CurveField(c, t, f.key, f.def, who));
     s.maxChildren = static_cast<uint32_t>(Integer(c, t, "max_children", 0, who, 0, 0xFFFFFFFFll));
     if (const toml::node* rn = t.get("rules")) {
         const toml::array* ra = rn->as_array();
@@ -644,18 +638,23 @@ void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
             const toml::table* rt = r.as_table();
             if (!rt) c.Fail(&r, who + ": each rule is a { child, max, birth, placement } table");
             std::string rw = who + " rule " + std::to_string(s.rules.size());
-            CheckKeys(c, *rt, rw, {"child", "max", "birth", "placement"});
+            CheckKeys(c, *rt, rw, {"child", "max", "placement"}, kChildRuleFields);
             ChildRuleFields cs;
             const toml::node* cn = rt->get("child");
             if (!cn || !cn->as_string()) c.Fail(&r, rw + ": 'child' must name an element type");
             pending.childNames.push_back({cn, cn->as_string()->get()});
-            cs.maxCount = static_cast<uint8_t>(Integer(c, *rt, "max", 1, rw, 0, 127));
-            cs.birthByGrowth = CurveField(c, *rt, "birth", 0.0, rw);
+            cs.maxCount = static_cast<uint8_t>(Integer(c, *rt, "max", 1, rw, 0, kMaxRuleCount));
+            for (const RecordField& f : kChildRuleFields) {
+                if (f.offset == cr::birthByGrowth.offset) cs.birthByGrowth = CurveField(c, *rt, f.key, f.def, rw);
+            }
             cs.placement = NamedRef(c, c.placements, rt->get("placement"), "placement", rw, "placement");
             s.rules.push_back(cs);
         }
     }
-    c.types[e.name] = AppendElementType(c.b, s);
+    const int32_t at = AppendElementType(c.b, s);
+    for (const RecordField& f : kElementTypeFields)
+        std::memcpy(c.b.record.data() + at + f.offset, curves + f.offset, sizeof(CurveRef));
+    c.types[e.name] = at;
 }
 
 // Fixed fields ------------------------------------------------------------------
@@ -680,7 +679,8 @@ void Base64Into(Compiler& c, const toml::node* n, const std::string& who, std::v
     if (!DecodeBase64(n->as_string()->get(), out)) c.Fail(n, who + ": not valid base64");
 }
 
-void FixedFields(Compiler& c) {
+// [plant]: name, texts, clock, flags and the size limits.
+void PlantSection(Compiler& c) {
     const std::string who = "plant";
     if (const toml::table* t = Section(c, "plant")) {
         CheckKeys(c, *t, who,
@@ -744,6 +744,10 @@ void FixedFields(Compiler& c) {
             SetField(c.b, pr::rectBottom, v[3]);
         }
     }
+}
+
+// [care]: the ideals, and the levels they start at.
+void CareSection(Compiler& c) {
     if (const toml::table* t = Section(c, "care")) {
         const std::string cw = "care";
         CheckKeys(c, *t, cw,
@@ -758,21 +762,20 @@ void FixedFields(Compiler& c) {
         SetField(c.b, pr::temperature, Number(c, *t, "temperature", GetField(c.b, pr::idealTemperature), cw));
         SetField(c.b, pr::lightLevel, Number(c, *t, "light", GetField(c.b, pr::idealLight), cw));
     }
+}
+
+// [environment]: the plant-wide curves.
+void EnvironmentSection(Compiler& c) {
     if (const toml::table* t = Section(c, "environment")) {
         const std::string ew = "environment";
-        CheckKeys(c, *t, ew,
-                  {"water_use_by_count", "water_use_by_temperature", "fertilizer_use_by_count", "season_by_day",
-                   "growth_by_temperature", "growth_by_light", "water_effect_by_level", "fertilizer_effect_by_level"});
-        SetField(c.b, pr::waterUseByCount, CurveField(c, *t, "water_use_by_count", 0.0, ew));
-        SetField(c.b, pr::waterUseByTemperature, CurveField(c, *t, "water_use_by_temperature", 1.0, ew));
-        SetField(c.b, pr::fertilizerUseByCount, CurveField(c, *t, "fertilizer_use_by_count", 0.0, ew));
-        SetField(c.b, pr::seasonByDay, CurveField(c, *t, "season_by_day", 1.0, ew));
-        SetField(c.b, pr::growthByTemperature, CurveField(c, *t, "growth_by_temperature", 1.0, ew));
-        SetField(c.b, pr::growthByLight, CurveField(c, *t, "growth_by_light", 1.0, ew));
-        SetField(c.b, pr::waterEffectByLevel, CurveField(c, *t, "water_effect_by_level", 1.0, ew));
-        SetField(c.b, pr::fertilizerEffectByLevel, CurveField(c, *t, "fertilizer_effect_by_level", 1.0, ew));
+        CheckKeys(c, *t, ew, {}, kEnvironmentFields);
+        ReadFields(c, *t, ew, kEnvironmentFields, 0);
     }
-    // The plant-wide effects start where the levels put them.
+}
+
+// The plant-wide water and fertilizer effects, from the levels unless the
+// source gives them.
+void StartingEffects(Compiler& c) {
     const uint8_t* base = c.b.record.data();
     double we = EvalCurve(base, GetField(c.b, pr::waterEffectByLevel), GetField(c.b, pr::waterLevel));
     double fe = EvalCurve(base, GetField(c.b, pr::fertilizerEffectByLevel), GetField(c.b, pr::fertilizerLevel));
@@ -782,7 +785,10 @@ void FixedFields(Compiler& c) {
     }
     SetField(c.b, pr::waterEffect, we);
     SetField(c.b, pr::fertilizerEffect, fe);
+}
 
+// [user_colours]: labels and colours of the pot and saucer.
+void UserColoursSection(Compiler& c) {
     if (const toml::table* t = Section(c, "user_colours")) {
         const std::string uw = "user_colours";
         CheckKeys(c, *t, uw, {"pot_label", "saucer_label", "pot", "saucer", "default_pot", "default_saucer"});
@@ -803,10 +809,17 @@ void FixedFields(Compiler& c) {
     }
 }
 
+void FixedFields(Compiler& c) {
+    PlantSection(c);
+    CareSection(c);
+    EnvironmentSection(c);
+    StartingEffects(c);
+    UserColoursSection(c);
+}
+
 // Elements ----------------------------------------------------------------------
-void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
-    const toml::table* plant = Section(c, "plant");
-    const bool keepGeometry = plant && Boolean(c, *plant, "keep_geometry", false, "plant");
+// The root element: the plant's base frame.
+void LayOutRoot(Compiler& c, std::map<std::string, int32_t>& ids) {
     const toml::table* root = Section(c, "root");
     if (!root) c.Fail(0, "the species needs a [root] table (the plant's base frame)");
     const std::string rw = "root";
@@ -828,7 +841,121 @@ void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
     r.localDirection = Vec3{0, 0, 0};
     AppendElement(c.b, r, false);
     ids["root"] = 0;
+}
 
+// An element named by `key`: an earlier element's index or id, or `def`.
+int32_t ElementRef(Compiler& c, const toml::table& t, const std::map<std::string, int32_t>& ids, const std::string& who,
+                   const char* key, int32_t def) {
+    const toml::node* n = t.get(key);
+    if (!n) return def;
+    if (auto i = n->as_integer()) {
+        if (i->get() < 0 || i->get() >= BuilderElementCount(c.b))
+            c.Fail(n, who + ": '" + key + "' must name an earlier element");
+        return static_cast<int32_t>(i->get());
+    }
+    if (!n->as_string()) c.Fail(n, who + ": '" + key + "' must name an earlier element");
+    auto it = ids.find(n->as_string()->get());
+    if (it == ids.end()) c.Fail(n, who + ": unknown element '" + n->as_string()->get() + "' (elements come after their parents)");
+    return it->second;
+}
+
+// Authored directions: unit length, and the side vector made square to the
+// direction (the frame needs both).
+void SquareDirections(Compiler& c, const toml::table& t, const toml::node* item, const std::string& who,
+                      ElementFields& e) {
+    Vec3& d = e.localDirection;
+    Vec3& sv = e.localSide;
+    double dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (dl < 1e-9) c.Fail(t.get("direction") ? t.get("direction") : item, who + ": 'direction' has no length");
+    d = Vec3{d.x / dl, d.y / dl, d.z / dl};
+    double along = sv.x * d.x + sv.y * d.y + sv.z * d.z;
+    sv = Vec3{sv.x - along * d.x, sv.y - along * d.y, sv.z - along * d.z};
+    double sl = std::sqrt(sv.x * sv.x + sv.y * sv.y + sv.z * sv.z);
+    if (sl < 1e-6) c.Fail(t.get("side") ? t.get("side") : item, who + ": 'side' must not point along 'direction'");
+    sv = Vec3{sv.x / sl, sv.y / sl, sv.z / sl};
+}
+
+// orientRef and twistRef must lie on the parent chain.
+void CheckAncestors(Compiler& c, const toml::node& item, const std::string& who, const ElementFields& e) {
+    for (int32_t ref : {e.orientRef, e.twistRef}) {
+        int32_t a = e.parent;
+        while (a > 0 && a != ref) a = LoadAt<int32_t>(ElementBytes(c.b, a) + el::parent.offset);
+        if (a != ref) c.Fail(&item, who + ": 'orient' and 'twist' must name ancestors");
+    }
+}
+
+// One [[elements]] entry.
+void LayOutElement(Compiler& c, const toml::node& item, std::map<std::string, int32_t>& ids, bool keepGeometry,
+                   double startWater, double startFertilizer) {
+    const toml::table* t = item.as_table();
+    if (!t) c.Fail(&item, "each [[elements]] entry must be a table");
+    std::string id = String(c, *t, "id", "", "element");
+    std::string who = Who(kElement, id.empty() ? "#" + std::to_string(BuilderElementCount(c.b)) : id);
+    CheckKeys(c, *t, who,
+              {"id", "parent", "rule", "type", "counted", "orient", "twist", "growth", "scale", "water_state",
+               "fertilizer_state", "water_trend", "fertilizer_trend", "rates", "side", "direction", "attachment",
+               "axis_x", "axis_y", "axis_z", "position", "extent", "child_count", "rule_child_counts"});
+    ElementFields e;
+    e.parent = ElementRef(c, *t, ids, who, "parent", -2);
+    if (e.parent < 0) c.Fail(&item, who + ": needs 'parent'");
+    e.type = NamedRef(c, c.types, t->get("type"), "element type", who, "type");
+    e.rule = static_cast<uint8_t>(Integer(c, *t, "rule", 0, who, 0, 255));
+    {
+        int32_t parentType = LoadAt<int32_t>(ElementBytes(c.b, e.parent) + el::type.offset);
+        uint8_t rules = GetAt(c.b, parentType, et::ruleCount);
+        // The parent counts its children per rule in bytes that exist
+        // only for its type's rules.
+        if (e.rule >= rules)
+            c.Fail(t->get("rule") ? t->get("rule") : &item,
+                   who + ": 'rule' " + std::to_string(e.rule) + " does not exist in its parent's type (" +
+                       std::to_string(rules) + " rules)");
+    }
+    e.counted = Boolean(c, *t, "counted", true, who) ? 1 : 0;
+    e.orientRef = ElementRef(c, *t, ids, who, "orient", e.parent);
+    e.twistRef = ElementRef(c, *t, ids, who, "twist", e.parent);
+    e.growth = Number(c, *t, "growth", 0.0, who);
+    if (const toml::node* n = t->get("scale")) {
+        auto v = Numbers(c, n, who, "scale", 2, 2);
+        e.scaleXY = v[0], e.scaleZ = v[1];
+    }
+    e.waterState = Number(c, *t, "water_state", startWater, who);
+    e.fertilizerState = Number(c, *t, "fertilizer_state", startFertilizer, who);
+    e.waterTrend = static_cast<int8_t>(Integer(c, *t, "water_trend", 0, who, -128, 127));
+    e.fertilizerTrend = static_cast<int8_t>(Integer(c, *t, "fertilizer_trend", 0, who, -128, 127));
+    int32_t gmOff = GetAt(c.b, e.type, et::growthModel);
+    if (const toml::node* n = t->get("rates")) {
+        auto v = Numbers(c, n, who, "rates", 4, 4);
+        e.waterFallRate = v[0], e.waterRiseRate = v[1], e.fertilizerFallRate = v[2], e.fertilizerRiseRate = v[3];
+    } else {
+        e.waterFallRate = GetAt(c.b, gmOff, gm::waterFallBase);
+        e.waterRiseRate = GetAt(c.b, gmOff, gm::waterRiseBase);
+        e.fertilizerFallRate = GetAt(c.b, gmOff, gm::fertilizerFallBase);
+        e.fertilizerRiseRate = GetAt(c.b, gmOff, gm::fertilizerRiseBase);
+    }
+    e.localSide = VecField(c, *t, "side", Vec3{0, 1, 0}, who);
+    e.localDirection = VecField(c, *t, "direction", Vec3{0, 0, 1}, who);
+    if (!keepGeometry) SquareDirections(c, *t, &item, who, e);
+    e.attachment = VecField(c, *t, "attachment", Vec3{0, 0, 0}, who);
+    e.axisX = VecField(c, *t, "axis_x", Vec3{0, 0, 0}, who);
+    e.axisY = VecField(c, *t, "axis_y", Vec3{0, 0, 0}, who);
+    e.axisZ = VecField(c, *t, "axis_z", Vec3{0, 0, 0}, who);
+    e.position = VecField(c, *t, "position", Vec3{0, 0, 0}, who);
+    Vec3 x = VecField(c, *t, "extent", Vec3{0, 0, 0}, who);
+    e.extentX = x.x, e.extentY = x.y, e.extentZ = x.z;
+    CheckAncestors(c, item, who, e);
+    int32_t index = AppendElement(c.b, e, true);
+    if (!id.empty()) {
+        if (ids.count(id)) c.Fail(&item, who + ": the id is used twice");
+        ids[id] = index;
+    }
+}
+
+void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
+    const toml::table* plant = Section(c, "plant");
+    const bool keepGeometry = plant && Boolean(c, *plant, "keep_geometry", false, "plant");
+    LayOutRoot(c, ids);
+
+    // Authored elements start with the states the ideal care gives.
     const uint8_t* base = c.b.record.data();
     const double startWater = EvalCurve(base, GetField(c.b, pr::waterEffectByLevel), GetField(c.b, pr::idealWater));
     const double startFertilizer =
@@ -838,100 +965,7 @@ void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
     if (!en) return;
     const toml::array* ea = en->as_array();
     if (!ea) c.Fail(en, "'elements' is a list of [[elements]] tables");
-    for (auto&& item : *ea) {
-        const toml::table* t = item.as_table();
-        if (!t) c.Fail(&item, "each [[elements]] entry must be a table");
-        std::string id = String(c, *t, "id", "", "element");
-        std::string who = Who(kElement, id.empty() ? "#" + std::to_string(BuilderElementCount(c.b)) : id);
-        CheckKeys(c, *t, who,
-                  {"id", "parent", "rule", "type", "counted", "orient", "twist", "growth", "scale", "water_state",
-                   "fertilizer_state", "water_trend", "fertilizer_trend", "rates", "side", "direction", "attachment",
-                   "axis_x", "axis_y", "axis_z", "position", "extent", "child_count", "rule_child_counts"});
-        auto elementRef = [&](const char* key, int32_t def) -> int32_t {
-            const toml::node* n = t->get(key);
-            if (!n) return def;
-            if (auto i = n->as_integer()) {
-                if (i->get() < 0 || i->get() >= BuilderElementCount(c.b))
-                    c.Fail(n, who + ": '" + key + "' must name an earlier element");
-                return static_cast<int32_t>(i->get());
-            }
-            if (!n->as_string()) c.Fail(n, who + ": '" + key + "' must name an earlier element");
-            auto it = ids.find(n->as_string()->get());
-            if (it == ids.end()) c.Fail(n, who + ": unknown element '" + n->as_string()->get() + "' (elements come after their parents)");
-            return it->second;
-        };
-        ElementFields e;
-        e.parent = elementRef("parent", -2);
-        if (e.parent < 0) c.Fail(&item, who + ": needs 'parent'");
-        e.type = NamedRef(c, c.types, t->get("type"), "element type", who, "type");
-        e.rule = static_cast<uint8_t>(Integer(c, *t, "rule", 0, who, 0, 255));
-        {
-            int32_t parentType = LoadAt<int32_t>(ElementBytes(c.b, e.parent) + el::type.offset);
-            uint8_t rules = GetAt(c.b, parentType, et::ruleCount);
-            // The parent counts its children per rule in bytes that exist
-            // only for its type's rules.
-            if (e.rule >= rules)
-                c.Fail(t->get("rule") ? t->get("rule") : &item,
-                       who + ": 'rule' " + std::to_string(e.rule) + " does not exist in its parent's type (" +
-                           std::to_string(rules) + " rules)");
-        }
-        e.counted = Boolean(c, *t, "counted", true, who) ? 1 : 0;
-        e.orientRef = elementRef("orient", e.parent);
-        e.twistRef = elementRef("twist", e.parent);
-        e.growth = Number(c, *t, "growth", 0.0, who);
-        if (const toml::node* n = t->get("scale")) {
-            auto v = Numbers(c, n, who, "scale", 2, 2);
-            e.scaleXY = v[0], e.scaleZ = v[1];
-        }
-        e.waterState = Number(c, *t, "water_state", startWater, who);
-        e.fertilizerState = Number(c, *t, "fertilizer_state", startFertilizer, who);
-        e.waterTrend = static_cast<int8_t>(Integer(c, *t, "water_trend", 0, who, -128, 127));
-        e.fertilizerTrend = static_cast<int8_t>(Integer(c, *t, "fertilizer_trend", 0, who, -128, 127));
-        int32_t gmOff = GetAt(c.b, e.type, et::growthModel);
-        if (const toml::node* n = t->get("rates")) {
-            auto v = Numbers(c, n, who, "rates", 4, 4);
-            e.waterFallRate = v[0], e.waterRiseRate = v[1], e.fertilizerFallRate = v[2], e.fertilizerRiseRate = v[3];
-        } else {
-            e.waterFallRate = GetAt(c.b, gmOff, gm::waterFallBase);
-            e.waterRiseRate = GetAt(c.b, gmOff, gm::waterRiseBase);
-            e.fertilizerFallRate = GetAt(c.b, gmOff, gm::fertilizerFallBase);
-            e.fertilizerRiseRate = GetAt(c.b, gmOff, gm::fertilizerRiseBase);
-        }
-        e.localSide = VecField(c, *t, "side", Vec3{0, 1, 0}, who);
-        e.localDirection = VecField(c, *t, "direction", Vec3{0, 0, 1}, who);
-        if (!keepGeometry) {
-            // Authored directions: unit length, and the side vector made
-            // square to the direction (the frame needs both).
-            Vec3& d = e.localDirection;
-            Vec3& sv = e.localSide;
-            double dl = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (dl < 1e-9) c.Fail(t->get("direction") ? t->get("direction") : &item, who + ": 'direction' has no length");
-            d = Vec3{d.x / dl, d.y / dl, d.z / dl};
-            double along = sv.x * d.x + sv.y * d.y + sv.z * d.z;
-            sv = Vec3{sv.x - along * d.x, sv.y - along * d.y, sv.z - along * d.z};
-            double sl = std::sqrt(sv.x * sv.x + sv.y * sv.y + sv.z * sv.z);
-            if (sl < 1e-6) c.Fail(t->get("side") ? t->get("side") : &item, who + ": 'side' must not point along 'direction'");
-            sv = Vec3{sv.x / sl, sv.y / sl, sv.z / sl};
-        }
-        e.attachment = VecField(c, *t, "attachment", Vec3{0, 0, 0}, who);
-        e.axisX = VecField(c, *t, "axis_x", Vec3{0, 0, 0}, who);
-        e.axisY = VecField(c, *t, "axis_y", Vec3{0, 0, 0}, who);
-        e.axisZ = VecField(c, *t, "axis_z", Vec3{0, 0, 0}, who);
-        e.position = VecField(c, *t, "position", Vec3{0, 0, 0}, who);
-        Vec3 x = VecField(c, *t, "extent", Vec3{0, 0, 0}, who);
-        e.extentX = x.x, e.extentY = x.y, e.extentZ = x.z;
-        // Ancestors only: orientRef and twistRef must lie on the parent chain.
-        for (int32_t ref : {e.orientRef, e.twistRef}) {
-            int32_t a = e.parent;
-            while (a > 0 && a != ref) a = LoadAt<int32_t>(ElementBytes(c.b, a) + el::parent.offset);
-            if (a != ref) c.Fail(&item, who + ": 'orient' and 'twist' must name ancestors");
-        }
-        int32_t index = AppendElement(c.b, e, true);
-        if (!id.empty()) {
-            if (ids.count(id)) c.Fail(&item, who + ": the id is used twice");
-            ids[id] = index;
-        }
-    }
+    for (auto&& item : *ea) LayOutElement(c, item, ids, keepGeometry, startWater, startFertilizer);
 }
 
 // Two passes over the source: the first finds the constant curves and inline
@@ -1019,10 +1053,53 @@ int32_t MaxRules(Compiler& c) {
     return m;
 }
 
+// The line of the first byte outside the ASCII range that stands outside
+// a string and a comment, or 0.  TOML allows such characters only in
+// strings and comments, and the TOML library reads some of them there
+// (U+00B0, the degree sign, for one) into a path it does not handle: they
+// are refused before it sees them.
+int StrayNonAsciiLine(const std::string& text) {
+    int line = 1;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto starts = [&](const char* s) { return text.compare(i, std::strlen(s), s) == 0; };
+    while (i < n) {
+        const char ch = text[i];
+        if (ch == '\n') {
+            ++line, ++i;
+        } else if (ch == '#') {
+            while (i < n && text[i] != '\n') ++i;
+        } else if (starts("\"\"\"") || starts("'''")) {
+            const std::string close = text.substr(i, 3);
+            const bool escapes = ch == '"';
+            i += 3;
+            while (i < n && !starts(close.c_str())) {
+                if (escapes && text[i] == '\\' && i + 1 < n) ++i;  // an escaped character, maybe a line end
+                if (text[i] == '\n') ++line;
+                ++i;
+            }
+            i += 3;
+        } else if (ch == '"' || ch == '\'') {
+            ++i;
+            while (i < n && text[i] != ch && text[i] != '\n') i += ch == '"' && text[i] == '\\' ? 2 : 1;
+            if (i < n && text[i] == ch) ++i;
+        } else if (static_cast<unsigned char>(ch) >= 0x80) {
+            return line;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool CompileSpecies(const std::string& text, const std::string& fileName, const CompileOptions& options,
                     std::vector<uint8_t>& out, std::string& error) {
+    if (const int line = StrayNonAsciiLine(text)) {
+        error = fileName + ":" + std::to_string(line) + ": a character outside ASCII stands outside a string or a comment";
+        return false;
+    }
     toml::table doc;
     try {
         doc = toml::parse(text, fileName);

@@ -12,6 +12,7 @@
 
 #include "plant/curve.h"
 #include "plant/plant_file.h"
+#include "plant/record_fields.h"
 #include "plant/species.h"
 #include "plant_builder.h"
 #include "plantc.h"
@@ -118,17 +119,18 @@ struct Walker {
     void Inside(int32_t at, uint64_t bytes) {
         if (at < 0 || static_cast<uint64_t>(at) + bytes > size) throw OutsideRecord{};
     }
+    // The curves named by the curve fields of the record at `at`.
+    void Curves(int32_t at, std::span<const RecordField> fields) {
+        for (const RecordField& f : fields)
+            if (f.kind == FieldKind::curve) Ref(LoadAt<CurveRef>(base + at + f.offset));
+    }
     void Model(int32_t at) {
         Inside(at, gm::size);
         if (n.models.count(at)) return;
         n.models[at];
         SpeciesView g{base, at};
         Appearance(g[gm::appearance]);
-        for (auto r : {g[gm::twistByGrowth], g[gm::extentByWater], g[gm::droopByWater], g[gm::trendByDay],
-                       g[gm::trendByWater], g[gm::fertilizerTrendByFertilizer], g[gm::trendByGrowth], g[gm::birthByDay],
-                       g[gm::ageFactor], g[gm::birthByParentWater], g[gm::birthByParentRate], g[gm::branchingByRate],
-                       g[gm::growthByWater], g[gm::growthByFertilizer], g[gm::adaptByGrowth], g[gm::growthByDay]})
-            Ref(r);
+        Curves(at, kGrowthModelFields);
     }
     void Type(int32_t at) {
         Inside(at, et::fixedSize);
@@ -137,9 +139,7 @@ struct Walker {
         SpeciesView t{base, at};
         Inside(at, et::fixedSize + et::ruleSize * t[et::ruleCount]);
         Model(t[et::growthModel]);
-        Ref(t[et::extentXByGrowth]);
-        Ref(t[et::extentYByGrowth]);
-        Ref(t[et::extentZByGrowth]);
+        Curves(at, kElementTypeFields);
         for (int r = 0; r < t[et::ruleCount]; ++r) {
             SpeciesView rule = ChildRuleOf(t, r);
             Ref(rule[cr::birthByGrowth]);
@@ -181,6 +181,311 @@ std::string ColourText(uint32_t word) {
     return "{ raw = " + std::to_string(word) + " }";
 }
 
+// Writes the readable source of a plant whose records the walker has
+// named, one section (or one kind of record) at a time.
+struct SourceWriter {
+    const Plant& p;
+    const uint8_t* base;
+    std::size_t size;
+    const Names& n;
+    int32_t fileCapacity;
+    std::set<int32_t> starts;  // where each named record starts
+    std::string s;
+
+    // Where the record at `at` ends: at the next record's start.
+    int32_t endOf(int32_t at) const {
+        auto it = starts.upper_bound(at);
+        return it == starts.end() ? Get(p, pr::headerSize) : *it;
+    }
+    uint32_t word(std::size_t off) const { return SafeWord(base, size, off, 0); }
+
+    // The fields of a field table, from the record at `at`.
+    void Fields(std::span<const RecordField> fields, int32_t at) {
+        const uint8_t* r = base + at;
+        for (const RecordField& f : fields) {
+            s += std::string(f.key) + " = ";
+            switch (f.kind) {
+                case FieldKind::curve: s += RefText(n, LoadAt<CurveRef>(r + f.offset)); break;
+                case FieldKind::number: s += Num(LoadAt<double>(r + f.offset)); break;
+                case FieldKind::pair:
+                    s += "[" + Num(LoadAt<double>(r + f.offset)) + ", " + Num(LoadAt<double>(r + f.offset + 8)) + "]";
+                    break;
+                case FieldKind::integer: s += std::to_string(LoadAt<int32_t>(r + f.offset)); break;
+            }
+            s += "\n";
+        }
+    }
+
+    // [plant]: name, texts, clock and sizes
+    void PlantSection() {
+        s += "# Decompiled plant file: compile with plantc to get the same bytes.\n\n[plant]\n";
+        s += "name = " + Quote(GetText(p, pr::plantName)) + "\n";
+        s += "care_tips = " + Quote(GetText(p, pr::careTips)) + "\n";
+        s += "step_period = " + std::to_string(Get(p, pr::stepPeriod)) + "\n";
+        s += "clock = " + std::to_string(Get(p, pr::clock)) + "\n";
+        s += "day_of_year = " + std::to_string(Get(p, pr::dayOfYear)) + "\n";
+        s += "step_count = " + std::to_string(Get(p, pr::stepCount)) + "\n";
+        s += "version = " + Num(Get(p, pr::version)) + "\n";
+        s += "flags = [" + std::to_string(Get(p, pr::flags)) + "]\n";
+        s += "capacity_step = " + std::to_string(Get(p, pr::capacityStep)) + "\n";
+        s += "unit_height = " + Num(Get(p, pr::unitHeight)) + "\n";
+        s += "plant_scale = " + Num(Get(p, pr::plantScale)) + "\n";
+        s += "anchor = [" + Num(Get(p, pr::anchorX)) + ", " + Num(Get(p, pr::anchorY)) + "]\n";
+        s += "width = [" + Num(Get(p, pr::minWidth)) + ", " + Num(Get(p, pr::maxWidth)) + "]\n";
+        s += "height = [" + Num(Get(p, pr::minHeight)) + ", " + Num(Get(p, pr::maxHeight)) + "]\n";
+        s += "light_direction = " + VecText(Get(p, pr::lightDirection)) + "\n";
+        s += "brightness = " + Num(Get(p, pr::brightnessCorrection)) + "\n";
+        s += "rect = [" + Num(Get(p, pr::rectLeft)) + ", " + Num(Get(p, pr::rectTop)) + ", " + Num(Get(p, pr::rectRight)) +
+             ", " + Num(Get(p, pr::rectBottom)) + "]\n";
+        s += "element_size = " + std::to_string(ElementSize(p)) + "\n";
+        if (fileCapacity != ElementCount(p)) s += "capacity = " + std::to_string(fileCapacity) + "\n";
+        s += "keep_geometry = true\n";
+    }
+
+    // [care]: the soil, the climate and the ideals
+    void CareSection() {
+        s += "\n[care]\n";
+        s += "water = " + Num(Get(p, pr::waterLevel)) + "\n";
+        s += "fertilizer = " + Num(Get(p, pr::fertilizerLevel)) + "\n";
+        s += "temperature = " + Num(Get(p, pr::temperature)) + "\n";
+        s += "light = " + Num(Get(p, pr::lightLevel)) + "\n";
+        s += "ideal_water = " + Num(Get(p, pr::idealWater)) + "\n";
+        s += "ideal_fertilizer = " + Num(Get(p, pr::idealFertilizer)) + "\n";
+        s += "ideal_temperature = " + Num(Get(p, pr::idealTemperature)) + "\n";
+        s += "ideal_light = " + Num(Get(p, pr::idealLight)) + "\n";
+        s += "water_effect = " + Num(Get(p, pr::waterEffect)) + "\n";
+        s += "fertilizer_effect = " + Num(Get(p, pr::fertilizerEffect)) + "\n";
+    }
+
+    // [environment]: the plant-wide curves
+    void EnvironmentSection() {
+        s += "\n[environment]\n";
+        Fields(kEnvironmentFields, 0);
+    }
+
+    // [user_colours]: labels and the four user colours
+    void UserColoursSection() {
+        s += "\n[user_colours]\n";
+        s += "pot_label = " + Quote(GetText(p, pr::potColorLabel)) + "\n";
+        s += "saucer_label = " + Quote(GetText(p, pr::saucerColorLabel)) + "\n";
+        s += "pot = " + ColourText(word(pr::potColor.offset)) + "\n";
+        s += "saucer = " + ColourText(word(pr::saucerColor.offset)) + "\n";
+        s += "default_pot = " + ColourText(word(pr::defaultPotColor.offset)) + "\n";
+        s += "default_saucer = " + ColourText(word(pr::defaultSaucerColor.offset)) + "\n";
+    }
+
+    // Every named curve with its points and repeat stretch
+    void Curves() {
+        for (auto& [at, name] : n.curves) {
+            if (name == "one" || name == "zero") continue;
+            int32_t count = TruncToInt32(LoadAt<double>(base + at + curve::pointCount));
+            if (count < 1 || static_cast<uint64_t>(at) + curve::points + curve::pointSize * static_cast<uint64_t>(count) > size)
+                throw OutsideRecord{};
+            s += "\n[curves." + name + "]\npoints = [";
+            for (int32_t i = 0; i < count; ++i) {
+                const uint8_t* pt = base + at + curve::points + curve::pointSize * static_cast<std::size_t>(i);
+                s += (i ? ", [" : "[") + Num(LoadAt<double>(pt)) + ", " + Num(LoadAt<double>(pt + 8)) + "]";
+            }
+            s += "]\n";
+            double rc = LoadAt<double>(base + at + curve::repeatCount), rs = LoadAt<double>(base + at + curve::repeatStart),
+                   re = LoadAt<double>(base + at + curve::repeatEnd);
+            if (rc != 0 || rs != 0 || re != 0) s += "repeat = [" + Num(rc) + ", " + Num(rs) + ", " + Num(re) + "]\n";
+        }
+    }
+
+    // The colours, then the colour ramps that name them
+    void ColoursAndRamps() {
+        s += "\n[colours]\n";
+        for (auto& [at, name] : n.colours) s += name + " = " + ColourText(word(static_cast<std::size_t>(at))) + "\n";
+        for (auto& [at, name] : n.ramps) {
+            uint32_t count = SafeWord(base, size, at, ramp::count);
+            s += "\n[ramps." + name + "]\ncolours = [";
+            for (uint32_t i = 0; i < count; ++i)
+                s += (i ? ", " : "") + Quote(n.colours.at(static_cast<int32_t>(SafeWord(base, size, at, ramp::entries + i))));
+            s += "]\nposition = " + DescText(n, base, size, at, ramp::position) + "\n";
+        }
+    }
+
+    // Materials: twelve ramps and the two mixing curves
+    void Materials() {
+        static const char* const keys[12] = {"fill_front", "fill_back", "fill_u_low", "fill_u_high", "fill_v_low",
+                                             "fill_v_high", "edge_front", "edge_back", "edge_u_low", "edge_u_high",
+                                             "edge_v_low", "edge_v_high"};
+        for (auto& [at, name] : n.materials) {
+            s += "\n[materials." + name + "]\n";
+            for (std::size_t k = 0; k < 12; ++k)
+                s += std::string(keys[k]) + " = " + Quote(n.ramps.at(static_cast<int32_t>(SafeWord(base, size, at, k)))) + "\n";
+            s += "u = " + DescText(n, base, size, at, mt::uByWater) + "\n";
+            s += "v = " + DescText(n, base, size, at, mt::vByFertilizer) + "\n";
+        }
+    }
+
+    // Shapes as raw meshes: vertices, and faces with their edge flags
+    void Shapes() {
+        for (auto& [at, name] : n.shapes) {
+            uint32_t unit = SafeWord(base, size, at, sh::unit), vc = SafeWord(base, size, at, sh::vertexCount);
+            int32_t vl = static_cast<int32_t>(SafeWord(base, size, at, sh::vertexList));
+            s += "\n[shapes." + name + "]\nkind = \"mesh\"\nraw = true\nunit = " + std::to_string(unit) + "\nvertices = [";
+            for (uint32_t i = 0; i < vc; ++i) {
+                s += i ? ", [" : "[";
+                for (uint32_t k = 0; k < 3; ++k)
+                    s += (k ? ", " : "") + std::to_string(static_cast<int32_t>(SafeWord(base, size, vl, 3 * i + k)));
+                s += "]";
+            }
+            s += "]\nfaces = [\n";
+            uint32_t faces = SafeWord(base, size, at, sh::faceCount);
+            std::size_t wd = sh::faces;
+            for (uint32_t f = 0; f < faces; ++f) {
+                uint32_t refs = SafeWord(base, size, at, wd + fc::refCount);
+                std::string v, e;
+                for (uint32_t k = 0; k < refs; ++k) {
+                    uint32_t r = SafeWord(base, size, at, wd + fc::refs + k);
+                    v += (k ? ", " : "") + std::to_string(r & fc::indexMask);
+                    e += (k ? ", " : "") + std::to_string(r >> fc::flagShift);
+                }
+                s += "  { material = " + Quote(n.materials.at(static_cast<int32_t>(SafeWord(base, size, at, wd + fc::material)))) +
+                     ", v = [" + v + "], e = [" + e + "] },\n";
+                wd += 2 + refs;
+            }
+            s += "]\n";
+        }
+    }
+
+    // Appearances: shape table, thresholds, curves and mix grid
+    void Appearances() {
+        for (auto& [at, name] : n.appearances) {
+            s += "\n[appearances." + name + "]\n";
+            uint32_t cols = SafeWord(base, size, at, ap::columns), rows = SafeWord(base, size, at, ap::rows);
+            if (cols == 0 || rows == 0) {
+                s += "hidden = true\n";
+                continue;
+            }
+            s += "shapes = [";
+            for (uint32_t r = 0; r < rows; ++r) {
+                s += r ? ", [" : "[";
+                for (uint32_t c = 0; c < cols; ++c)
+                    s += (c ? ", " : "") + Quote(n.shapes.at(static_cast<int32_t>(SafeWord(base, size, at, ap::shapes + r * cols + c))));
+                s += "]";
+            }
+            s += "]\n";
+            s += "word3 = " + std::to_string(SafeWord(base, size, at, 3)) + "\n";
+            s += "u_threshold = " + std::to_string(SafeWord(base, size, at, ap::uThreshold)) + "\n";
+            s += "v_threshold = " + std::to_string(SafeWord(base, size, at, ap::vThreshold)) + "\n";
+            s += "column = " + DescText(n, base, size, at, ap::columnByGrowth) + "\n";
+            s += "row = " + DescText(n, base, size, at, ap::rowByWater) + "\n";
+            s += "light = " + DescText(n, base, size, at, ap::lightByAngle) + "\n";
+            s += "edge_light = " + DescText(n, base, size, at, ap::edgeByLength) + "\n";
+            uint32_t gw = SafeWord(base, size, at, ap::gridWidth);
+            std::size_t first = ap::shapes + static_cast<std::size_t>(cols) * rows;
+            std::size_t words = (static_cast<std::size_t>(endOf(at) - at)) / 4;
+            std::size_t gridRows = gw && words > first ? (words - first) / gw : 0;
+            s += "mix = [";
+            for (std::size_t r = 0; r < gridRows; ++r) {
+                s += r ? ", [" : "[";
+                for (uint32_t c = 0; c < gw; ++c) s += (c ? ", " : "") + std::to_string(SafeWord(base, size, at, first + r * gw + c));
+                s += "]";
+            }
+            s += "]\n";
+        }
+    }
+
+    // Growth models
+    void GrowthModels() {
+        for (auto& [at, name] : n.models) {
+            SpeciesView g{base, at};
+            s += "\n[growth_models." + name + "]\n";
+            s += "appearance = " + Quote(n.appearances.at(g[gm::appearance])) + "\n";
+            Fields(kGrowthModelFields, at);
+        }
+    }
+
+    // Placements, angles in radians
+    void Placements() {
+        for (auto& [at, name] : n.placements) {
+            SpeciesView q{base, at};
+            s += "\n[placements." + name + "]\n";
+            s += "attach_radius = " + Num(q[pl::attachRadius]) + "\n";
+            s += "attach_polar_rad = " + Num(q[pl::attachPolar]) + "\n";
+            s += "attach_azimuth_rad = " + Num(q[pl::attachAzimuth]) + "\n";
+            s += "attach_scale = [" + Num(q[pl::attachScaleMin]) + ", " + Num(q[pl::attachScaleMax]) + "]\n";
+            s += std::string("counted = ") + (q[pl::counted] ? "true" : "false") + "\n";
+            s += "orient = " + std::to_string(q[pl::orientSelector]) + "\n";
+            s += "twist = " + std::to_string(q[pl::twistSelector]) + "\n";
+            s += "frame = " + std::to_string(q[pl::frameSelector]) + "\n";
+            s += "side = " + std::to_string(q[pl::sideSelector]) + "\n";
+            s += "polar_rad = [" + Num(q[pl::polarMin]) + ", " + Num(q[pl::polarMax]) + "]\n";
+            s += "polar_flip = " + Num(q[pl::polarFlip]) + "\n";
+            s += "azimuth_rad = [" + Num(q[pl::azimuthMin]) + ", " + Num(q[pl::azimuthMax]) + "]\n";
+            s += "azimuth_flip = " + Num(q[pl::azimuthFlip]) + "\n";
+            s += "roll_rad = [" + Num(q[pl::rollMin]) + ", " + Num(q[pl::rollMax]) + "]\n";
+            s += "roll_flip = " + Num(q[pl::rollFlip]) + "\n";
+        }
+    }
+
+    // Element types with their child rules
+    void Types() {
+        for (auto& [at, name] : n.types) {
+            SpeciesView t{base, at};
+            s += "\n[types." + name + "]\n";
+            s += "growth_model = " + Quote(n.models.at(t[et::growthModel])) + "\n";
+            Fields(kElementTypeFields, at);
+            s += "max_children = " + std::to_string(t[et::maxChildren]) + "\n";
+            s += "rules = [\n";
+            for (int r = 0; r < t[et::ruleCount]; ++r) {
+                SpeciesView rule = ChildRuleOf(t, r);
+                s += "  { child = " + Quote(n.types.at(rule[cr::childType])) + ", max = " + std::to_string(rule[cr::maxCount]) +
+                     ", birth = " + RefText(n, rule[cr::birthByGrowth]) +
+                     ", placement = " + Quote(n.placements.at(rule[cr::placement])) + " },\n";
+            }
+            s += "]\n";
+        }
+    }
+
+    // The root frame, then every element with its whole state
+    void RootAndElements() {
+        const uint8_t* r0 = ElementAt(p, 0);
+        s += "\n[root]\ntype = " + Quote(n.types.at(Get(r0, el::type))) + "\n";
+        s += std::string("counted = ") + (Get(r0, el::counted) ? "true" : "false") + "\n";
+        s += "growth = " + Num(Get(r0, el::growth)) + "\n";
+        s += "axis_x = " + VecText(Get(r0, el::axisX)) + "\n";
+        s += "axis_y = " + VecText(Get(r0, el::axisY)) + "\n";
+        s += "axis_z = " + VecText(Get(r0, el::axisZ)) + "\n";
+        s += "position = " + VecText(Get(r0, el::position)) + "\n";
+        s += "extent = [" + Num(Get(r0, el::extentX)) + ", " + Num(Get(r0, el::extentY)) + ", " + Num(Get(r0, el::extentZ)) + "]\n";
+        for (int32_t i = 1; i < ElementCount(p); ++i) {
+            const uint8_t* e = ElementAt(p, i);
+            s += "\n[[elements]]\n";
+            s += "parent = " + std::to_string(Get(e, el::parent)) + "\n";
+            s += "rule = " + std::to_string(Get(e, el::rule)) + "\n";
+            s += "type = " + Quote(n.types.at(Get(e, el::type))) + "\n";
+            s += std::string("counted = ") + (Get(e, el::counted) ? "true" : "false") + "\n";
+            s += "orient = " + std::to_string(Get(e, el::orientRef)) + "\n";
+            s += "twist = " + std::to_string(Get(e, el::twistRef)) + "\n";
+            s += "growth = " + Num(Get(e, el::growth)) + "\n";
+            s += "scale = [" + Num(Get(e, el::scaleXY)) + ", " + Num(Get(e, el::scaleZ)) + "]\n";
+            s += "water_state = " + Num(Get(e, el::waterState)) + "\n";
+            s += "fertilizer_state = " + Num(Get(e, el::fertilizerState)) + "\n";
+            s += "water_trend = " + std::to_string(Get(e, el::waterTrend)) + "\n";
+            s += "fertilizer_trend = " + std::to_string(Get(e, el::fertilizerTrend)) + "\n";
+            s += "rates = [" + Num(Get(e, el::waterFallRate)) + ", " + Num(Get(e, el::waterRiseRate)) + ", " +
+                 Num(Get(e, el::fertilizerFallRate)) + ", " + Num(Get(e, el::fertilizerRiseRate)) + "]\n";
+            s += "side = " + VecText(Get(e, el::localSide)) + "\n";
+            s += "direction = " + VecText(Get(e, el::localDirection)) + "\n";
+            s += "attachment = " + VecText(Get(e, el::attachment)) + "\n";
+            s += "axis_x = " + VecText(Get(e, el::axisX)) + "\n";
+            s += "axis_y = " + VecText(Get(e, el::axisY)) + "\n";
+            s += "axis_z = " + VecText(Get(e, el::axisZ)) + "\n";
+            s += "position = " + VecText(Get(e, el::position)) + "\n";
+            s += "extent = [" + Num(Get(e, el::extentX)) + ", " + Num(Get(e, el::extentY)) + ", " + Num(Get(e, el::extentZ)) + "]\n";
+        }
+    }
+
+    // The icon bytes
+    void Icon() {
+        s += "\n[icon]\ndata = \"" + EncodeBase64(base, pr::iconSize) + "\"\n";
+    }
+};
+
 std::string Structured(const Plant& p, int32_t fileCapacity) {
     const uint8_t* base = RecordBase(p);
     const std::size_t size = p.record.size();
@@ -190,287 +495,32 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
     InitPlantBuilder(probe);
     w.n.curves[probe.oneCurve] = "one";
     w.n.curves[probe.zeroCurve] = "zero";
-    for (CurveRef r : {Get(p, pr::waterUseByCount), Get(p, pr::waterUseByTemperature),
-                       Get(p, pr::fertilizerUseByCount), Get(p, pr::seasonByDay), Get(p, pr::growthByTemperature),
-                       Get(p, pr::growthByLight), Get(p, pr::waterEffectByLevel), Get(p, pr::fertilizerEffectByLevel)})
-        w.Ref(r);
+    for (const RecordField& f : kEnvironmentFields) w.Ref(LoadAt<CurveRef>(base + f.offset));
     for (int32_t i = 0; i < ElementCount(p); ++i) w.Type(Get(ElementAt(p, i), el::type));
     NameAll(w.n.curves, "c"), NameAll(w.n.colours, "k"), NameAll(w.n.ramps, "r"), NameAll(w.n.materials, "m");
     NameAll(w.n.shapes, "s"), NameAll(w.n.appearances, "a"), NameAll(w.n.models, "g");
     NameAll(w.n.placements, "p"), NameAll(w.n.types, "t");
     const Names& n = w.n;
 
-    // Where each record ends: at the next record's start.
-    std::set<int32_t> starts(n.vertexLists);
+    SourceWriter out{p, base, size, n, fileCapacity, std::set<int32_t>(n.vertexLists.begin(), n.vertexLists.end()), {}};
     for (auto* m : {&n.curves, &n.colours, &n.ramps, &n.materials, &n.shapes, &n.appearances, &n.models,
                     &n.placements, &n.types})
-        for (auto& [at, name] : *m) starts.insert(at);
-    const int32_t headerSize = Get(p, pr::headerSize);
-    auto endOf = [&](int32_t at) {
-        auto it = starts.upper_bound(at);
-        return it == starts.end() ? headerSize : *it;
-    };
-
-    std::string s;
-    s += "# Decompiled plant file: compile with plantc to get the same bytes.\n\n[plant]\n";
-    s += "name = " + Quote(GetText(p, pr::plantName)) + "\n";
-    s += "care_tips = " + Quote(GetText(p, pr::careTips)) + "\n";
-    s += "step_period = " + std::to_string(Get(p, pr::stepPeriod)) + "\n";
-    s += "clock = " + std::to_string(Get(p, pr::clock)) + "\n";
-    s += "day_of_year = " + std::to_string(Get(p, pr::dayOfYear)) + "\n";
-    s += "step_count = " + std::to_string(Get(p, pr::stepCount)) + "\n";
-    s += "version = " + Num(Get(p, pr::version)) + "\n";
-    s += "flags = [" + std::to_string(Get(p, pr::flags)) + "]\n";
-    s += "capacity_step = " + std::to_string(Get(p, pr::capacityStep)) + "\n";
-    s += "unit_height = " + Num(Get(p, pr::unitHeight)) + "\n";
-    s += "plant_scale = " + Num(Get(p, pr::plantScale)) + "\n";
-    s += "anchor = [" + Num(Get(p, pr::anchorX)) + ", " + Num(Get(p, pr::anchorY)) + "]\n";
-    s += "width = [" + Num(Get(p, pr::minWidth)) + ", " + Num(Get(p, pr::maxWidth)) + "]\n";
-    s += "height = [" + Num(Get(p, pr::minHeight)) + ", " + Num(Get(p, pr::maxHeight)) + "]\n";
-    s += "light_direction = " + VecText(Get(p, pr::lightDirection)) + "\n";
-    s += "brightness = " + Num(Get(p, pr::brightnessCorrection)) + "\n";
-    s += "rect = [" + Num(Get(p, pr::rectLeft)) + ", " + Num(Get(p, pr::rectTop)) + ", " + Num(Get(p, pr::rectRight)) +
-         ", " + Num(Get(p, pr::rectBottom)) + "]\n";
-    s += "element_size = " + std::to_string(ElementSize(p)) + "\n";
-    if (fileCapacity != ElementCount(p)) s += "capacity = " + std::to_string(fileCapacity) + "\n";
-    s += "keep_geometry = true\n\n[care]\n";
-    s += "water = " + Num(Get(p, pr::waterLevel)) + "\n";
-    s += "fertilizer = " + Num(Get(p, pr::fertilizerLevel)) + "\n";
-    s += "temperature = " + Num(Get(p, pr::temperature)) + "\n";
-    s += "light = " + Num(Get(p, pr::lightLevel)) + "\n";
-    s += "ideal_water = " + Num(Get(p, pr::idealWater)) + "\n";
-    s += "ideal_fertilizer = " + Num(Get(p, pr::idealFertilizer)) + "\n";
-    s += "ideal_temperature = " + Num(Get(p, pr::idealTemperature)) + "\n";
-    s += "ideal_light = " + Num(Get(p, pr::idealLight)) + "\n";
-    s += "water_effect = " + Num(Get(p, pr::waterEffect)) + "\n";
-    s += "fertilizer_effect = " + Num(Get(p, pr::fertilizerEffect)) + "\n\n[environment]\n";
-    s += "water_use_by_count = " + RefText(n, Get(p, pr::waterUseByCount)) + "\n";
-    s += "water_use_by_temperature = " + RefText(n, Get(p, pr::waterUseByTemperature)) + "\n";
-    s += "fertilizer_use_by_count = " + RefText(n, Get(p, pr::fertilizerUseByCount)) + "\n";
-    s += "season_by_day = " + RefText(n, Get(p, pr::seasonByDay)) + "\n";
-    s += "growth_by_temperature = " + RefText(n, Get(p, pr::growthByTemperature)) + "\n";
-    s += "growth_by_light = " + RefText(n, Get(p, pr::growthByLight)) + "\n";
-    s += "water_effect_by_level = " + RefText(n, Get(p, pr::waterEffectByLevel)) + "\n";
-    s += "fertilizer_effect_by_level = " + RefText(n, Get(p, pr::fertilizerEffectByLevel)) + "\n\n[user_colours]\n";
-    auto word = [&](std::size_t off) { return SafeWord(base, size, off, 0); };
-    s += "pot_label = " + Quote(GetText(p, pr::potColorLabel)) + "\n";
-    s += "saucer_label = " + Quote(GetText(p, pr::saucerColorLabel)) + "\n";
-    s += "pot = " + ColourText(word(pr::potColor.offset)) + "\n";
-    s += "saucer = " + ColourText(word(pr::saucerColor.offset)) + "\n";
-    s += "default_pot = " + ColourText(word(pr::defaultPotColor.offset)) + "\n";
-    s += "default_saucer = " + ColourText(word(pr::defaultSaucerColor.offset)) + "\n";
-
-    for (auto& [at, name] : n.curves) {
-        if (name == "one" || name == "zero") continue;
-        int32_t count = TruncToInt32(LoadAt<double>(base + at + curve::pointCount));
-        if (count < 1 || static_cast<uint64_t>(at) + curve::points + curve::pointSize * static_cast<uint64_t>(count) > size)
-            throw OutsideRecord{};
-        s += "\n[curves." + name + "]\npoints = [";
-        for (int32_t i = 0; i < count; ++i) {
-            const uint8_t* pt = base + at + curve::points + curve::pointSize * static_cast<std::size_t>(i);
-            s += (i ? ", [" : "[") + Num(LoadAt<double>(pt)) + ", " + Num(LoadAt<double>(pt + 8)) + "]";
-        }
-        s += "]\n";
-        double rc = LoadAt<double>(base + at + curve::repeatCount), rs = LoadAt<double>(base + at + curve::repeatStart),
-               re = LoadAt<double>(base + at + curve::repeatEnd);
-        if (rc != 0 || rs != 0 || re != 0) s += "repeat = [" + Num(rc) + ", " + Num(rs) + ", " + Num(re) + "]\n";
-    }
-    s += "\n[colours]\n";
-    for (auto& [at, name] : n.colours) s += name + " = " + ColourText(word(static_cast<std::size_t>(at))) + "\n";
-    for (auto& [at, name] : n.ramps) {
-        uint32_t count = SafeWord(base, size, at, ramp::count);
-        s += "\n[ramps." + name + "]\ncolours = [";
-        for (uint32_t i = 0; i < count; ++i)
-            s += (i ? ", " : "") + Quote(n.colours.at(static_cast<int32_t>(SafeWord(base, size, at, ramp::entries + i))));
-        s += "]\nposition = " + DescText(n, base, size, at, ramp::position) + "\n";
-    }
-    static const char* const keys[12] = {"fill_front", "fill_back", "fill_u_low", "fill_u_high", "fill_v_low",
-                                         "fill_v_high", "edge_front", "edge_back", "edge_u_low", "edge_u_high",
-                                         "edge_v_low", "edge_v_high"};
-    for (auto& [at, name] : n.materials) {
-        s += "\n[materials." + name + "]\n";
-        for (std::size_t k = 0; k < 12; ++k)
-            s += std::string(keys[k]) + " = " + Quote(n.ramps.at(static_cast<int32_t>(SafeWord(base, size, at, k)))) + "\n";
-        s += "u = " + DescText(n, base, size, at, mt::uByWater) + "\n";
-        s += "v = " + DescText(n, base, size, at, mt::vByFertilizer) + "\n";
-    }
-    for (auto& [at, name] : n.shapes) {
-        uint32_t unit = SafeWord(base, size, at, sh::unit), vc = SafeWord(base, size, at, sh::vertexCount);
-        int32_t vl = static_cast<int32_t>(SafeWord(base, size, at, sh::vertexList));
-        s += "\n[shapes." + name + "]\nkind = \"mesh\"\nraw = true\nunit = " + std::to_string(unit) + "\nvertices = [";
-        for (uint32_t i = 0; i < vc; ++i) {
-            s += i ? ", [" : "[";
-            for (uint32_t k = 0; k < 3; ++k)
-                s += (k ? ", " : "") + std::to_string(static_cast<int32_t>(SafeWord(base, size, vl, 3 * i + k)));
-            s += "]";
-        }
-        s += "]\nfaces = [\n";
-        uint32_t faces = SafeWord(base, size, at, sh::faceCount);
-        std::size_t wd = sh::faces;
-        for (uint32_t f = 0; f < faces; ++f) {
-            uint32_t refs = SafeWord(base, size, at, wd + fc::refCount);
-            std::string v, e;
-            for (uint32_t k = 0; k < refs; ++k) {
-                uint32_t r = SafeWord(base, size, at, wd + fc::refs + k);
-                v += (k ? ", " : "") + std::to_string(r & fc::indexMask);
-                e += (k ? ", " : "") + std::to_string(r >> fc::flagShift);
-            }
-            s += "  { material = " + Quote(n.materials.at(static_cast<int32_t>(SafeWord(base, size, at, wd + fc::material)))) +
-                 ", v = [" + v + "], e = [" + e + "] },\n";
-            wd += 2 + refs;
-        }
-        s += "]\n";
-    }
-    for (auto& [at, name] : n.appearances) {
-        s += "\n[appearances." + name + "]\n";
-        uint32_t cols = SafeWord(base, size, at, ap::columns), rows = SafeWord(base, size, at, ap::rows);
-        if (cols == 0 || rows == 0) {
-            s += "hidden = true\n";
-            continue;
-        }
-        s += "shapes = [";
-        for (uint32_t r = 0; r < rows; ++r) {
-            s += r ? ", [" : "[";
-            for (uint32_t c = 0; c < cols; ++c)
-                s += (c ? ", " : "") + Quote(n.shapes.at(static_cast<int32_t>(SafeWord(base, size, at, ap::shapes + r * cols + c))));
-            s += "]";
-        }
-        s += "]\n";
-        s += "word3 = " + std::to_string(SafeWord(base, size, at, 3)) + "\n";
-        s += "u_threshold = " + std::to_string(SafeWord(base, size, at, ap::uThreshold)) + "\n";
-        s += "v_threshold = " + std::to_string(SafeWord(base, size, at, ap::vThreshold)) + "\n";
-        s += "column = " + DescText(n, base, size, at, ap::columnByGrowth) + "\n";
-        s += "row = " + DescText(n, base, size, at, ap::rowByWater) + "\n";
-        s += "light = " + DescText(n, base, size, at, ap::lightByAngle) + "\n";
-        s += "edge_light = " + DescText(n, base, size, at, ap::edgeByLength) + "\n";
-        uint32_t gw = SafeWord(base, size, at, ap::gridWidth);
-        std::size_t first = ap::shapes + static_cast<std::size_t>(cols) * rows;
-        std::size_t words = (static_cast<std::size_t>(endOf(at) - at)) / 4;
-        std::size_t gridRows = gw && words > first ? (words - first) / gw : 0;
-        s += "mix = [";
-        for (std::size_t r = 0; r < gridRows; ++r) {
-            s += r ? ", [" : "[";
-            for (uint32_t c = 0; c < gw; ++c) s += (c ? ", " : "") + std::to_string(SafeWord(base, size, at, first + r * gw + c));
-            s += "]";
-        }
-        s += "]\n";
-    }
-    for (auto& [at, name] : n.models) {
-        SpeciesView g{base, at};
-        s += "\n[growth_models." + name + "]\n";
-        s += "appearance = " + Quote(n.appearances.at(g[gm::appearance])) + "\n";
-        s += "scale_xy = [" + Num(g[gm::scaleXYMin]) + ", " + Num(g[gm::scaleXYMax]) + "]\n";
-        s += "scale_z = [" + Num(g[gm::scaleZMin]) + ", " + Num(g[gm::scaleZMax]) + "]\n";
-        s += "twist_mode = " + std::to_string(g[gm::twistMode]) + "\n";
-        s += "twist_axes = " + std::to_string(g[gm::twistAxes]) + "\n";
-        auto ref = [&](const char* key, CurveRef r) { s += std::string(key) + " = " + RefText(n, r) + "\n"; };
-        auto num = [&](const char* key, double v) { s += std::string(key) + " = " + Num(v) + "\n"; };
-        ref("twist_by_growth", g[gm::twistByGrowth]);
-        ref("extent_by_water", g[gm::extentByWater]);
-        ref("droop_by_water", g[gm::droopByWater]);
-        ref("trend_by_day", g[gm::trendByDay]);
-        ref("trend_by_water", g[gm::trendByWater]);
-        ref("fertilizer_trend_by_fertilizer", g[gm::fertilizerTrendByFertilizer]);
-        ref("trend_by_growth", g[gm::trendByGrowth]);
-        ref("birth_by_day", g[gm::birthByDay]);
-        ref("age_factor", g[gm::ageFactor]);
-        ref("birth_by_parent_water", g[gm::birthByParentWater]);
-        ref("birth_by_parent_rate", g[gm::birthByParentRate]);
-        ref("branching_by_rate", g[gm::branchingByRate]);
-        num("water_fall", g[gm::waterFallBase]);
-        num("water_rise", g[gm::waterRiseBase]);
-        num("water_rate_spread", g[gm::waterRateSpread]);
-        num("fertilizer_fall", g[gm::fertilizerFallBase]);
-        num("fertilizer_rise", g[gm::fertilizerRiseBase]);
-        num("fertilizer_rate_spread", g[gm::fertilizerRateSpread]);
-        num("water_trend_speed", g[gm::waterTrendSpeed]);
-        num("fertilizer_trend_speed", g[gm::fertilizerTrendSpeed]);
-        num("water_low_trend", g[gm::waterLowTrend]);
-        num("water_high_trend", g[gm::waterHighTrend]);
-        num("fertilizer_low_trend", g[gm::fertilizerLowTrend]);
-        num("fertilizer_high_trend", g[gm::fertilizerHighTrend]);
-        num("water_min", g[gm::waterMin]);
-        num("water_max", g[gm::waterMax]);
-        num("fertilizer_min", g[gm::fertilizerMin]);
-        num("fertilizer_max", g[gm::fertilizerMax]);
-        ref("growth_by_water", g[gm::growthByWater]);
-        ref("growth_by_fertilizer", g[gm::growthByFertilizer]);
-        ref("adapt_by_growth", g[gm::adaptByGrowth]);
-        ref("growth_by_day", g[gm::growthByDay]);
-    }
-    for (auto& [at, name] : n.placements) {
-        SpeciesView q{base, at};
-        s += "\n[placements." + name + "]\n";
-        s += "attach_radius = " + Num(q[pl::attachRadius]) + "\n";
-        s += "attach_polar_rad = " + Num(q[pl::attachPolar]) + "\n";
-        s += "attach_azimuth_rad = " + Num(q[pl::attachAzimuth]) + "\n";
-        s += "attach_scale = [" + Num(q[pl::attachScaleMin]) + ", " + Num(q[pl::attachScaleMax]) + "]\n";
-        s += std::string("counted = ") + (q[pl::counted] ? "true" : "false") + "\n";
-        s += "orient = " + std::to_string(q[pl::orientSelector]) + "\n";
-        s += "twist = " + std::to_string(q[pl::twistSelector]) + "\n";
-        s += "frame = " + std::to_string(q[pl::frameSelector]) + "\n";
-        s += "side = " + std::to_string(q[pl::sideSelector]) + "\n";
-        s += "polar_rad = [" + Num(q[pl::polarMin]) + ", " + Num(q[pl::polarMax]) + "]\n";
-        s += "polar_flip = " + Num(q[pl::polarFlip]) + "\n";
-        s += "azimuth_rad = [" + Num(q[pl::azimuthMin]) + ", " + Num(q[pl::azimuthMax]) + "]\n";
-        s += "azimuth_flip = " + Num(q[pl::azimuthFlip]) + "\n";
-        s += "roll_rad = [" + Num(q[pl::rollMin]) + ", " + Num(q[pl::rollMax]) + "]\n";
-        s += "roll_flip = " + Num(q[pl::rollFlip]) + "\n";
-    }
-    for (auto& [at, name] : n.types) {
-        SpeciesView t{base, at};
-        s += "\n[types." + name + "]\n";
-        s += "growth_model = " + Quote(n.models.at(t[et::growthModel])) + "\n";
-        s += "extent_x = " + RefText(n, t[et::extentXByGrowth]) + "\n";
-        s += "extent_y = " + RefText(n, t[et::extentYByGrowth]) + "\n";
-        s += "extent_z = " + RefText(n, t[et::extentZByGrowth]) + "\n";
-        s += "max_children = " + std::to_string(t[et::maxChildren]) + "\n";
-        s += "rules = [\n";
-        for (int r = 0; r < t[et::ruleCount]; ++r) {
-            SpeciesView rule = ChildRuleOf(t, r);
-            s += "  { child = " + Quote(n.types.at(rule[cr::childType])) + ", max = " + std::to_string(rule[cr::maxCount]) +
-                 ", birth = " + RefText(n, rule[cr::birthByGrowth]) +
-                 ", placement = " + Quote(n.placements.at(rule[cr::placement])) + " },\n";
-        }
-        s += "]\n";
-    }
-    const uint8_t* r0 = ElementAt(p, 0);
-    s += "\n[root]\ntype = " + Quote(n.types.at(Get(r0, el::type))) + "\n";
-    s += std::string("counted = ") + (Get(r0, el::counted) ? "true" : "false") + "\n";
-    s += "growth = " + Num(Get(r0, el::growth)) + "\n";
-    s += "axis_x = " + VecText(Get(r0, el::axisX)) + "\n";
-    s += "axis_y = " + VecText(Get(r0, el::axisY)) + "\n";
-    s += "axis_z = " + VecText(Get(r0, el::axisZ)) + "\n";
-    s += "position = " + VecText(Get(r0, el::position)) + "\n";
-    s += "extent = [" + Num(Get(r0, el::extentX)) + ", " + Num(Get(r0, el::extentY)) + ", " + Num(Get(r0, el::extentZ)) + "]\n";
-    for (int32_t i = 1; i < ElementCount(p); ++i) {
-        const uint8_t* e = ElementAt(p, i);
-        s += "\n[[elements]]\n";
-        s += "parent = " + std::to_string(Get(e, el::parent)) + "\n";
-        s += "rule = " + std::to_string(Get(e, el::rule)) + "\n";
-        s += "type = " + Quote(n.types.at(Get(e, el::type))) + "\n";
-        s += std::string("counted = ") + (Get(e, el::counted) ? "true" : "false") + "\n";
-        s += "orient = " + std::to_string(Get(e, el::orientRef)) + "\n";
-        s += "twist = " + std::to_string(Get(e, el::twistRef)) + "\n";
-        s += "growth = " + Num(Get(e, el::growth)) + "\n";
-        s += "scale = [" + Num(Get(e, el::scaleXY)) + ", " + Num(Get(e, el::scaleZ)) + "]\n";
-        s += "water_state = " + Num(Get(e, el::waterState)) + "\n";
-        s += "fertilizer_state = " + Num(Get(e, el::fertilizerState)) + "\n";
-        s += "water_trend = " + std::to_string(Get(e, el::waterTrend)) + "\n";
-        s += "fertilizer_trend = " + std::to_string(Get(e, el::fertilizerTrend)) + "\n";
-        s += "rates = [" + Num(Get(e, el::waterFallRate)) + ", " + Num(Get(e, el::waterRiseRate)) + ", " +
-             Num(Get(e, el::fertilizerFallRate)) + ", " + Num(Get(e, el::fertilizerRiseRate)) + "]\n";
-        s += "side = " + VecText(Get(e, el::localSide)) + "\n";
-        s += "direction = " + VecText(Get(e, el::localDirection)) + "\n";
-        s += "attachment = " + VecText(Get(e, el::attachment)) + "\n";
-        s += "axis_x = " + VecText(Get(e, el::axisX)) + "\n";
-        s += "axis_y = " + VecText(Get(e, el::axisY)) + "\n";
-        s += "axis_z = " + VecText(Get(e, el::axisZ)) + "\n";
-        s += "position = " + VecText(Get(e, el::position)) + "\n";
-        s += "extent = [" + Num(Get(e, el::extentX)) + ", " + Num(Get(e, el::extentY)) + ", " + Num(Get(e, el::extentZ)) + "]\n";
-    }
-    s += "\n[icon]\ndata = \"" + EncodeBase64(base, pr::iconSize) + "\"\n";
-    return s;
+        for (auto& [at, name] : *m) out.starts.insert(at);
+    out.PlantSection();
+    out.CareSection();
+    out.EnvironmentSection();
+    out.UserColoursSection();
+    out.Curves();
+    out.ColoursAndRamps();
+    out.Materials();
+    out.Shapes();
+    out.Appearances();
+    out.GrowthModels();
+    out.Placements();
+    out.Types();
+    out.RootAndElements();
+    out.Icon();
+    return out.s;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "plant/plant_file.h"
 #include "plantc.h"
+#include "text_fit.h"
 
 static int Usage() {
     std::fprintf(stderr,
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
         if (!CompileSpecies(std::string(input.begin(), input.end()), in, options, result, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
+        }
+        Plant p;
+        if (LoadPlantBytes(result, p) == kLoadOk) {
+            for (const std::string& w : InfoPageFitWarnings(GetText(p, pr::plantName), GetText(p, pr::careTips)))
+                std::fprintf(stderr, "%s: warning: %s\n", in.c_str(), w.c_str());
         }
     }
     if (WriteFileReplacing(out, result) != 0) {

@@ -42,8 +42,9 @@ struct IconImage {
 std::vector<uint8_t> EncodeIcon(const IconImage& image);
 
 // Grows a copy of `p` under automatic care for `steps` steps (seeded with
-// `seed`) and renders it into an icon file.  Without a renderer the icon is
-// drawn from the element outlines.
+// `seed`) and renders it into an icon file, with the software rasteriser
+// into a 160-pixel square shrunk to 32 x 32.  When nothing of the grown
+// plant is drawn the icon is wholly transparent.
 std::vector<uint8_t> RenderPlantIcon(const Plant& p, uint32_t steps, uint32_t seed);
 
 // Reads an icon file's directory: true when it holds exactly one 32 x 32

@@ -1,0 +1,140 @@
+// One table per record kind: every field a species source can set, with
+// its source key, its offset in the record, its kind and the value a source
+// that leaves it out gets.  The loader walks these tables to check curves
+// and numbers, the species compiler reads and the decompiler writes its
+// keys from them, so a new field is one new line here.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "plant_record.h"
+#include "species.h"
+
+enum class FieldKind : unsigned char {
+    curve,       // CurveRef; left out: a constant curve of value `def`
+    number,      // double
+    pair,        // two doubles [min, max] at offset and offset + 8; left out: both `def`
+    integer,     // int32 within [lo, hi]
+};
+
+struct RecordField {
+    const char* key;     // name in the species source
+    std::size_t offset;  // byte offset within the record
+    FieldKind kind;
+    double def;
+    double lo = 0.0, hi = 0.0;  // integer bounds
+};
+
+// GrowthModel fields (the appearance reference is named, not a value, and is
+// handled by the compiler itself).
+inline constexpr RecordField kGrowthModelFields[] = {
+    {"scale_xy", gm::scaleXYMin.offset, FieldKind::pair, 1.0},
+    {"scale_z", gm::scaleZMin.offset, FieldKind::pair, 1.0},
+    {"twist_mode", gm::twistMode.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
+    {"twist_axes", gm::twistAxes.offset, FieldKind::integer, 0.0, -5.0, 5.0},
+    {"twist_by_growth", gm::twistByGrowth.offset, FieldKind::curve, 0.0},
+    {"extent_by_water", gm::extentByWater.offset, FieldKind::curve, 1.0},
+    {"droop_by_water", gm::droopByWater.offset, FieldKind::curve, 1.0},
+    {"trend_by_day", gm::trendByDay.offset, FieldKind::curve, 0.0},
+    {"trend_by_water", gm::trendByWater.offset, FieldKind::curve, 0.0},
+    {"fertilizer_trend_by_fertilizer", gm::fertilizerTrendByFertilizer.offset, FieldKind::curve, 0.0},
+    {"trend_by_growth", gm::trendByGrowth.offset, FieldKind::curve, 0.0},
+    {"birth_by_day", gm::birthByDay.offset, FieldKind::curve, 1.0},
+    {"age_factor", gm::ageFactor.offset, FieldKind::curve, 1.0},
+    {"birth_by_parent_water", gm::birthByParentWater.offset, FieldKind::curve, 1.0},
+    {"birth_by_parent_rate", gm::birthByParentRate.offset, FieldKind::curve, 1.0},
+    {"branching_by_rate", gm::branchingByRate.offset, FieldKind::curve, 1.0},
+    {"water_fall", gm::waterFallBase.offset, FieldKind::number, -0.01},
+    {"water_rise", gm::waterRiseBase.offset, FieldKind::number, 0.01},
+    {"water_rate_spread", gm::waterRateSpread.offset, FieldKind::number, 0.0},
+    {"fertilizer_fall", gm::fertilizerFallBase.offset, FieldKind::number, -0.01},
+    {"fertilizer_rise", gm::fertilizerRiseBase.offset, FieldKind::number, 0.01},
+    {"fertilizer_rate_spread", gm::fertilizerRateSpread.offset, FieldKind::number, 0.0},
+    {"water_trend_speed", gm::waterTrendSpeed.offset, FieldKind::number, 1.0},
+    {"fertilizer_trend_speed", gm::fertilizerTrendSpeed.offset, FieldKind::number, 1.0},
+    {"water_low_trend", gm::waterLowTrend.offset, FieldKind::number, -100.0},
+    {"water_high_trend", gm::waterHighTrend.offset, FieldKind::number, 100.0},
+    {"fertilizer_low_trend", gm::fertilizerLowTrend.offset, FieldKind::number, -100.0},
+    {"fertilizer_high_trend", gm::fertilizerHighTrend.offset, FieldKind::number, 100.0},
+    {"water_min", gm::waterMin.offset, FieldKind::number, -1000.0},
+    {"water_max", gm::waterMax.offset, FieldKind::number, 1000.0},
+    {"fertilizer_min", gm::fertilizerMin.offset, FieldKind::number, -1000.0},
+    {"fertilizer_max", gm::fertilizerMax.offset, FieldKind::number, 1000.0},
+    {"growth_by_water", gm::growthByWater.offset, FieldKind::curve, 1.0},
+    {"growth_by_fertilizer", gm::growthByFertilizer.offset, FieldKind::curve, 1.0},
+    {"adapt_by_growth", gm::adaptByGrowth.offset, FieldKind::curve, 1.0},
+    {"growth_by_day", gm::growthByDay.offset, FieldKind::curve, 0.0},
+};
+
+// ElementType fields besides its growth model and its rules.
+inline constexpr RecordField kElementTypeFields[] = {
+    {"extent_x", et::extentXByGrowth.offset, FieldKind::curve, 0.0},
+    {"extent_y", et::extentYByGrowth.offset, FieldKind::curve, 0.0},
+    {"extent_z", et::extentZByGrowth.offset, FieldKind::curve, 0.0},
+};
+
+// ChildRule fields besides its child type and placement.
+inline constexpr RecordField kChildRuleFields[] = {
+    {"birth", cr::birthByGrowth.offset, FieldKind::curve, 0.0},
+};
+
+// The environment curves among the fixed fields ([environment] in a source).
+inline constexpr RecordField kEnvironmentFields[] = {
+    {"water_use_by_count", pr::waterUseByCount.offset, FieldKind::curve, 0.0},
+    {"water_use_by_temperature", pr::waterUseByTemperature.offset, FieldKind::curve, 1.0},
+    {"fertilizer_use_by_count", pr::fertilizerUseByCount.offset, FieldKind::curve, 0.0},
+    {"season_by_day", pr::seasonByDay.offset, FieldKind::curve, 1.0},
+    {"growth_by_temperature", pr::growthByTemperature.offset, FieldKind::curve, 1.0},
+    {"growth_by_light", pr::growthByLight.offset, FieldKind::curve, 1.0},
+    {"water_effect_by_level", pr::waterEffectByLevel.offset, FieldKind::curve, 1.0},
+    {"fertilizer_effect_by_level", pr::fertilizerEffectByLevel.offset, FieldKind::curve, 1.0},
+};
+
+// Where the doubles of each record lie, for the load check that refuses NaN
+// and infinities: [begin, end) byte ranges made only of doubles.
+struct DoubleSpan {
+    std::size_t begin, end;
+};
+
+// Every double of the fixed fields (the CurveRefs among them are checked as
+// curves).  The ranges skip the int32 and text fields.
+inline constexpr DoubleSpan kFixedDoubles[] = {
+    {pr::unitHeight.offset, pr::anchorY.end},
+    {pr::waterEffect.offset, pr::waterEffect.end},
+    {pr::fertilizerEffect.offset, pr::fertilizerEffect.end},
+    {pr::temperature.offset, pr::temperature.end},
+    {pr::lightLevel.offset, pr::lightLevel.end},
+    {pr::lightDirection.offset, pr::fertilizerLevel.end},
+    {pr::idealWater.offset, pr::brightnessCorrection.end},
+    {pr::version.offset, pr::version.end},
+    {pr::rectLeft.offset, pr::maxHeight.end},
+};
+
+// Every double of an Element record: for the root, whose extents, frame
+// and position are authored and are the plant's base frame.
+inline constexpr DoubleSpan kElementDoubles[] = {
+    {el::growth.offset, el::fertilizerState.end},
+    {el::waterFallRate.offset, el::position.end},
+};
+// The doubles of an Element's own state.  The others (extents, frame and
+// position) of every element but the root are worked out again from these
+// by each geometry pass before anything reads them.
+inline constexpr DoubleSpan kElementStateDoubles[] = {
+    {el::growth.offset, el::growth.end},
+    {el::scaleXY.offset, el::fertilizerState.end},
+    {el::waterFallRate.offset, el::localDirection.end},
+    {el::attachment.offset, el::attachment.end},
+};
+
+// Every double of a Placement.
+inline constexpr DoubleSpan kPlacementDoubles[] = {
+    {pl::attachRadius.offset, pl::attachScaleMax.end},
+    {pl::polarMin.offset, pl::rollFlip.end},
+};
+
+// The GrowthModel's own doubles (its scale ranges and rate bounds).
+inline constexpr DoubleSpan kGrowthModelDoubles[] = {
+    {gm::scaleXYMin.offset, gm::scaleZMax.end},
+    {gm::waterFallBase.offset, gm::fertilizerMax.end},
+};
