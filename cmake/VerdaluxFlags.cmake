@@ -9,12 +9,15 @@ if(WIN32)
   # Static C and C++ runtimes: Zentra.dll runs inside the desktop's process,
   # where no MinGW runtime DLL can be found.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # No link time in the PE headers: two builds of one commit give the same
+  # files (the release is checked for that).
+  add_link_options(-Wl,--no-insert-timestamp)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
   # Host header-only libraries (doctest) through a private include folder,
   # never the whole of /usr/include.
   set(VDX_HOSTINC ${CMAKE_BINARY_DIR}/hostinc)
   file(MAKE_DIRECTORY ${VDX_HOSTINC})
-  foreach(lib doctest)
+  foreach(lib doctest toml++)
     if(EXISTS /usr/include/${lib} AND NOT EXISTS ${VDX_HOSTINC}/${lib})
       file(CREATE_LINK /usr/include/${lib} ${VDX_HOSTINC}/${lib} SYMBOLIC)
     endif()

@@ -20,6 +20,7 @@
 #include "plant/plant_file.h"
 #include "plant/species.h"
 #include "plantc.h"
+#include "text_fit.h"
 #include "plant/render_records.h"
 
 namespace {
@@ -157,6 +158,20 @@ bool GrowYear(Plant& p, RandomState& r, const Species& s) {
             seen = true;
     }
     return seen;
+}
+
+TEST_CASE("every species' name and care tips fit the Info page") {
+    for (const Species& s : kSpecies) {
+        const std::string name = s.name;
+        CAPTURE(name);
+        const Plant p = Load(s.name, true);
+        const std::vector<std::string> warnings =
+            InfoPageFitWarnings(GetText(p, pr::plantName), GetText(p, pr::careTips));
+        std::string all;
+        for (const std::string& w : warnings) all += w + "\n";
+        CHECK_MESSAGE(warnings.empty(), all);
+        CHECK(GetText(p, pr::careTips).size() > 100);  // tips worth reading
+    }
 }
 
 // One subcase per species, so that ctest can run the species side by side

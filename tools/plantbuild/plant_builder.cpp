@@ -1,4 +1,5 @@
 #include "plant_builder.h"
+#include "verdalux_version.h"
 
 #include <algorithm>
 
@@ -27,7 +28,7 @@ void InitPlantBuilder(PlantBuilder& b, int32_t elementSize) {
     SetField(b, pr::idealTemperature, 20.0);
     SetField(b, pr::idealLight, 0.5);
     SetField(b, pr::flags, plantflag::autoCareAllowed);
-    SetField(b, pr::version, 1.3);
+    SetField(b, pr::version, VDX_VERSION_NUMBER);
     SetField(b, pr::minWidth, 0.05);
     SetField(b, pr::maxWidth, 0.5);
     SetField(b, pr::minHeight, 0.05);

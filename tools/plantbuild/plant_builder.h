@@ -43,7 +43,7 @@ struct PlantBuilder {
 
 // Starts a plant: 2240 zero icon bytes, fixed fields with defaults, and the
 // two constant curves at the start of the species area.  Defaults:
-// version 1.3, stepPeriod 60, plantScale 1, anchor (0.5, 0.8), unitHeight
+// the product version, stepPeriod 60, plantScale 1, anchor (0.5, 0.8), unitHeight
 // 0.01, width 0.05..0.5, height 0.05..0.8, capacityStep 16, flags
 // autoCareAllowed, temperature 20, light 0.5, water and fertilizer levels 1
 // (ideals the same), lightDirection (-0.577, -0.577, 0.577), plant name

@@ -18,6 +18,7 @@
 #include "plant/record_fields.h"
 #include "plant/species.h"
 #include "plant_builder.h"
+#include "verdalux_version.h"
 #include "plantc.h"
 #include "plantc_internal.h"
 #include "plant/render_records.h"
@@ -693,8 +694,9 @@ void PlantSection(Compiler& c) {
         SetField(c.b, pr::clock, static_cast<int32_t>(Integer(c, *t, "clock", 0, who)));
         SetField(c.b, pr::dayOfYear, static_cast<int32_t>(Integer(c, *t, "day_of_year", 0, who)));
         SetField(c.b, pr::stepCount, static_cast<int32_t>(Integer(c, *t, "step_count", 0, who)));
-        double version = Number(c, *t, "version", 1.3, who);
-        if (version > 1.3) c.Fail(t->get("version"), who + ": hosts accept versions up to 1.3");
+        double version = Number(c, *t, "version", VDX_VERSION_NUMBER, who);
+        if (version > VDX_VERSION_NUMBER)
+            c.Fail(t->get("version"), who + ": hosts accept versions up to " VDX_VERSION_TEXT);
         SetField(c.b, pr::version, version);
         if (const toml::node* fn = t->get("flags")) {
             const toml::array* fa = fn->as_array();

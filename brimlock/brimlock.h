@@ -1,0 +1,95 @@
+// The plant manager, Brimlock.exe: lists the plants in the user's plant
+// folder and makes, adds, starts, stops and removes them.  This header
+// joins its files: the plant folder and the plants in it (plants_win.cpp),
+// the running hosts and the autostart entries (hosts_win.cpp), the New
+// plant dialog (new_plant_win.cpp) and the main window (main_win.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "manager_logic.h"
+
+// ---------------------------------------------------------------------------
+// Folders.
+
+// The user's plant folder (Documents\Verdalux), created when missing.
+// Empty when Windows names no Documents folder.
+std::string PlantFolder();
+// The folder that holds Brimlock.exe (and Moxhaven.exe beside it).
+std::string ProgramFolder();
+
+// ---------------------------------------------------------------------------
+// Bundled species: the plant files that ship with the program, in the
+// program's "Species" folder (in a build folder: beside the program).
+struct Species {
+    std::string path;
+    std::string name;  // the plant name the file carries
+    Plant plant;
+};
+std::vector<Species> LoadBundledSpecies();
+
+// ---------------------------------------------------------------------------
+// Plant files.
+
+// Loads a plant file without the host's retries; 0 or the loader's code,
+// `reason` set on failure.
+int32_t LoadPlantQuietly(const std::string& path, Plant& out, std::string& reason);
+
+// The plant's icon from the icon file in the first 2240 bytes of the
+// record; nullptr when that holds no usable icon.
+HICON IconFromPlant(const Plant& p, int size);
+
+// Writes the plant to `path`, which must not exist yet; false with
+// `error` set when it exists or the file cannot be written.  Nothing is left
+// behind on failure.
+bool WriteNewPlantFile(const std::string& path, const Plant& p, std::string& error);
+
+// Moves the plant file and its image cache to the Recycle Bin.
+bool RecyclePlant(const std::string& path, HWND owner, std::string& error);
+
+// ---------------------------------------------------------------------------
+// Hosts and autostart.
+
+// The registered hosts, each with the plant path it runs (as far as a
+// plant of `paths` matched it).  Holds the window handles it saw between
+// calls, so that a host is asked for its plant once.
+struct HostEntry {
+    HWND window;
+    DWORD process;
+    std::string path;  // empty when none of the plants asked about is its plant
+    bool answered;     // false: the host did not answer every question (busy starting up)
+};
+struct HostTable {
+    std::vector<HostEntry> hosts;
+    std::vector<std::string> asked;  // the plant paths the hosts were asked about
+};
+// Reads the shared block's registrations and asks each new host which of
+// `paths` it runs.  False when the registrations cannot be read now (no
+// host has ever run, or the registration lock stayed busy); the table then
+// keeps its previous contents where the windows still exist.
+bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths);
+// The host window running `path`, or nullptr.
+HWND HostOf(const HostTable& table, const std::string& path);
+
+// Starts Moxhaven.exe on the plant; false with `error` set when it cannot.
+bool StartHost(const std::string& path, std::string& error);
+// Ends the host (WM_CLOSE, which saves the plant) and waits up to
+// `timeoutMs` for its process to end, handling messages meanwhile.
+bool StopHost(HWND host, DWORD timeoutMs);
+
+// The plant's autostart entry under HKCU\...\Run.
+bool AutostartEntryExists(const std::string& path);
+bool SetAutostartEntry(const std::string& path, bool on, std::string& error);
+
+// ---------------------------------------------------------------------------
+// The New plant dialog.  Returns the path of the plant it made, or an empty
+// text when the user cancelled.
+std::string RunNewPlantDialog(HWND owner, const std::vector<Species>& species, const std::string& folder);
+
+// Shows `text` in a message box of the manager.
+void ShowError(HWND owner, const std::string& text);
+
+extern HINSTANCE ManagerInstance;

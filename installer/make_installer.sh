@@ -1,0 +1,25 @@
+#!/bin/bash
+# Builds the setup program from two staged builds (see stage.sh):
+#
+#   make_installer.sh STAGE_X86 STAGE_X64 VERSION_NSH OUT.exe
+#
+# VERSION_NSH is the build's generated version.nsh.  The plant list and the
+# icon are made beside OUT.exe in a work folder that is removed afterwards.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/.." && pwd)
+x86=$(cd "$1" && pwd) x64=$(cd "$2" && pwd) version=$3 out=$4
+command -v makensis >/dev/null || { echo "make_installer.sh: makensis not found (Debian package nsis)" >&2; exit 1; }
+gen=$(mktemp -d)
+trap 'rm -rf "$gen"' EXIT
+cp "$version" "$gen/version.nsh"
+python3 "$here/plant_list.py" "$x86/Species" "$gen/plants.nsh"
+python3 "$top/brimlock/make_icon.py" "$top/brimlock/art/brimlock_icon.txt" "$gen/verdalux.ico"
+mkdir -p "$(dirname "$out")"
+out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
+# makensis takes Windows-style defines; its own paths may use slashes.
+# VDX_NSIS_FAST=1 (tests): quick compression instead of the smallest.
+fast=()
+[ "${VDX_NSIS_FAST:-0}" = 1 ] && fast=(-DFAST_COMPRESSION)
+makensis -V2 -INPUTCHARSET UTF8 "${fast[@]}" -DSTAGE_X86="$x86" -DSTAGE_X64="$x64" -DGENERATED="$gen" -DOUTFILE="$out" \
+  "$here/verdalux.nsi"

@@ -1,0 +1,292 @@
+#!/bin/bash
+# The plant manager as a user drives it under Wine, against the stand-in
+# desktop, with real keys and pointer clicks: a new plant of every bundled
+# species lands in the plant folder with its name and registers on the
+# desktop; names that are taken or not valid are refused with a message; a
+# file that does not load is refused with the loader's reason and not
+# copied, a good one is added; "Start with Windows" writes and deletes the
+# plant's Run-key entry (and its "Auto start" option); Stop ends the host,
+# which saves with cleanShutdown; Remove leaves neither plant file nor
+# image cache; a second start of the manager hands its plant to the first;
+# the Info page's "Plants..." button of a running host opens the manager
+# with that plant selected.  Screenshots go to ui-shots/ of the build.
+#
+#   manager.sh        (run by ctest: wine.brimlock_manager)
+set -u
+source "${VDX_GUI_LIB:-$(dirname "$0")/../wine/gui-lib.sh}"
+vdx_gui_init
+mgr_exe=$VDX_BIN/Brimlock.exe
+host_exe=$VDX_BIN/Moxhaven.exe
+[ -f "$mgr_exe" ] || vdx_fail "$mgr_exe not built"
+shopt -s nullglob
+species=("$VDX_BIN"/*.plt)
+shopt -u nullglob
+[ ${#species[@]} -gt 0 ] || { echo "SKIP: no bundled plant files in $VDX_BIN"; exit 77; }
+
+work=$(mktemp -d)
+shots=${VDX_SHOTS:-$PWD/ui-shots}
+mkdir -p "$shots"
+trap 'vdx__cleanup; rm -rf "$work"' EXIT
+
+OFF_STEP_PERIOD=2304 OFF_FLAGS=2624 OFF_NAME=2712
+F_AUTOSTART=0x01 F_CLEAN_SHUTDOWN=0x20
+rd_u32() { od -An -t u4 -j "$2" -N4 "$1" | tr -d ' '; }
+wr_i32() { perl -e 'print pack("l<", $ARGV[0])' "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+rd_name() { dd if="$1" bs=1 skip=$OFF_NAME count=32 status=none | tr -d '\0'; }
+win_path() { echo "Z:${1//\//\\}"; }
+
+# The user's plant folder of the prefix (Documents\Verdalux), emptied.
+docs=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Documents ! -path '*/Public/*' | head -n1)
+[ -n "$docs" ] || vdx_fail "no Documents folder in the prefix"
+folder=$docs/Verdalux
+rm -rf "$folder"
+user=$(basename "$(dirname "$docs")")
+win_folder="C:\\users\\$user\\Documents\\Verdalux"
+RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+vdx_wine reg delete "$RUN_KEY" /f >/dev/null 2>&1
+run_entry() { vdx_wine reg query "$RUN_KEY" /v "Verdalux: $1" 2>/dev/null | tr -d '\r' | awk -F'    ' '/REG_SZ/ { print $4 }'; }
+
+host_windows() { vdx_probe list | tr -d '\r' | awk -F'\t' '$4 == "VerdaluxMainWnd" { print $1 }'; }
+managers() { vdx_probe list | tr -d '\r' | awk -F'\t' '$4 == "VerdaluxPlantsWnd" { print $1 }'; }
+status() { vdx_text "$MGR" 1002; }
+# Waits until the status bar says $1 (with a trailing "*": begins with it).
+wait_status() {
+  local want=$1 i s
+  for ((i = 0; i < 100; i++)); do
+    s=$(status)
+    if [ "${want: -1}" = '*' ]; then [[ "$s" == "${want%\*}"* ]] && return 0; else [ "$s" = "$want" ] && return 0; fi
+    sleep 0.1
+  done
+  echo "status: $(status)" >&2
+  return 1
+}
+wait_file() { local i; for ((i = 0; i < 100; i++)); do [ -e "$1" ] && return 0; sleep 0.1; done; return 1; }
+wait_no_file() { local i; for ((i = 0; i < 100; i++)); do [ -e "$1" ] || return 0; sleep 0.1; done; return 1; }
+# A message box of the manager: waits for it, checks its text contains $1,
+# closes it with a real click on OK.
+expect_box() {
+  local box text
+  box=$(vdx_wait_window "class=#32770,title=${2:-Verdalux Plants}" 15) || vdx_fail "no message box for: $1"
+  text=$(vdx_msgbox_text "$box")
+  [[ "$text" == *"$1"* ]] || vdx_fail "message box says \"$text\", expected \"$1\""
+  [ -n "${3:-}" ] && vdx_screenshot "$shots/$3" "$box"
+  vdx_xclick_control "$box" 1 || vdx_fail "no OK on the message box"
+  vdx_wait_gone "$box" 10 || vdx_fail "message box still open"
+}
+# Selects row $1 (0-based) of the list with real keys.
+select_row() {
+  local i
+  read -r _ l t _ _ < <(vdx_rect "$MGR" 1001 | sed 's/^/x /')
+  focus_manager
+  vdx_xclick $((l + 60)) $((t + 30 + 17 * $1))
+}
+# The new plant's welcome notice: closed with a real click on OK.
+close_welcome() {
+  local box
+  box=$(vdx_wait_window 'class=#32770,title=Welcome to Verdalux' 30) || vdx_fail "$1: no welcome notice"
+  vdx_xclick_control "$box" 1 || vdx_fail "no OK on the welcome notice"
+  vdx_wait_gone "$box" 10 || vdx_fail "welcome notice still open"
+}
+# Keyboard focus to the manager: a real click on its status bar.
+focus_manager() { vdx_probe foreground "$MGR" >/dev/null; vdx_xclick_control "$MGR" 1002 || vdx_fail "no status bar"; }
+start_manager() {
+  vdx_start MGRPID "$mgr_exe" "$@"
+  MGR=$(vdx_wait_window 'class=VerdaluxPlantsWnd' 30) || vdx_fail "no manager window"
+}
+
+vdx_start_desktop || vdx_fail "no stand-in desktop"
+vdx_screenshot "$shots/desktop-empty.png"
+start_manager
+wait_status "Plant folder: $win_folder" || vdx_fail "the status bar does not name the plant folder"
+[ -d "$folder" ] || vdx_fail "the manager did not make the plant folder $folder"
+vdx_screenshot "$shots/manager-empty.png" "$MGR"
+echo "ok: manager up, plant folder $win_folder (${SECONDS}s)"
+
+# --- New plant of every species, by the keyboard: Ctrl+N, the species'
+# name typed into the list, Tab to the name, type it, Enter.
+n=${#species[@]}
+for ((i = 0; i < n; i++)); do
+  NAME[$i]="Plant $i of $(rd_name "${species[$i]}")"
+  FILE[$i]=$folder/${NAME[$i]}.plt
+  before=$(host_windows)
+  focus_manager
+  vdx_xkey ctrl+n
+  dlg=$(vdx_wait_window 'class=#32770,title=New plant' 15) || vdx_fail "Ctrl+N opens no New plant dialog"
+  # Typing a species' name in the list selects it.
+  vdx_xtype "$(rd_name "${species[$i]}")"
+  # The proposed name follows the species.
+  for ((k = 0; k < 50; k++)); do [ "$(vdx_text "$dlg" 1102)" = "$(rd_name "${species[$i]}")" ] && break; sleep 0.1; done
+  vdx_expect_eq "$(vdx_text "$dlg" 1102)" "$(rd_name "${species[$i]}")" "proposed name for species $i"
+  [ "$i" = 1 ] && vdx_screenshot "$shots/manager-new-plant.png" "$dlg"
+  vdx_xkey Tab
+  vdx_xtype "${NAME[$i]}"
+  vdx_xkey Return
+  vdx_wait_gone "$dlg" 15 || vdx_fail "New plant dialog still open"
+  wait_file "${FILE[$i]}" || vdx_fail "no plant file ${FILE[$i]}"
+  vdx_expect_eq "$(rd_name "${FILE[$i]}")" "${NAME[$i]}" "name in the new plant file"
+  close_welcome "${NAME[$i]}"
+  for ((k = 0; k < 100; k++)); do
+    HOST[$i]=$(host_windows | grep -vxF -e "${before:-none}" | head -n1)
+    [ -n "${HOST[$i]}" ] && break
+    sleep 0.1
+  done
+  [ -n "${HOST[$i]}" ] || vdx_fail "${NAME[$i]}: no host started"
+  # The manager saw it register (the shared block's registrations).
+  wait_status "${NAME[$i]} (running): $win_folder\\${NAME[$i]}.plt" || vdx_fail "${NAME[$i]}: not selected as running"
+  echo "ok: new plant ${NAME[$i]} made, started, registered (${SECONDS}s)"
+done
+vdx_screenshot "$shots/manager.png" "$MGR"
+
+# --- Names that cannot be used: a message, no new file, the dialog stays.
+count_files() { find "$folder" -maxdepth 1 -type f | wc -l; }
+files_before=$(count_files)
+while IFS='|' read -r typed says; do
+  focus_manager
+  vdx_xkey ctrl+n
+  dlg=$(vdx_wait_window 'class=#32770,title=New plant' 15) || vdx_fail "no New plant dialog"
+  vdx_xkey Tab
+  vdx_xtype "$typed"
+  vdx_xkey Return
+  expect_box "$says"
+  vdx_probe list | grep -q "New plant" || vdx_fail "the dialog closed after \"$typed\""
+  vdx_xkey Escape
+  vdx_wait_gone "$dlg" 10 || vdx_fail "Escape does not close the New plant dialog"
+  vdx_expect_eq "$(count_files)" "$files_before" "files after the name \"$typed\""
+done <<EOF2
+${NAME[0]}|already a plant file named "${NAME[0]}.plt"
+plant?|cannot contain any of these characters
+con|reserves this name
+EOF2
+echo "ok: taken and invalid names refused (${SECONDS}s)"
+
+# --- Add plant file: a file that does not load is refused with the loader's
+# reason and not copied; a good one is copied.
+cp "${species[0]}" "$work/broken.plt"
+wr_i32 "$work/broken.plt" $OFF_STEP_PERIOD 0
+reason=$(vdx_wine "$VDX_BIN/plantsim.exe" info "$(win_path "$work/broken.plt")" 2>&1 | tr -d '\r' |
+  sed -n "s/.*cannot load plant file '[^']*': \(.*\) (error code [0-9]*)$/\1/p")
+[ -n "$reason" ] || vdx_fail "plantsim gives no reason for the broken file"
+add_file() {
+  local dlg
+  focus_manager
+  vdx_xkey ctrl+o
+  dlg=$(vdx_wait_window 'class=#32770,title=Add plant file' 15) || vdx_fail "Ctrl+O opens no file dialog"
+  sleep 0.5
+  vdx_xtype "$(win_path "$1")"
+  vdx_xkey Return
+  vdx_wait_gone "$dlg" 15 || vdx_fail "file dialog still open"
+}
+add_file "$work/broken.plt"
+expect_box "$reason" "Verdalux Plants" manager-refused.png
+[ -e "$folder/broken.plt" ] && vdx_fail "the broken file was copied"
+cp "${species[0]}" "$work/From a friend.plt"
+add_file "$work/From a friend.plt"
+wait_file "$folder/From a friend.plt" || vdx_fail "the good file was not added"
+cmp -s "$work/From a friend.plt" "$folder/From a friend.plt" || vdx_fail "the added file differs"
+echo "ok: a broken file is refused with \"$reason\", a good one added (${SECONDS}s)"
+
+# Rows are sorted by file name: "From a friend", "Plant 0 ...", "Plant 1 ...", ...
+row_of() { echo $(($1 + 1)); }
+
+# --- Start with Windows: on writes the entry and the plant's option, off
+# deletes both.  Plant 1 runs: it is stopped for the change and started again.
+select_row "$(row_of 1)"
+wait_status "${NAME[1]} (running): *" || vdx_fail "row of ${NAME[1]} not selected by a click"
+read -r _ l t r b < <(vdx_probe children "$MGR" | tr -d '\r' | awk -F'\t' '$1 == 2005 { print $2, $7 }')
+vdx_xclick $(((l + r) / 2)) $(((t + b) / 2))
+for ((k = 0; k < 150; k++)); do [ -n "$(run_entry "${NAME[1]}.plt")" ] && break; sleep 0.2; done
+vdx_expect_eq "$(run_entry "${NAME[1]}.plt")" "\"$(win_path "$VDX_BIN")\\Moxhaven.exe\" $win_folder\\${NAME[1]}.plt" "Run entry"
+[ $(($(rd_u32 "${FILE[1]}" $OFF_FLAGS) & F_AUTOSTART)) -ne 0 ] || vdx_fail "Auto start option not set in the plant"
+wait_status "${NAME[1]} (running): *" || vdx_fail "${NAME[1]} not running again after the switch"
+vdx_expect_eq "$(vdx_state "$MGR" 2005 check)" 1 "Start with Windows button checked"
+vdx_screenshot "$shots/manager-autostart.png" "$MGR"
+vdx_xkey ctrl+w
+for ((k = 0; k < 150; k++)); do [ -z "$(run_entry "${NAME[1]}.plt")" ] && break; sleep 0.2; done
+vdx_expect_eq "$(run_entry "${NAME[1]}.plt")" "" "Run entry after switching off"
+[ $(($(rd_u32 "${FILE[1]}" $OFF_FLAGS) & F_AUTOSTART)) -eq 0 ] || vdx_fail "Auto start option still set"
+wait_status "${NAME[1]} (running): *" || vdx_fail "${NAME[1]} not running after switching off"
+HOST[1]=$(vdx_probe list | tr -d '\r' | awk -F'\t' '$4 == "VerdaluxMainWnd" { print $1 }' |
+  grep -vxF -e "${HOST[0]}" -e "${HOST[2]:-none}" | head -n1)
+echo "ok: autostart entry written and deleted (${SECONDS}s)"
+
+# --- Stop: a real click on Stop ends the host, which saves with cleanShutdown.
+select_row "$(row_of 0)"
+wait_status "${NAME[0]} (running): *" || vdx_fail "row of ${NAME[0]} not selected"
+vdx_xclick_control "$MGR" 2004 || vdx_fail "no Stop button"
+vdx_wait_gone "${HOST[0]}" 30 || vdx_fail "${NAME[0]}: host still there after Stop"
+wait_status "${NAME[0]} (not running): *" || vdx_fail "${NAME[0]} still shown running"
+[ $(($(rd_u32 "${FILE[0]}" $OFF_FLAGS) & F_CLEAN_SHUTDOWN)) -ne 0 ] || vdx_fail "no cleanShutdown after Stop"
+echo "ok: Stop ends the host with cleanShutdown (${SECONDS}s)"
+
+# --- Remove: the stopped plant 0, then the running last plant; Delete, Yes.
+remove_row() {
+  local box
+  select_row "$1"
+  wait_status "$2 (*" || vdx_fail "row of $2 not selected"
+  vdx_xkey Delete
+  box=$(vdx_wait_window 'class=#32770,title=Remove plant' 15) || vdx_fail "Delete asks nothing"
+  [ "${3:-}" ] && vdx_screenshot "$shots/manager-remove.png" "$box"
+  vdx_xclick_control "$box" 6 || vdx_fail "no Yes button"
+  vdx_wait_gone "$box" 10 || vdx_fail "confirmation still open"
+}
+remove_row "$(row_of 0)" "${NAME[0]}" shot
+wait_no_file "${FILE[0]}" || vdx_fail "${FILE[0]} still there after Remove"
+# Rows now: "From a friend", plants 1 .. n-1; the last one runs.
+last=$((n - 1))
+remove_row "$last" "${NAME[$last]}"
+wait_no_file "${FILE[$last]}" || vdx_fail "${FILE[$last]} still there after Remove"
+vdx_wait_gone "${HOST[$last]}" 30 || vdx_fail "the removed running plant's host still runs"
+ls "$folder" | grep -qi "^plant $last of .*\.pim$" && vdx_fail "image cache of the removed plant left behind"
+echo "ok: Remove leaves no plant file (${SECONDS}s)"
+
+# --- A second manager start hands its plant to the first and ends.
+vdx_start second "$mgr_exe" "$win_folder\\From a friend.plt"
+vdx_wait_exit "$second" 30 || vdx_fail "the second manager does not end"
+vdx_expect_eq "$VDX_EXIT" 0 "second manager's exit code"
+vdx_expect_eq "$(managers | wc -l)" 1 "manager windows"
+wait_status "$(rd_name "${species[0]}") (not running): $win_folder\\From a friend.plt" ||
+  vdx_fail "the first manager did not select the plant of the second start"
+echo "ok: a second start reuses the first manager (${SECONDS}s)"
+
+# --- The Info page's "Plants..." button of a running host opens the manager
+# with that plant selected.  The host is started here, not by the manager
+# (the Wine harness ends what a program started when the program ends):
+# stopped from the manager by the keyboard first.  Rows now: "From a
+# friend", plant 1.
+select_row 1
+wait_status "${NAME[1]} (running): *" || vdx_fail "row of ${NAME[1]} not selected"
+vdx_xkey ctrl+t
+vdx_wait_gone "${HOST[1]}" 30 || vdx_fail "${NAME[1]}: Ctrl+T does not stop it"
+vdx_probe close "$MGR" >/dev/null
+vdx_wait_gone "$MGR" 10 || vdx_fail "the manager does not close"
+# The host finds the manager through its setting "ApplicationPath", read
+# at its start.
+vdx_wine reg add 'HKCU\Software\Tarnwick\Verdalux' /v ApplicationPath /t REG_SZ /d "$(win_path "$VDX_BIN")" /f >/dev/null
+# The path goes as words, which Wine joins with single blanks: the host's
+# command line is then the bare path (an argument with blanks would reach
+# it quoted).
+read -ra words <<<"$win_folder\\${NAME[1]}.plt"
+vdx_start hostpid "$host_exe" "${words[@]}"
+for ((k = 0; k < 100; k++)); do HOST[1]=$(host_windows | head -n1); [ -n "${HOST[1]}" ] && break; sleep 0.1; done
+[ -n "${HOST[1]}" ] || vdx_fail "${NAME[1]}: no host"
+vdx_probe send "${HOST[1]}" Zentra_Message 33 0 >/dev/null   # what a double-click on the plant does
+care=$(vdx_wait_window "class=#32770,title=Verdalux - ${NAME[1]}" 15) || vdx_fail "no care dialog"
+read -r _ l t _ _ < <(vdx_probe children "$care" | tr -d '\r' | awk -F'\t' '$1 == 1039 { print $2, $7 }')
+vdx_xclick $((l + 20)) $((t + 10))
+vdx_xkey Right
+for ((k = 0; k < 50; k++)); do
+  btn=$(vdx_probe children "$care" | tr -d '\r' | awk -F'\t' '$1 == 1054 && $4 == 1 { print $7 }')
+  [ -n "$btn" ] && break
+  sleep 0.1
+done
+[ -n "$btn" ] || vdx_fail "no Info page with its Plants... button"
+read -r l t r b <<<"$btn"
+vdx_xclick $(((l + r) / 2)) $(((t + b) / 2))
+MGR=$(vdx_wait_window 'class=VerdaluxPlantsWnd' 30) || vdx_fail "Plants... opens no manager"
+wait_status "${NAME[1]} (running): $win_folder\\${NAME[1]}.plt" || vdx_fail "the manager does not select ${NAME[1]}"
+echo "ok: Plants... opens the manager on that plant (${SECONDS}s)"
+vdx_probe close "$care" >/dev/null
+vdx_probe close "${HOST[1]}" >/dev/null
+vdx_wait_gone "${HOST[1]}" 30
+vdx_probe close "$MGR" >/dev/null
+vdx_pass
