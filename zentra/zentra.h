@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zentra_block.h"
+
 #if defined(ZENTRA_BUILDING)
 #define ZENTRA_API __declspec(dllexport)
 #else
@@ -161,10 +163,7 @@ inline UINT ZentraMessageNumber() {
 
 // `count` clamped to 0..16.
 inline int ZentraClientCount(const SharedBlock* block) {
-    LONG n = block->count;
-    if (n < 0) return 0;
-    if (n > ZentraMaxClients) return ZentraMaxClients;
-    return static_cast<int>(n);
+    return ZentraBlockClientCount(reinterpret_cast<const uint8_t*>(block));
 }
 
 // Compares `path` with SharedBlock.fileName without regard to letter case,
@@ -172,35 +171,101 @@ inline int ZentraClientCount(const SharedBlock* block) {
 inline LRESULT ZentraCompareFileName(const SharedBlock* block, const char* path) {
     char name[ZentraFileNameSize + 1];
     char own[ZentraFileNameSize + 1];
-    std::memcpy(name, block->fileName, ZentraFileNameSize);
-    name[ZentraFileNameSize] = 0;
+    const std::size_t len = ZentraBlockFileName(reinterpret_cast<const uint8_t*>(block), name);
     std::size_t n = 0;
     if (path) {
         while (n < ZentraFileNameSize && path[n]) { own[n] = path[n]; ++n; }
     }
     own[n] = 0;
-    CharUpperBuffA(name, static_cast<DWORD>(std::strlen(name)));
+    CharUpperBuffA(name, static_cast<DWORD>(len));
     CharUpperBuffA(own, static_cast<DWORD>(n));
     return std::strcmp(own, name) == 0 ? 0 : 1;
 }
 
-// A region made from a private copy of SharedBlock.region; an empty region
+// A region made from the rectangles of SharedBlock.region; an empty region
 // when the data there is not a well-formed rectangle list that fits the
 // field.  The caller deletes it.
 inline HRGN ZentraSharedRegion(const SharedBlock* block) {
+    ZentraRegionRect rects[zb::maxRegionRects];
+    const int n = ZentraBlockRegionRects(reinterpret_cast<const uint8_t*>(block), rects);
+    if (n <= 0) return CreateRectRgn(0, 0, 0, 0);
     alignas(8) BYTE data[ZentraRegionSize];
-    std::memcpy(data, block->region, sizeof data);
-    RGNDATAHEADER header;
-    std::memcpy(&header, data, sizeof header);
-    const DWORD maxRects = (ZentraRegionSize - sizeof(RGNDATAHEADER)) / sizeof(RECT);
-    if (header.dwSize != sizeof(RGNDATAHEADER) || header.iType != RDH_RECTANGLES || header.nCount > maxRects) {
-        return CreateRectRgn(0, 0, 0, 0);
+    RGNDATAHEADER header = {};
+    header.dwSize = sizeof(RGNDATAHEADER);
+    header.iType = RDH_RECTANGLES;
+    header.nCount = static_cast<DWORD>(n);
+    header.nRgnSize = static_cast<DWORD>(n * sizeof(RECT));
+    header.rcBound = RECT{rects[0].left, rects[0].top, rects[0].right, rects[0].bottom};
+    for (int i = 1; i < n; ++i) {
+        if (rects[i].left < header.rcBound.left) header.rcBound.left = rects[i].left;
+        if (rects[i].top < header.rcBound.top) header.rcBound.top = rects[i].top;
+        if (rects[i].right > header.rcBound.right) header.rcBound.right = rects[i].right;
+        if (rects[i].bottom > header.rcBound.bottom) header.rcBound.bottom = rects[i].bottom;
     }
-    header.nRgnSize = header.nCount * sizeof(RECT);
     std::memcpy(data, &header, sizeof header);
+    std::memcpy(data + sizeof header, rects, n * sizeof(RECT));
     HRGN rgn = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + header.nRgnSize,
                                reinterpret_cast<const RGNDATA*>(data));
     return rgn ? rgn : CreateRectRgn(0, 0, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The desktop icon view.
+//
+// The library paints on the desktop's icon list view and the host waits for
+// it at start.  Windows has put it in one of three window trees:
+//
+//   "Progman"                         the classic desktop
+//     "SysListView32"
+//
+//   "Progman"                         the usual tree today (also Windows 11)
+//     "SHELLDLL_DefView"
+//       "SysListView32"
+//
+//   "WorkerW"  (top level)            after a wallpaper slideshow or an
+//     "SHELLDLL_DefView"              animated-wallpaper program moved the
+//       "SysListView32"               view; "Progman" is then left empty
+//   "Progman"                         and there are several "WorkerW"s,
+//                                     most of them empty
+//
+// Several "Progman" windows may exist (a stand-in desktop beside the
+// system's own): the first that holds a list view wins; the "WorkerW"s are
+// looked at only when no "Progman" holds one.
+
+// True when a window class name is "SysListView32", compared over its first
+// 13 characters without regard to letter case.
+inline bool ZentraIsListViewClass(HWND hwnd) {
+    char name[14] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    static const char want[] = "SYSLISTVIEW32";
+    for (int i = 0; i < 13; ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != want[i]) return false;
+    }
+    return true;
+}
+
+inline BOOL CALLBACK ZentraFindListViewChild(HWND hwnd, LPARAM lParam) {
+    if (!ZentraIsListViewClass(hwnd)) return TRUE;
+    *reinterpret_cast<HWND*>(lParam) = hwnd;
+    return FALSE;
+}
+
+// The desktop icon view, or 0 when there is none (yet).
+inline HWND ZentraFindListView() {
+    HWND found = nullptr;
+    HWND progman = nullptr;
+    while (!found && (progman = FindWindowExA(nullptr, progman, "Progman", nullptr)) != nullptr) {
+        EnumChildWindows(progman, ZentraFindListViewChild, reinterpret_cast<LPARAM>(&found));
+    }
+    HWND worker = nullptr;
+    while (!found && (worker = FindWindowExA(nullptr, worker, "WorkerW", nullptr)) != nullptr) {
+        if (HWND defView = FindWindowExA(worker, nullptr, "SHELLDLL_DefView", nullptr)) {
+            EnumChildWindows(defView, ZentraFindListViewChild, reinterpret_cast<LPARAM>(&found));
+        }
+    }
+    return found;
 }
 
 // The host side of code 1, for a host's PlantWindow:

@@ -29,9 +29,26 @@ bool IconAt(HWND lv, int x, int y) {
     return info.flags != LVHT_NOWHERE;
 }
 
+// The DPI of the monitor the list view is on.  Windows before 10 (1607) has
+// no per-window DPI; the device's is the one there.
+UINT ListViewDpi(HWND lv) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const GetDpiForWindowFn getDpi = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    if (getDpi) {
+        if (UINT dpi = getDpi(lv)) return dpi;
+    }
+    UINT dpi = 0;
+    if (HDC dc = GetDC(lv)) {
+        dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSX));
+        ReleaseDC(lv, dc);
+    }
+    return dpi;
+}
+
 int HitTestActive(HWND lv, int x, int y) {
     if (IconAt(lv, x, y)) return ZentraHitNone;
-    return HitTestEdges(ToZentraRect(Block()->activeRect), x, y);
+    return HitTestEdges(ToZentraRect(Block()->activeRect), x, y, ZentraBandsForDpi(ListViewDpi(lv)));
 }
 
 // ---------------------------------------------------------------------------
@@ -117,8 +134,11 @@ LRESULT OnEraseBackground(HWND lv, HDC dc) {
 LRESULT OnSetCursor(HWND lv) {
     int code = Library.dragCode;
     if (!code) {
+        // The view's client origin is the virtual screen's top-left, which
+        // is not the screen origin when a monitor lies left of or above the
+        // primary one.
         POINT p;
-        GetCursorPos(&p);
+        if (!GetCursorPos(&p) || !ScreenToClient(lv, &p)) return TRUE;
         code = HitTestActive(lv, p.x, p.y);
     }
     if (int id = CursorForHitCode(code)) SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(id)));
@@ -196,6 +216,7 @@ bool OnDoubleClick(HWND lv, int x, int y) {
         const RECT a = b->activeRect;
         const POINT p = {x, y};
         if (PtInRect(&a, p)) {
+            AllowHostForeground(active);
             SendCode(active, ZentraCodeOpenCare, 0);
             return false;
         }
@@ -206,6 +227,9 @@ bool OnDoubleClick(HWND lv, int x, int y) {
     for (int i = ZentraClientCount(b) - 1; i >= 0; --i) {
         HWND h = b->clients[i];
         if (SendCode(h, ZentraCodeHitTest, point) != 0) {
+            // The double-click made the desktop the foreground owner: let
+            // the host bring its care dialog to the front.
+            AllowHostForeground(h);
             SendCode(h, ZentraCodeOpenCare, 0);
             // The order may have changed while the host answered.
             for (int j = ZentraClientCount(b) - 1; j >= 0; --j) {

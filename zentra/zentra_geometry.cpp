@@ -9,16 +9,25 @@ int32_t TruncPixel(double v) {
     return static_cast<int32_t>(v);
 }
 
-int HitTestEdges(const ZentraRect& r, int32_t x32, int32_t y32) {
+ZentraBands ZentraBandsForDpi(uint32_t dpi) {
+    if (dpi == 0 || dpi > 960) dpi = 96;
+    ZentraBands b;
+    b.edge = static_cast<int32_t>((ZentraEdgeBand * dpi + 48) / 96);
+    b.corner = static_cast<int32_t>((ZentraCornerBand * dpi + 48) / 96);
+    return b;
+}
+
+int HitTestEdges(const ZentraRect& r, int32_t x32, int32_t y32, const ZentraBands& bands) {
     const int64_t x = x32, y = y32;
     const int64_t l = r.left, t = r.top, rt = r.right, b = r.bottom;
+    const int64_t corner = bands.corner, edge = bands.edge;
     int code = 0;
-    if (x < l + ZentraCornerBand) code += ZentraHitLeft;
-    if (x > rt - ZentraCornerBand) code += ZentraHitRight;
-    if (y < t + ZentraCornerBand) code += ZentraHitTop;
-    if (y > b - ZentraCornerBand) code += ZentraHitBottom;
+    if (x < l + corner) code += ZentraHitLeft;
+    if (x > rt - corner) code += ZentraHitRight;
+    if (y < t + corner) code += ZentraHitTop;
+    if (y > b - corner) code += ZentraHitBottom;
     if (!(x >= l && x < rt && y >= t && y < b)) return ZentraHitNone;
-    if (l + ZentraEdgeBand < x && x < rt - ZentraEdgeBand && t + ZentraEdgeBand < y && y < b - ZentraEdgeBand) {
+    if (l + edge < x && x < rt - edge && t + edge < y && y < b - edge) {
         return ZentraHitInside;
     }
     return code;

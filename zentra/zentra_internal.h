@@ -37,7 +37,14 @@ extern LibraryState Library;
 // send to this one (a thread waiting here must still answer codes).
 void WaitHandlingSent(DWORD ms);
 
+// How long Zentra_Register waits for a registered host's answer to the
+// same-plant question (code 14) before it takes the host for hung.
+constexpr UINT ZentraSamePlantTimeoutMs = 5000;
+
 HWND FindListView();
+// Lets the process of `host` take the foreground (its care dialog is about
+// to open on a click that made this process the foreground owner).
+void AllowHostForeground(HWND host);
 bool InjectAndWait(WPARAM code);
 void BringToTop(int index);
 void ClearActiveOutline();

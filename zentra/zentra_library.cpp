@@ -12,27 +12,6 @@ SharedBlock* Zentra_SharedMem = nullptr;
 
 namespace {
 
-bool SameClassPrefix(const char* name, const char* want, int n) {
-    for (int i = 0; i < n; ++i) {
-        char a = name[i], b = want[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-        if (a != b) return false;
-        if (a == 0) return true;
-    }
-    return true;
-}
-
-BOOL CALLBACK FindListViewChild(HWND hwnd, LPARAM lParam) {
-    char name[14] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    if (SameClassPrefix(name, "SysListView32", 13)) {
-        *reinterpret_cast<HWND*>(lParam) = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void SetPaintBitClear() { __atomic_fetch_and(&Library.block->lock, ~ZentraLockPainting, __ATOMIC_SEQ_CST); }
 
 // Waits until no paint is under way.  A painting bit left behind by a
@@ -151,11 +130,12 @@ BOOL LoadLibraryState(HMODULE module) {
     Library.registerMutex = CreateMutexA(nullptr, FALSE, ZENTRA_REGISTER_MUTEX_NAME);
     Library.module = module;
 
+    // A host may start before the desktop (at log-on, or while the desktop
+    // restarts): the load goes on without a list view, and the host waits
+    // for one before it registers.  A refused load would end the host with
+    // a loader error and no word to the user.
     HWND lv = FindListView();
-    if (!lv) {
-        CloseBlock();
-        return FALSE;
-    }
+    if (!lv) return TRUE;
     Library.listViewThread = GetWindowThreadProcessId(lv, nullptr);
     if (GetCurrentThreadId() == Library.listViewThread) {
         // A new desktop: a painting bit left by an ended one is stale.
@@ -189,16 +169,16 @@ void WaitHandlingSent(DWORD ms) {
     }
 }
 
+// The window trees this searches are drawn at ZentraFindListView (zentra.h).
 HWND FindListView() {
-    HWND found = nullptr;
-    // Several top-level windows may carry the class (a stand-in desktop
-    // beside the system's own): take the first that holds a list view.
-    HWND progman = nullptr;
-    while (!found && (progman = FindWindowExA(nullptr, progman, "Progman", nullptr)) != nullptr) {
-        EnumChildWindows(progman, FindListViewChild, reinterpret_cast<LPARAM>(&found));
-    }
+    HWND found = ZentraFindListView();
     if (Library.block) Library.block->listView = found;
     return found;
+}
+
+void AllowHostForeground(HWND host) {
+    DWORD pid = 0;
+    if (host && GetWindowThreadProcessId(host, &pid) && pid) AllowSetForegroundWindow(pid);
 }
 
 bool InjectAndWait(WPARAM code) {
@@ -259,13 +239,25 @@ bool WINAPI Zentra_Register(HWND window, const char* path) {
     // unregisters would meet its own lock: refuse it.
     if (!b || Library.holdingLock) return false;
     TakeLock(ZentraLockRegister);
+    // The view this process found at load may have gone (a desktop restart)
+    // or not have existed yet (a host that waited for the desktop).
+    if (!IsWindow(b->listView) && !FindListView()) {
+        ReleaseLock(ZentraLockRegister);
+        return false;
+    }
     PruneDeadClients();
     CopyFileName(path);
 
+    // A host that does not answer in time (hung, or stopped in a debugger)
+    // counts as a different plant, as a dead one would: it must not hold up
+    // every later start while this process holds the registration lock.
     int same = -1;
     for (int i = 0; i < ZentraClientCount(b); ++i) {
         HWND h = b->clients[i];
-        if (SendMessageA(h, Library.messageId, ZentraCodeSamePlant, 0) == 0 && IsWindow(h)) {
+        DWORD_PTR answer = 1;
+        const LRESULT sent = SendMessageTimeoutA(h, Library.messageId, ZentraCodeSamePlant, 0,
+                                                 SMTO_ABORTIFHUNG, ZentraSamePlantTimeoutMs, &answer);
+        if (sent != 0 && answer == 0 && IsWindow(h)) {
             same = i;
             break;
         }
@@ -274,6 +266,9 @@ bool WINAPI Zentra_Register(HWND window, const char* path) {
         HWND running = b->clients[same];
         HWND active = b->activeHost;
         if (active && active != running) SendMessageA(active, Library.messageId, ZentraCodeCloseCare, 0);
+        // The user started this process, so it may hand the foreground on
+        // to the running host's care dialog.
+        AllowHostForeground(running);
         SendMessageA(running, Library.messageId, ZentraCodeOpenCare, 0);
         BringToTop(same);
         ClearActiveOutline();

@@ -129,14 +129,14 @@ struct SpeciesCheck {
     std::string* reason;
     std::set<int32_t> types, models, appearances;
     std::vector<int32_t> pending;
-    CheckedCurves curves;
+    RenderChecks render;  // and the curves of the species records with them
 };
 
 bool CheckCurveFields(SpeciesCheck& s, int32_t recordAt, std::span<const RecordField> fields, const std::string& where) {
     for (const RecordField& f : fields) {
         if (f.kind != FieldKind::curve) continue;
         const CurveRef ref = LoadAt<CurveRef>(s.p.record.data() + recordAt + f.offset);
-        if (!CheckCurveRef(s.p, ref, (where + " " + f.key).c_str(), &s.curves, s.reason)) return false;
+        if (!CheckCurveRef(s.p, ref, (where + " " + f.key).c_str(), &s.render.curves, s.reason)) return false;
     }
     return true;
 }
@@ -155,7 +155,7 @@ bool CheckGrowthModel(SpeciesCheck& s, int32_t at) {
     const int32_t appearance = LoadAt<int32_t>(p.record.data() + at + gm::appearance.offset);
     if (s.appearances.insert(appearance).second) {
         std::string why;
-        if (!ValidateAppearance(p, appearance, &why, &s.curves)) {
+        if (!ValidateAppearance(p, appearance, &why, &s.render)) {
             return Fail(s.reason, w + ": appearance " + std::to_string(appearance) + ": " + why);
         }
     }
@@ -485,7 +485,8 @@ void PlantFileBlocks(const Plant& p, std::span<const uint8_t>& record, std::span
 
 int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* failure) {
     // A plant that would not load again (a number gone NaN, say) is not
-    // written: the file keeps the last state that loads.
+    // written: the file keeps the last state that loads.  No file call
+    // failed, so `failure` names none.
     if (!ValidatePlant(p)) {
         if (failure) *failure = FileFailure{};
         return kSaveWriteFailed;

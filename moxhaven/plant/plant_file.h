@@ -127,12 +127,12 @@ int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reas
                           FileFailure* failure = nullptr);
 
 // Writes the plant to `path` through a new file beside it that replaces the
-// plant file only when every write succeeded.  A plant that fails
-// ValidatePlant is not written (kSaveWriteFailed): the file on disk always
-// loads.  Results as above.  When only
+// plant file only when every write succeeded.  Results as above.  When only
 // the replacing fails (another program holds the plant file open), the
 // complete new file stays beside it: it holds the newest state, and the
-// next start takes it over (RecoverInterruptedSave).
+// next start takes it over (RecoverInterruptedSave).  A plant that fails
+// ValidatePlant is not written at all (kSaveWriteFailed, FileCall::none):
+// the plant file on disk always loads.
 int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* failure = nullptr);
 
 // Writes `bytes` to `path` through a temporary file beside it, replacing the

@@ -13,8 +13,7 @@ struct Checker {
     const uint8_t* base;
     std::size_t size;
     std::string* reason;
-    CheckedCurves* curves;
-    std::unordered_set<uint32_t> shapes, materials, ramps;
+    RenderChecks& done;
 
     // True when `words` words from byte offset `offset` lie in the species
     // area.  The fixed fields below it change while the plant runs
@@ -33,7 +32,7 @@ struct Checker {
         // A descriptor's divisor and factor are whole numbers, always finite.
         std::string why;
         const int32_t curve = static_cast<int32_t>(RecordWord(base, record, word));
-        if (!CheckCurveRecord(p, curve, what, curves, &why)) {
+        if (!CheckCurveRecord(p, curve, what, &done.curves, &why)) {
             if (reason != nullptr) *reason = why + " (record at offset " + std::to_string(record) + ")";
             return false;
         }
@@ -41,7 +40,7 @@ struct Checker {
     }
 
     bool Ramp(uint32_t at) {
-        if (!ramps.insert(at).second) return true;
+        if (!done.ramps.insert(at).second) return true;
         if (!InSpecies(at, ramp::entries)) return Fail("colour ramp lies outside the species area", at);
         const uint32_t n = RecordWord(base, at, ramp::count);
         if (n == 0) return Fail("colour ramp has no entries", at);
@@ -58,7 +57,7 @@ struct Checker {
     }
 
     bool Material(uint32_t at) {
-        if (!materials.insert(at).second) return true;
+        if (!done.materials.insert(at).second) return true;
         if (!InSpecies(at, mt::words)) return Fail("material lies outside the species area", at);
         for (std::size_t k = 0; k < mt::uByWater; ++k)
             if (!Ramp(RecordWord(base, at, k))) return false;
@@ -66,7 +65,7 @@ struct Checker {
     }
 
     bool Shape(uint32_t at, uint32_t faceCapacity, uint32_t vertexCapacity) {
-        if (!shapes.insert(at).second) return true;
+        if (!done.shapes.insert(at).second) return true;
         if (!InSpecies(at, sh::faces)) return Fail("shape lies outside the species area", at);
         const uint32_t unit = RecordWord(base, at, sh::unit);
         const uint32_t vertices = RecordWord(base, at, sh::vertexCount);
@@ -95,8 +94,9 @@ struct Checker {
 
 }  // namespace
 
-bool ValidateAppearance(const Plant& p, int32_t offset, std::string* reason, CheckedCurves* curves) {
-    Checker c{p, p.record.data(), p.record.size(), reason, curves, {}, {}, {}};
+bool ValidateAppearance(const Plant& p, int32_t offset, std::string* reason, RenderChecks* done) {
+    RenderChecks local;
+    Checker c{p, p.record.data(), p.record.size(), reason, done != nullptr ? *done : local};
     const uint32_t at = static_cast<uint32_t>(offset);
     if (offset < 0 || !c.InSpecies(at, ap::shapes)) return c.Fail("appearance lies outside the species area", at);
     const uint32_t columns = RecordWord(c.base, at, ap::columns);

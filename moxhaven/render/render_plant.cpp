@@ -194,7 +194,10 @@ int32_t RenderPlant(Plant& p, const RenderParams& params, const DrawTarget& targ
         if (dz > 0.0)
             ClampValue(scale, H * Get(p, pr::minHeight) / dz / P, H * Get(p, pr::maxHeight) / dz / P);
         if (dy > 0.0) ClampValue(scale, W * Get(p, pr::minWidth) / dy / P, W * Get(p, pr::maxWidth) / dy / P);
-        Put(p, pr::plantScale, scale);
+        // A plant far smaller than a pixel gives an infinite limit: the
+        // stored scale keeps its last usable value then.
+        if (std::isfinite(scale)) Put(p, pr::plantScale, scale);
+        else scale = Get(p, pr::plantScale);
     }
 
     // 5. Pixels per model unit.

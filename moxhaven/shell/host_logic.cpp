@@ -31,6 +31,47 @@ HostRect RectFromFractions(double left, double top, double right, double bottom,
                     TruncToInt32(right * screenWidth), TruncToInt32(bottom * screenHeight)};
 }
 
+HostOrigin PrimaryOriginInView(int32_t viewClientLeft, int32_t viewClientTop) {
+    // Computed in 64 bits: the negation of INT32_MIN does not fit.
+    auto neg = [](int32_t v) {
+        const int64_t n = -static_cast<int64_t>(v);
+        return static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
+    };
+    return HostOrigin{neg(viewClientLeft), neg(viewClientTop)};
+}
+
+namespace {
+int32_t AddClamped(int32_t a, int32_t b) {
+    const int64_t s = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
+}
+}  // namespace
+
+HostRect ScreenToView(const HostRect& r, const HostOrigin& o) {
+    return HostRect{AddClamped(r.left, o.x), AddClamped(r.top, o.y), AddClamped(r.right, o.x),
+                    AddClamped(r.bottom, o.y)};
+}
+
+HostRect ViewToScreen(const HostRect& r, const HostOrigin& o) {
+    const HostOrigin back{-o.x, -o.y};  // |o| is at most INT32_MAX (PrimaryOriginInView)
+    return ScreenToView(r, back);
+}
+
+DisplayChangePlacement ComputeDisplayChange(const HostRect& oldView, const HostOrigin& oldOrigin, int32_t oldWidth,
+                                            int32_t oldHeight, const HostOrigin& newOrigin, int32_t newWidth,
+                                            int32_t newHeight) {
+    const HostRect old = ViewToScreen(oldView, oldOrigin);
+    DisplayChangePlacement d{0, 0, 0, 0, {}};
+    if (oldWidth != 0 && oldHeight != 0) {
+        d.left = static_cast<double>(old.left) / oldWidth;
+        d.top = static_cast<double>(old.top) / oldHeight;
+        d.right = static_cast<double>(old.right) / oldWidth;
+        d.bottom = static_cast<double>(old.bottom) / oldHeight;
+    }
+    d.rect = ScreenToView(RectFromFractions(d.left, d.top, d.right, d.bottom, newWidth, newHeight), newOrigin);
+    return d;
+}
+
 bool SaneRect(const HostRect& r, int32_t screenWidth, int32_t screenHeight) {
     const int64_t w = static_cast<int64_t>(r.right) - r.left, h = static_cast<int64_t>(r.bottom) - r.top;
     if (w < 0 || h < 0 || w > 16384 || h > 16384) return false;

@@ -36,6 +36,43 @@ bool TickDue(TickPacer& p, uint32_t stepPeriod);
 HostRect RectFromFractions(double left, double top, double right, double bottom,
                            int32_t screenWidth, int32_t screenHeight);
 
+// Placement on the desktop.  The plant belongs on the primary monitor, as
+// on a single screen: its stored fractions, its anchor and the size limits
+// count in screen coordinates, where the primary monitor's top-left is
+// (0, 0).  The desktop icon view covers the whole virtual screen, so its
+// client origin is the virtual screen's top-left, which lies left of or
+// above (0, 0) when a monitor stands there.  PlantRect, activeRect, the
+// paint and the hit test are in the view's client coordinates.
+//
+//     virtual screen / the view's client area
+//     +--------------------+------------------+
+//     | (0, 0) of the view |                  |
+//     |   left monitor     |  primary monitor |
+//     |                    |  (0, 0) screen   |
+//     +--------------------+------------------+
+//                          ^ DesktopOrigin: the primary's top-left in
+//                            view coordinates, here (left monitor's width, 0)
+struct HostOrigin {
+    int32_t x = 0, y = 0;
+};
+// The primary monitor's top-left in view coordinates, from the screen point
+// where the view's client area begins (ClientToScreen of its (0, 0)).
+HostOrigin PrimaryOriginInView(int32_t viewClientLeft, int32_t viewClientTop);
+// Screen rectangle to view rectangle and back.
+HostRect ScreenToView(const HostRect& r, const HostOrigin& o);
+HostRect ViewToScreen(const HostRect& r, const HostOrigin& o);
+
+// A display change: the plant keeps its fractions of the primary monitor.
+// `oldView` is PlantRect before; the fractions are those of its screen
+// rectangle (0 when the old size is 0), and `rect` is the new PlantRect.
+struct DisplayChangePlacement {
+    double left, top, right, bottom;  // rectLeft .. rectBottom
+    HostRect rect;
+};
+DisplayChangePlacement ComputeDisplayChange(const HostRect& oldView, const HostOrigin& oldOrigin, int32_t oldWidth,
+                                            int32_t oldHeight, const HostOrigin& newOrigin, int32_t newWidth,
+                                            int32_t newHeight);
+
 // Whether a rectangle from outside (the plant file's fractions, the shared
 // block's activeRect) is one the host can hold: not inverted, at most 16384
 // pixels on a side, and within 16 screen sizes of the screen.  Computed in

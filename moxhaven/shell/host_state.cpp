@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../plant/plant_file.h"
+#include "desktop_checks.h"
 #include "host.h"
 
 HINSTANCE AppInstance = nullptr;
@@ -110,7 +111,9 @@ int32_t SavePlantFile(FileFailure* failure) {
     {
         PlantGuard g;
         if (HostPlant.record.empty()) return kSaveCannotCreate;
-        StorePlantRect(HostPlant, r.left, r.top, r.right, r.bottom, ScreenWidth, ScreenHeight);
+        // The fractions count on the primary monitor, not in the view.
+        const HostRect s = ViewToScreen(HostRect{r.left, r.top, r.right, r.bottom}, DesktopOrigin);
+        StorePlantRect(HostPlant, s.left, s.top, s.right, s.bottom, ScreenWidth, ScreenHeight);
         // A state that would not load again is never written over the last
         // one that does.
         if (!ValidatePlant(HostPlant)) {

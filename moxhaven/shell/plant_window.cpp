@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../zentra/zentra.h"
+#include "desktop_checks.h"
 #include "display.h"
 #include "../ui/ui.h"
 #include "host.h"
@@ -54,13 +55,15 @@ void OnMoved(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb || HostPlant.record.empty()) return;
     RECT active = sb->activeRect;  // a private copy: the block is outside input
-    if (!SaneRect(ToPixelRect(active), ScreenWidth, ScreenHeight)) return;
+    if (!SaneRect(ViewToScreen(ToPixelRect(active), DesktopOrigin), ScreenWidth, ScreenHeight)) return;
     RECT old = GetPlantRect();
     UpdateRect(old);
     MoveResult m;
     {
         PlantGuard g;
-        m = ComputeMove(ToPixelRect(old), ToPixelRect(active), Get(HostPlant, pr::plantScale), Get(HostPlant, pr::anchorX),
+        // Scale and anchor count on the primary monitor.
+        m = ComputeMove(ViewToScreen(ToPixelRect(old), DesktopOrigin), ViewToScreen(ToPixelRect(active), DesktopOrigin),
+                        Get(HostPlant, pr::plantScale), Get(HostPlant, pr::anchorX),
                         Get(HostPlant, pr::anchorY), ScreenWidth, ScreenHeight);
         Put(HostPlant, pr::plantScale, m.plantScale);
         Put(HostPlant, pr::anchorX, m.anchorX);
@@ -129,6 +132,7 @@ void OnTimer() {
         RECT r = GetPlantRect();
         Zentra_Rehook(&r);
     }
+    WatchDesktop(PlantWindow);
     // stepPeriod is fixed for the life of the plant (nothing writes it).
     uint32_t period = HostPlant.record.empty() ? 0 : static_cast<uint32_t>(Get(HostPlant, pr::stepPeriod));
     if (TickDue(Pacer, period)) SignalWorker(1, kWorkerRun);
@@ -138,24 +142,24 @@ void OnDisplayChange(LPARAM lParam) {
     if (HostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
     int32_t newW = LOWORD(lParam), newH = HIWORD(lParam);
     RECT old = GetPlantRect();
-    double fl = 0, ft = 0, fr = 0, fb = 0;
-    if (ScreenWidth != 0 && ScreenHeight != 0) {
-        fl = static_cast<double>(old.left) / ScreenWidth;
-        ft = static_cast<double>(old.top) / ScreenHeight;
-        fr = static_cast<double>(old.right) / ScreenWidth;
-        fb = static_cast<double>(old.bottom) / ScreenHeight;
-    }
+    // The plant stays at its fractions of the primary monitor, wherever the
+    // primary now lies in the desktop's view (the next timer tick follows
+    // the view, should the desktop move it only after this message).
+    const HostOrigin newOrigin = ReadDesktopOrigin();
+    DisplayChangePlacement d;
     {
         PlantGuard g;
-        Put(HostPlant, pr::rectLeft, fl);
-        Put(HostPlant, pr::rectTop, ft);
-        Put(HostPlant, pr::rectRight, fr);
-        Put(HostPlant, pr::rectBottom, fb);
+        d = ComputeDisplayChange(ToPixelRect(old), DesktopOrigin, ScreenWidth, ScreenHeight, newOrigin, newW, newH);
+        Put(HostPlant, pr::rectLeft, d.left);
+        Put(HostPlant, pr::rectTop, d.top);
+        Put(HostPlant, pr::rectRight, d.right);
+        Put(HostPlant, pr::rectBottom, d.bottom);
         ScreenWidth = newW;
         ScreenHeight = newH;
+        DesktopOrigin = newOrigin;
         PixelsPerUnit = ScreenHeight * Get(HostPlant, pr::unitHeight);
     }
-    RECT nr = ToRECT(RectFromFractions(fl, ft, fr, fb, newW, newH));
+    RECT nr = ToRECT(d.rect);
     {
         DisplayGuard g;
         ResizeImage(nr);
@@ -174,8 +178,13 @@ void OnOptionsApplied(WPARAM level) {
         RECT old = GetPlantRect();
         UpdateRect(old);
         int32_t cx = TruncToInt32(ScreenWidth * 0.5), cy = TruncToInt32(ScreenHeight * 0.5);
+        HostRect centre;
+        {
+            PlantGuard p;
+            centre = ScreenToView(HostRect{cx, cy, cx, cy}, DesktopOrigin);
+        }
         DisplayGuard g;
-        PlantRect = RECT{cx, cy, cx, cy};
+        PlantRect = ToRECT(centre);
     }
     ShowDrawingPlacard();
     RECT r = GetPlantRect();

@@ -6,6 +6,7 @@
 #include "../win/pixel_rect_win.h"
 #include "../win/render_pair_win.h"
 #include "../render/render_plant.h"
+#include "desktop_checks.h"
 #include "display.h"
 #include "host.h"
 
@@ -20,6 +21,7 @@ bool StopRequested(void*) { return WorkerCheckpoint(); }
 void RenderPass() {
     Plant copy;
     RenderParams params;
+    HostOrigin origin;
     {
         PlantGuard g;
         if (HostPlant.record.empty()) return;
@@ -27,6 +29,7 @@ void RenderPass() {
         params.screenWidth = ScreenWidth;
         params.screenHeight = ScreenHeight;
         params.pixelsPerUnit = PixelsPerUnit;
+        origin = DesktopOrigin;
     }
     params.stopRequested = StopRequested;
     double scaleBefore = Get(copy, pr::plantScale);
@@ -44,7 +47,9 @@ void RenderPass() {
             Put(HostPlant, pr::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
-    FinishRender(fresh, ToRECT(rr));
+    // The render places the plant on the primary monitor; PlantRect is in
+    // the desktop view's coordinates.
+    FinishRender(fresh, ToRECT(ScreenToView(rr, origin)));
 }
 
 void FinishRender(DisplayPair& fresh, const RECT& rect) {

@@ -6,6 +6,7 @@
 
 #include "../../zentra/zentra.h"
 #include "../plant/plant_file.h"
+#include "desktop_checks.h"
 #include "display.h"
 #include "../render/image_cache.h"
 #include "../ui/ui.h"
@@ -92,6 +93,10 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     TitleFont = CreateFontA(15, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
     // A plant file newer than this program ends the host after its notice.
     if (CheckPlantVersion(hwnd)) return 1;
+    // The desktop: a host started at log-on may come before it.  The wait,
+    // the check that this build can get into the desktop's process, and
+    // where the primary monitor lies in the desktop's view.
+    if (!PrepareDesktop()) return 1;
     int32_t now;
     {
         PlantGuard g;
@@ -106,6 +111,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
             int32_t cx = ScreenWidth / 2, cy = ScreenHeight / 2;
             r = HostRect{cx, cy, cx, cy};
         }
+        r = ScreenToView(r, DesktopOrigin);
         PlantRect = ToRECT(r);  // no other thread yet
         // The plant clock after the time the host was not running, the
         // random seed, and the growth steps that fell due meanwhile.
@@ -148,6 +154,8 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     SetTimer(hwnd, kStepTimerId, 1000, nullptr);
     // The welcome notice of a new plant.
     ShowWelcomeNotice(hwnd);
+    // Hidden desktop icons hide the plant too: the user hears of it once.
+    WatchDesktop(hwnd);
     // The message loop.
     MSG msg = {};
     BOOL got;

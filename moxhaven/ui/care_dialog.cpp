@@ -66,9 +66,14 @@ void PlaceCareDialog(HWND dlg) {
     RECT desk{};
     if (!GetClientRect(sb->listView, &desk)) return;
     const RECT p = sb->activeRect;
+    // The plant's rectangle is in the view's client coordinates, whose
+    // origin is the virtual screen's top-left; the dialog goes by the screen.
+    POINT origin = {0, 0};
+    ClientToScreen(sb->listView, &origin);
+    OffsetRect(&own, -origin.x, -origin.y);
     const int x = PlaceAxis(own.left, own.right - own.left, desk.left, desk.right, p.left, p.right);
     const int y = PlaceAxis(own.top, own.bottom - own.top, desk.top, desk.bottom, p.top, p.bottom);
-    SetWindowPos(dlg, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dlg, nullptr, x + origin.x, y + origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ApplyCareDraft() {

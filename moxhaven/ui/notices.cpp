@@ -284,6 +284,17 @@ bool CareDialogMessage(MSG* msg) {
     return false;
 }
 
+void ShowIconsHiddenNotice(HWND owner) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Your plant %s is drawn on the desktop, behind the desktop icons. The desktop icons "
+                  "are hidden at the moment, so the plant cannot be seen.\n\n"
+                  "To show them, right-click the desktop and choose View > Show desktop icons. "
+                  "The plant goes on growing meanwhile.",
+                  PlantName().c_str());
+    MessageBoxA(owner, text, "Verdalux", MB_ICONINFORMATION | MB_OK | MB_SETFOREGROUND);
+}
+
 void ShowSaveFailureNotice(HWND owner, const char* text) {
     MessageBoxA(owner, text, "Verdalux", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }

@@ -64,6 +64,11 @@ HWND ShowActiveDesktopNotice(HWND owner);
 // the notice window or nullptr.
 HWND ShowWelcomeNotice(HWND owner);
 
+// When the desktop icons are hidden ("Show desktop icons" off): tells the
+// user that the plant is drawn behind them and cannot show, and how to show
+// them.  The host calls it once per run.
+void ShowIconsHiddenNotice(HWND owner);
+
 // ---------------------------------------------------------------------------
 // Link control: turns a static text into a link that opens `address`.
 // Returns 0, or -1 when the link data cannot be allocated.

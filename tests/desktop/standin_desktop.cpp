@@ -1,13 +1,22 @@
 // The stand-in desktop as a program of its own.
 //
 //   standin_desktop [--icons N] [--webview] [--size WxH] [--bg RRGGBB]
+//                   [--layout progman|defview|workerw] [--hidden-icons]
+//                   [--late SECONDS] [--origin X,Y]
 //                   [--hwnd-file PATH] [--quit-file PATH]
+//
+// --layout picks the window tree of the icon view (standin.h), --hidden-icons
+// starts with the icons hidden ("Show desktop icons" off), --late brings the
+// frame up at once and the icon view SECONDS later (a desktop that is still
+// starting), --origin puts the top-left of the view at screen point X,Y
+// (negative: monitors left of or above the primary one; the view still
+// reaches the primary screen's right and bottom edges).
 //
 // Prints "progman=<hex> listview=<hex> webview=<hex> pid=<n> icon0=l,t,r,b"
 // (icon 0's picture in list view coordinates) on one line to
 // stdout and, with --hwnd-file, writes the same line to PATH (written whole
 // under a temporary name and then renamed, so a reader never sees half of
-// it).  Ends when its "Progman" window is closed (WM_CLOSE) or, with
+// it) once the icon view exists.  Ends when its "Progman" window is closed (WM_CLOSE) or, with
 // --quit-file, as soon as PATH exists.
 #include "standin.h"
 
@@ -40,6 +49,7 @@ void WriteHandles(const char* path, const char* line) {
 int main(int argc, char** argv) {
     StandinOptions o;
     const char* handleFile = nullptr;
+    double lateSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -52,6 +62,24 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(a, "--bg") && v) {
             unsigned rgb = std::strtoul(v, nullptr, 16);
             o.background = RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255), ++i;
+        } else if (!std::strcmp(a, "--layout") && v) {
+            if (!std::strcmp(v, "progman")) {
+                o.layout = StandinLayout::Progman;
+            } else if (!std::strcmp(v, "defview")) {
+                o.layout = StandinLayout::DefView;
+            } else if (!std::strcmp(v, "workerw")) {
+                o.layout = StandinLayout::WorkerW;
+            } else {
+                std::fprintf(stderr, "standin_desktop: unknown layout %s\n", v);
+                return 2;
+            }
+            ++i;
+        } else if (!std::strcmp(a, "--hidden-icons")) {
+            o.hiddenIcons = true;
+        } else if (!std::strcmp(a, "--late") && v) {
+            lateSeconds = std::atof(v), ++i;
+        } else if (!std::strcmp(a, "--origin") && v) {
+            std::sscanf(v, "%d,%d", &o.originX, &o.originY), ++i;
         } else if (!std::strcmp(a, "--hwnd-file") && v) {
             handleFile = v, ++i;
         } else if (!std::strcmp(a, "--quit-file") && v) {
@@ -62,9 +90,28 @@ int main(int argc, char** argv) {
         }
     }
     StandinDesktop d = {};
+    o.lateView = lateSeconds > 0;
     if (!CreateStandinDesktop(o, &d)) {
         std::fprintf(stderr, "standin_desktop: cannot create the windows\n");
         return 1;
+    }
+    if (o.lateView) {
+        if (QuitFile) SetTimer(nullptr, 0, 100, CheckQuitFile);
+        const DWORD start = GetTickCount();
+        const DWORD lateMs = static_cast<DWORD>(lateSeconds * 1000);
+        MSG msg;
+        while (GetTickCount() - start < lateMs) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) return 0;
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        if (!CreateStandinListView(o, &d)) {
+            std::fprintf(stderr, "standin_desktop: cannot create the icon view\n");
+            return 1;
+        }
     }
     RECT icon = {};
     icon.left = LVIR_ICON;
@@ -76,7 +123,7 @@ int main(int argc, char** argv) {
     std::fputs(line, stdout);
     std::fflush(stdout);
     if (handleFile) WriteHandles(handleFile, line);
-    if (QuitFile) SetTimer(nullptr, 0, 100, CheckQuitFile);
+    if (QuitFile && !o.lateView) SetTimer(nullptr, 0, 100, CheckQuitFile);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

@@ -206,6 +206,19 @@ std::vector<Case> Cases() {
         {"growth-model-nan", [](Base& s) { PutAt(s.b, s.gm, gm::waterMax, kNaN); }, {}, "growth model at"},
         {"placement-inf", [](Base& s) { PutAt(s.b, s.placement, pl::attachRadius, kInf); }, {}, "placement at"},
 
+        // A plant far smaller than a pixel: its size limits ask for an
+        // infinite scale, which the render must not store.
+        {"plant-below-a-pixel",
+         [](Base& s) {
+             const CurveRef tiny = MakeCurveRef(AppendConstantCurve(s.b, 1e-310));
+             PutAt(s.b, s.type, et::extentXByGrowth, tiny);
+             PutAt(s.b, s.type, et::extentYByGrowth, tiny);
+             PutAt(s.b, s.type, et::extentZByGrowth, tiny);
+             SetField(s.b, pr::minHeight, 0.05);
+             SetField(s.b, pr::minWidth, 0.05);
+         },
+         {}, nullptr},
+
         // Offsets that point elsewhere.
         {"type-negative", [](Base& s) { ElementField(s, 1, el::type, -88); }, {}, "type offset -88"},
         {"type-in-icon", [](Base& s) { ElementField(s, 1, el::type, 64); }, {}, "type offset 64"},

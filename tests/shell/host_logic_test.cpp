@@ -74,6 +74,74 @@ TEST_CASE("rectangle from fractions truncates") {
     CHECK(bad.left == INT32_MIN);
 }
 
+namespace {
+bool SameRect(const HostRect& a, const HostRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+}  // namespace
+
+TEST_CASE("placement on the primary monitor when the virtual screen starts left of and above it") {
+    // A 1280 x 1024 monitor left of a 1024 x 768 primary and 200 pixels
+    // higher: the view's client area starts at screen point (-1280, -200).
+    const HostOrigin o = PrimaryOriginInView(-1280, -200);
+    CHECK(o.x == 1280);
+    CHECK(o.y == 200);
+    // The stored fractions place the plant on the primary monitor.
+    const HostRect screen = RectFromFractions(0.4, 0.5, 0.6, 0.8, 1024, 768);
+    const HostRect view = ScreenToView(screen, o);
+    CHECK(SameRect(screen, HostRect{409, 384, 614, 614}));
+    CHECK(SameRect(view, HostRect{1689, 584, 1894, 814}));
+    CHECK(SameRect(ViewToScreen(view, o), screen));
+    // A single screen: view and screen coordinates are the same.
+    const HostOrigin none = PrimaryOriginInView(0, 0);
+    CHECK(SameRect(ScreenToView(screen, none), screen));
+    // Extreme values clamp instead of overflowing.
+    const HostOrigin far = PrimaryOriginInView(INT32_MIN, INT32_MIN);
+    CHECK(far.x == INT32_MAX);
+    CHECK(SameRect(ScreenToView(HostRect{INT32_MAX, 0, INT32_MAX, 0}, far),
+                   HostRect{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}));
+
+    // A move on the desktop: the anchor and scale follow from screen
+    // rectangles, so the view's offset does not leak into the fractions.
+    const HostRect movedView = ScreenToView(HostRect{100, 100, 305, 330}, o);
+    const MoveResult m = ComputeMove(ViewToScreen(view, o), ViewToScreen(movedView, o), 1.0, 0.5, 0.8, 1024, 768);
+    CHECK(m.heightChanged == false);
+    CHECK(m.anchorX == doctest::Approx((100 + (0.5 * 1024 - 409)) / 1024.0));
+    CHECK(m.anchorY == doctest::Approx((100 + (0.8 * 768 - 384)) / 768.0));
+}
+
+TEST_CASE("a display change keeps the plant at its fractions of the primary monitor") {
+    struct Case {
+        const char* what;
+        HostOrigin oldOrigin, newOrigin;
+        int32_t oldW, oldH, newW, newH;
+        HostRect oldView, want;
+    } cases[] = {
+        {"single screen, 800 x 600 to 1024 x 768", {0, 0}, {0, 0}, 800, 600, 1024, 768,
+         {320, 300, 480, 480}, {409, 384, 614, 614}},
+        {"the left monitor is unplugged", {1280, 200}, {0, 0}, 1024, 768, 1024, 768,
+         {1689, 584, 1894, 814}, {409, 384, 614, 614}},
+        {"a monitor is added left of and above the primary", {0, 0}, {1920, 300}, 1024, 768, 1024, 768,
+         {409, 384, 614, 614}, {2329, 684, 2534, 914}},
+        {"the primary changes its size with a monitor to its left", {1280, 0}, {1280, 0}, 1024, 768, 2048, 1536,
+         {1689, 384, 1894, 614}, {1280 + 818, 768, 1280 + 1228, 1228}},
+        {"an old size of 0 gives the fractions 0", {0, 0}, {50, 60}, 0, 0, 1024, 768,
+         {10, 10, 20, 20}, {50, 60, 50, 60}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        const DisplayChangePlacement d =
+            ComputeDisplayChange(c.oldView, c.oldOrigin, c.oldW, c.oldH, c.newOrigin, c.newW, c.newH);
+        CHECK(d.rect.left == c.want.left);
+        CHECK(d.rect.top == c.want.top);
+        CHECK(d.rect.right == c.want.right);
+        CHECK(d.rect.bottom == c.want.bottom);
+        // The fractions stored are those of the primary monitor.
+        const HostRect back = RectFromFractions(d.left, d.top, d.right, d.bottom, c.newW, c.newH);
+        CHECK(SameRect(ScreenToView(back, c.newOrigin), d.rect));
+    }
+}
+
 TEST_CASE("a resize from height 200 to 300 scales by 1.5 and keeps the anchor's place") {
     HostRect oldR{100, 100, 300, 300}, newR{50, 40, 350, 340};
     // Anchor at x = 200 px, y = 280 px on an 800 x 600 screen.

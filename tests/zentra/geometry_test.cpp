@@ -49,6 +49,39 @@ TEST_CASE("hit-test codes: a 5-pixel band inside the border, corners within 20 p
     CHECK(HitTestEdges(ZentraRect{INT32_MAX - 1, 0, INT32_MAX, 10}, INT32_MAX, 5) == 0);
 }
 
+TEST_CASE("the bands grow with the monitor's DPI") {
+    struct Dpi { uint32_t dpi; int edge, corner; } dpis[] = {
+        {96, 5, 20}, {120, 6, 25}, {144, 8, 30}, {192, 10, 40}, {288, 15, 60},
+        {0, 5, 20},       // unreadable: as at 96
+        {100000, 5, 20},  // absurd: as at 96
+    };
+    for (const Dpi& d : dpis) {
+        CAPTURE(d.dpi);
+        const ZentraBands b = ZentraBandsForDpi(d.dpi);
+        CHECK(b.edge == d.edge);
+        CHECK(b.corner == d.corner);
+    }
+    // At 144 DPI (edge 8, corner 30) on (100, 100, 300, 400): points that are
+    // inside or plain edges at 96 DPI become edges or corners.
+    const ZentraRect r = {100, 100, 300, 400};
+    const ZentraBands big = ZentraBandsForDpi(144);
+    struct Case { int x, y, at96, at144; } cases[] = {
+        {106, 200, 16, 8},    // 6 inside the left edge: inside at 96, the left band at 144
+        {108, 200, 16, 8},    // exactly 8 inside is still the band at 144
+        {109, 200, 16, 16},
+        {103, 125, 8, 9},     // 25 below the top: an edge at 96, the corner at 144
+        {295, 375, 2, 6},     // 25 above the bottom: the right edge at 96, the corner at 144
+        {294, 250, 16, 2},
+        {200, 393, 16, 4},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.x);
+        CAPTURE(c.y);
+        CHECK(HitTestEdges(r, c.x, c.y) == c.at96);
+        CHECK(HitTestEdges(r, c.x, c.y, big) == c.at144);
+    }
+}
+
 TEST_CASE("cursor of each hit-test code") {
     CHECK(CursorForHitCode(0) == 32512);
     CHECK(CursorForHitCode(1) == 32645);

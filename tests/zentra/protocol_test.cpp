@@ -93,6 +93,48 @@ TEST_CASE("hosts register in order, the list view is subclassed and asks them to
     CHECK(H().events[i2].find("rects=3 box=10,600,520,640") != std::string::npos);
 }
 
+TEST_CASE("the library finds the icon view in each window tree of the desktop") {
+    const char* layouts[] = {"progman", "defview", "workerw"};
+    for (const char* layout : layouts) {
+        CAPTURE(layout);
+        Session s(std::string("--layout ") + layout);
+        TestHost a = StartHost("A", "C:\\plants\\a.plt", "--rect 300,300,400,500");
+        REQUIRE(a.registered);
+        CHECK(H().block->listView == H().listView);
+        CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
+        const size_t from = H().events.size();
+        RECT r = {310, 320, 350, 360};
+        CHECK(DriverUpdate(&r));
+        CHECK(WaitEvent({"A code=1 lp=0 rects=1 box=310,320,350,360"}, from) >= 0);
+        REQUIRE(Unregister(a));
+        CHECK(QueryDesktop(StandinQueryOwnProc) == 1);
+    }
+}
+
+TEST_CASE("without a desktop the library loads, and a host cannot register until the view exists") {
+    ResetHarness();
+    Harness& h = H();
+    h.zentra = LoadLibraryA((h.binDir + "Zentra.dll").c_str());
+    REQUIRE(h.zentra != nullptr);
+    auto** shared = reinterpret_cast<SharedBlock**>(GetProcAddress(h.zentra, "Zentra_SharedMem"));
+    REQUIRE(shared);
+    REQUIRE(*shared);
+    h.block = *shared;
+    CHECK(h.block->listView == nullptr);
+    // A host process starts (no loader error), finds no view and is refused.
+    TestHost early = StartHost("EARLY", "C:\\plants\\early.plt");
+    CHECK(early.window != nullptr);
+    CHECK_FALSE(early.registered);
+    CHECK(h.block->count == 0);
+    // The desktop comes up late: its frame first, the view two seconds later.
+    REQUIRE(StartDesktop("--late 2 --layout workerw"));
+    TestHost later = StartHost("LATER", "C:\\plants\\early.plt");
+    CHECK(later.registered);
+    CHECK(h.block->listView == h.listView);
+    CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
+    EndHarness();
+}
+
 TEST_CASE("a repaint too complex for the block's region field is asked again as one rectangle") {
     Session s;
     TestHost a = StartHost("A", "C:\\plants\\a.plt", "--rect 0,0,1024,768 --no-paint 1");
@@ -251,6 +293,26 @@ TEST_CASE("a host that died holding the lock does not block later starts") {
     TestHost next = StartHost("NEXT", "C:\\plants\\next.plt");
     CHECK(next.registered);
     CHECK(GetTickCount() - start < 8000);
+    CHECK((H().block->lock & 0xFF) == 0);
+}
+
+TEST_CASE("a live but hung host does not hold up later starts") {
+    Session s;
+    TestHost hang = StartHost("HANG", "C:\\plants\\hang.plt", "--hang-on 14 --rect 300,300,400,500");
+    REQUIRE(hang.registered);
+    for (const char* tag : {"NEXT", "THIRD"}) {
+        CAPTURE(tag);
+        const size_t from = H().events.size();
+        const DWORD start = GetTickCount();
+        TestHost next = StartHost(tag, std::string("C:\\plants\\") + tag + ".plt");
+        CHECK(next.registered);
+        CHECK(GetTickCount() - start < 20000);  // the 5 s of the time-out, and a start
+        if (std::string(tag) == "NEXT") CHECK(HasEvent({"HANG hang code=14"}, from));
+    }
+    // The hung host keeps its entry: it is alive, only slow to answer.
+    CHECK(H().block->count == 3);
+    CHECK(H().block->clients[0] == hang.window);
+    CHECK(WaitForSingleObject(FindHost("HANG")->proc.process, 0) == WAIT_TIMEOUT);
     CHECK((H().block->lock & 0xFF) == 0);
 }
 
@@ -433,7 +495,8 @@ TEST_CASE("the hosts survive a restart of the desktop") {
     REQUIRE(WaitEvent({"A rehook"}, from) >= 0);
     if (bothRehook) REQUIRE(WaitEvent({"B rehook"}, from) >= 0);
     Pump(300);
-    REQUIRE(StartDesktop());
+    // The new desktop builds the tree that a wallpaper program leaves.
+    REQUIRE(StartDesktop("--layout workerw"));
     CHECK(H().listView != oldList);
     REQUIRE(WaitEvent({"A rehooked"}, from, 15000) >= 0);
     if (bothRehook) REQUIRE(WaitEvent({"B rehooked"}, from, 15000) >= 0);

@@ -1,0 +1,153 @@
+// The host's checks of the desktop (see desktop_checks.h).
+#include "desktop_checks.h"
+
+#include <cstdio>
+
+#include "../../zentra/zentra.h"
+#include "../ui/ui.h"
+#include "../win/pixel_rect_win.h"
+#include "host.h"
+
+HostOrigin DesktopOrigin;
+
+namespace {
+// Whether the icons were seen hidden in this run, and whether they are now.
+bool IconsHiddenNoticeShown = false;
+bool IconsWereHidden = false;
+
+void ShowDesktopError(const char* text) {
+    MessageBoxA(nullptr, text, "Verdalux: Error", MB_ICONERROR | MB_OK | MB_SETFOREGROUND);
+}
+
+// Waits `ms` while answering the messages other threads and processes send
+// to this thread (a broadcast must not wait for the host).
+void WaitAnsweringSent(DWORD ms) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_SENDMESSAGE);
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
+HWND WaitForListView() {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND lv = ZentraFindListView()) return lv;
+        if (GetTickCount() - start >= kDesktopWaitMs) return nullptr;
+        WaitAnsweringSent(kDesktopPollMs);
+    }
+}
+
+// The bitness of a process: 64 when Windows is 64-bit and the process does
+// not run under its 32-bit layer (WOW64).  0 when it cannot be told.
+int ProcessBits(HANDLE process) {
+    BOOL wow = FALSE;
+    if (!IsWow64Process(process, &wow)) return 0;
+#ifdef _WIN64
+    return wow ? 32 : 64;
+#else
+    BOOL selfWow = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &selfWow)) return 0;
+    if (!selfWow) return 32;  // 32-bit Windows: every process is 32-bit
+    return wow ? 32 : 64;
+#endif
+}
+
+constexpr int kOwnBits = sizeof(void*) * 8;
+
+// A library of one bitness cannot be loaded into a process of the other:
+// the plant could never be drawn.  False (after telling the user) when the
+// desktop's process is known to differ from this build.
+bool CheckDesktopBitness(HWND listView) {
+    DWORD pid = 0;
+    if (!GetWindowThreadProcessId(listView, &pid) || pid == 0) return true;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return true;  // cannot be told: let the registration try
+    const int desktopBits = ProcessBits(process);
+    CloseHandle(process);
+    if (desktopBits == 0 || desktopBits == kOwnBits) return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "This is the %d-bit Verdalux, but the Windows desktop runs as a %d-bit program. "
+                  "A %d-bit Verdalux cannot draw its plant on that desktop.\n\n"
+                  "Please install and start the %d-bit Verdalux instead.",
+                  kOwnBits, desktopBits, kOwnBits, desktopBits);
+    ShowDesktopError(text);
+    return false;
+}
+
+// The view's origin moved (a monitor left of or above the primary one came
+// or went): the plant keeps its place on the primary monitor.
+void FollowOrigin() {
+    const HostOrigin now = ReadDesktopOrigin();
+    HostOrigin before;
+    {
+        PlantGuard g;
+        before = DesktopOrigin;
+        if (now.x == before.x && now.y == before.y) return;
+        DesktopOrigin = now;
+    }
+    RECT old, moved;
+    {
+        DisplayGuard g;
+        old = PlantRect;
+        moved = ToRECT(ScreenToView(ViewToScreen(ToPixelRect(old), before), now));
+        PlantRect = moved;
+    }
+    if (HWND dlg = CareDialogWindow()) {
+        if (SharedBlock* sb = Zentra_SharedMem) sb->activeRect = moved;
+        (void)dlg;
+    }
+    Zentra_Update(&old);
+    Zentra_Update(&moved);
+    // A render under way places the plant by the old origin.
+    if (!WorkerWaiting) SignalWorker(0, kWorkerRestart);
+}
+}  // namespace
+
+HostOrigin ReadDesktopOrigin() {
+    SharedBlock* sb = Zentra_SharedMem;
+    HWND lv = sb ? static_cast<HWND>(sb->listView) : nullptr;
+    POINT p = {0, 0};
+    if (!lv || !ClientToScreen(lv, &p)) {
+        PlantGuard g;
+        return DesktopOrigin;
+    }
+    return PrimaryOriginInView(p.x, p.y);
+}
+
+bool PrepareDesktop() {
+    HWND lv = WaitForListView();
+    if (!lv) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Verdalux cannot find the Windows desktop, so the plant %s cannot be shown.\n\n"
+                      "The desktop did not appear within a minute. Start the plant again once the "
+                      "desktop and its icons are shown.",
+                      FileNameTail(PlantPath).c_str());
+        ShowDesktopError(text);
+        return false;
+    }
+    if (!CheckDesktopBitness(lv)) return false;
+    POINT p = {0, 0};
+    if (ClientToScreen(lv, &p)) {
+        PlantGuard g;
+        DesktopOrigin = PrimaryOriginInView(p.x, p.y);
+    }
+    return true;
+}
+
+void WatchDesktop(HWND plantWindow) {
+    SharedBlock* sb = Zentra_SharedMem;
+    HWND lv = sb ? static_cast<HWND>(sb->listView) : nullptr;
+    if (!lv || !IsWindow(lv)) return;
+    const bool hidden = !IsWindowVisible(lv);
+    if (hidden && !IconsHiddenNoticeShown) {
+        IconsHiddenNoticeShown = true;
+        ShowIconsHiddenNotice(plantWindow);
+    }
+    if (!hidden && IconsWereHidden) {
+        RECT r = GetPlantRect();
+        Zentra_Update(&r);
+    }
+    IconsWereHidden = hidden;
+    FollowOrigin();
+}
