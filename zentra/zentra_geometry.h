@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-struct ZentraRect {
-    int32_t left, top, right, bottom;
-};
+#include "../moxhaven/plant/pixel_rect.h"
+
+using ZentraRect = PixelRect;
 
 struct ZentraLimits {
     int32_t minWidth, maxWidth, minHeight, maxHeight;

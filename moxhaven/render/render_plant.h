@@ -6,15 +6,14 @@
 
 #include <cstdint>
 
+#include "../plant/pixel_rect.h"
 #include "../plant/plant_record.h"
 
 struct RenderPoint {
     int32_t x, y;
 };
 
-struct RenderRect {
-    int32_t left, top, right, bottom;
-};
+using RenderRect = PixelRect;
 
 // The drawing interface.  Every render calls begin once (a new image of
 // width x height, all black) and then the primitives in painter's order.

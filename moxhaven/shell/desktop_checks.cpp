@@ -5,6 +5,7 @@
 
 #include "../../zentra/zentra.h"
 #include "../ui/ui.h"
+#include "../win/pixel_rect_win.h"
 #include "host.h"
 
 HostOrigin gDesktopOrigin;
@@ -73,9 +74,6 @@ bool CheckDesktopBitness(HWND listView) {
     return false;
 }
 
-RECT ToRect(const HostRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
-HostRect ToHost(const RECT& r) { return HostRect{r.left, r.top, r.right, r.bottom}; }
-
 // The view's origin moved (a monitor left of or above the primary one came
 // or went): the plant keeps its place on the primary monitor.
 void FollowOrigin() {
@@ -91,7 +89,7 @@ void FollowOrigin() {
     {
         DisplayGuard g;
         old = gPlantRect;
-        moved = ToRect(ScreenToView(ViewToScreen(ToHost(old), before), now));
+        moved = ToRECT(ScreenToView(ViewToScreen(ToPixelRect(old), before), now));
         gPlantRect = moved;
     }
     if (HWND dlg = CareDialogWindow()) {

@@ -4,6 +4,7 @@
 #include "../../zentra/zentra.h"
 #include "../render/image_cache.h"
 #include "../win/image_cache_win.h"
+#include "../win/pixel_rect_win.h"
 #include "host.h"
 
 DisplayPair gPlantDisplay;
@@ -70,7 +71,7 @@ void ShowDrawingPlacard() {
     }
     SelectObject(pdc, placard);
     SetBkColor(pdc, RGB(0, 0, 0));
-    PlacardLayout l = ComputePlacard(HostRect{gPlantRect.left, gPlantRect.top, gPlantRect.right, gPlantRect.bottom},
+    PlacardLayout l = ComputePlacard(ToPixelRect(gPlantRect),
                                      bm.bmWidth, bm.bmHeight);
     DisplayPair next;
     bool ok = CreateDisplayPair(wdc.dc, l.newWidth, l.newHeight, next);
@@ -82,7 +83,7 @@ void ShowDrawingPlacard() {
         BitBlt(next.imageDC, l.placardX, l.placardY, bm.bmWidth, bm.bmHeight, pdc, 0, 0, SRCCOPY);
         DeriveMask(next, gCompatibilityMode != 0);
         ReplacePair(next);
-        gPlantRect = RECT{l.rect.left, l.rect.top, l.rect.right, l.rect.bottom};
+        gPlantRect = ToRECT(l.rect);
     }
     DeleteDC(pdc);
     DeleteObject(placard);

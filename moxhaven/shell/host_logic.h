@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "../plant/pixel_rect.h"
 #include "../plant/plant_file.h"
 
-struct HostRect {
-    int32_t left, top, right, bottom;
-};
+using HostRect = PixelRect;
 
 // The clock rule of the start-up.  `flags` are the plant's flags; the clock
 // is set to `now` unless both growWhileOff and cleanShutdown are set, then

@@ -12,12 +12,10 @@
 #include "../ui/ui.h"
 #include "host.h"
 #include "plant_window.h"
+#include "../win/pixel_rect_win.h"
 
 namespace {
 TickPacer gPacer;
-
-HostRect ToHost(const RECT& r) { return HostRect{r.left, r.top, r.right, r.bottom}; }
-RECT ToRect(const HostRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
 void UpdateRect(const RECT& r) { Zentra_Update(&r); }
 
@@ -57,14 +55,14 @@ void OnMoved(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb || gHostPlant.record.empty()) return;
     RECT active = sb->activeRect;  // a private copy: the block is outside input
-    if (!SaneRect(ViewToScreen(ToHost(active), gDesktopOrigin), gScreenWidth, gScreenHeight)) return;
+    if (!SaneRect(ViewToScreen(ToPixelRect(active), gDesktopOrigin), gScreenWidth, gScreenHeight)) return;
     RECT old = GetPlantRect();
     UpdateRect(old);
     MoveResult m;
     {
         PlantGuard g;
         // Scale and anchor count on the primary monitor.
-        m = ComputeMove(ViewToScreen(ToHost(old), gDesktopOrigin), ViewToScreen(ToHost(active), gDesktopOrigin),
+        m = ComputeMove(ViewToScreen(ToPixelRect(old), gDesktopOrigin), ViewToScreen(ToPixelRect(active), gDesktopOrigin),
                         Get(gHostPlant, pr::plantScale), Get(gHostPlant, pr::anchorX),
                         Get(gHostPlant, pr::anchorY), gScreenWidth, gScreenHeight);
         Put(gHostPlant, pr::plantScale, m.plantScale);
@@ -151,7 +149,7 @@ void OnDisplayChange(LPARAM lParam) {
     DisplayChangePlacement d;
     {
         PlantGuard g;
-        d = ComputeDisplayChange(ToHost(old), gDesktopOrigin, gScreenWidth, gScreenHeight, newOrigin, newW, newH);
+        d = ComputeDisplayChange(ToPixelRect(old), gDesktopOrigin, gScreenWidth, gScreenHeight, newOrigin, newW, newH);
         Put(gHostPlant, pr::rectLeft, d.left);
         Put(gHostPlant, pr::rectTop, d.top);
         Put(gHostPlant, pr::rectRight, d.right);
@@ -161,7 +159,7 @@ void OnDisplayChange(LPARAM lParam) {
         gDesktopOrigin = newOrigin;
         gPixelsPerUnit = gScreenHeight * Get(gHostPlant, pr::unitHeight);
     }
-    RECT nr = ToRect(d.rect);
+    RECT nr = ToRECT(d.rect);
     {
         DisplayGuard g;
         ResizeImage(nr);
@@ -186,7 +184,7 @@ void OnOptionsApplied(WPARAM level) {
             centre = ScreenToView(HostRect{cx, cy, cx, cy}, gDesktopOrigin);
         }
         DisplayGuard g;
-        gPlantRect = ToRect(centre);
+        gPlantRect = ToRECT(centre);
     }
     ShowDrawingPlacard();
     RECT r = GetPlantRect();

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "../win/pixel_rect_win.h"
 #include "../win/render_pair_win.h"
 #include "../render/render_plant.h"
 #include "desktop_checks.h"
@@ -48,8 +49,7 @@ void RenderPass() {
     if (result != kRenderDone) return;
     // The render places the plant on the primary monitor; gPlantRect is in
     // the desktop view's coordinates.
-    const HostRect placed = ScreenToView(HostRect{rr.left, rr.top, rr.right, rr.bottom}, origin);
-    FinishRender(fresh, RECT{placed.left, placed.top, placed.right, placed.bottom});
+    FinishRender(fresh, ToRECT(ScreenToView(rr, origin)));
 }
 
 void FinishRender(DisplayPair& fresh, const RECT& rect) {

@@ -10,6 +10,7 @@
 #include "display.h"
 #include "../render/image_cache.h"
 #include "../ui/ui.h"
+#include "../win/pixel_rect_win.h"
 #include "host.h"
 #include "plant_window.h"
 #include "startup.h"
@@ -111,7 +112,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
             r = HostRect{cx, cy, cx, cy};
         }
         r = ScreenToView(r, gDesktopOrigin);
-        gPlantRect = RECT{r.left, r.top, r.right, r.bottom};  // no other thread yet
+        gPlantRect = ToRECT(r);  // no other thread yet
         // The plant clock after the time the host was not running, the
         // random seed, and the growth steps that fell due meanwhile.
         now = static_cast<int32_t>(std::time(nullptr));

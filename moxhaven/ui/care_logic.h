@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "../plant/pixel_rect.h"
 #include "../plant/plant_record.h"
 
-struct DraftRect {
-    int32_t left, top, right, bottom;
-};
+using DraftRect = PixelRect;
 
 // The care dialog's working copy of everything its pages edit.
 struct CareDraft {

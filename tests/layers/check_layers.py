@@ -6,7 +6,7 @@
 Layers, lowest first; a file may include files of its own layer and of the
 layers below, never of a layer above:
 
-    plant < growth < render < win, posix < shell, ui, zentra, resources
+    plant < growth < render < win, posix < shell, ui, zentra, resources, brimlock
           < tools < tests, bench
 
 win and posix are two builds of the same layer and never include each
@@ -25,7 +25,7 @@ from pathlib import Path
 
 RANK = {
     "plant": 0, "growth": 1, "render": 2, "win": 3, "posix": 3,
-    "shell": 4, "ui": 4, "zentra": 4, "resources": 4,
+    "shell": 4, "ui": 4, "zentra": 4, "resources": 4, "brimlock": 4,
     "tools": 5, "tests": 6, "bench": 6,
 }
 # Folders of one layer that must not include each other at all.
@@ -54,7 +54,7 @@ def folder_of(rel):
     parts = rel.parts
     if parts[0] == "moxhaven" and len(parts) > 2:
         return parts[1]
-    if parts[0] in ("zentra", "tools", "tests", "bench"):
+    if parts[0] in ("zentra", "brimlock", "tools", "tests", "bench"):
         return parts[0]
     return None
 

@@ -18,150 +18,59 @@
 #include "plant/plant_record.h"
 #include "plant_builder.h"
 #include "render/image_cache.h"
+#include "tests/support/win/child_process.h"
+#include "tests/support/win/desktop.h"
+#include "tests/support/win/input.h"
+#include "tests/support/win/shared_block.h"
+#include "tests/support/win/wait.h"
+#include "tests/support/win/window_find.h"
 
 namespace {
+// Every wait of these tests looks ten times a second: a look may read a
+// whole plant file.
+bool WaitUntil(const std::function<bool()>& ok, DWORD ms) { return wintest::WaitUntil(ok, ms, wintest::SleepFor, 100); }
+
 // Windows path of a file of the build (given as a Unix path).
-std::string WinPath(const char* unix) {
-    std::string s = std::string("Z:") + unix;
-    for (char& c : s)
-        if (c == '/') c = '\\';
-    return s;
-}
+std::string WinPath(const char* unix) { return wintest::WinePathOf(unix); }
 
 std::string TempDir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char buf[MAX_PATH];
-        GetTempPathA(MAX_PATH, buf);
-        dir = std::string(buf) + "vdxshell" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(dir.c_str(), nullptr);
-    }
-    return dir;
-}
-
-bool WaitUntil(const std::function<bool()>& ok, DWORD ms) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (ok()) return true;
-        if (GetTickCount() - start > ms) return false;
-        Sleep(100);
-    }
+    static const wintest::TempFolder dir("vdxshell");
+    return dir.Path();
 }
 
 bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The stand-in desktop, started as its own process.
-struct Desktop {
-    PROCESS_INFORMATION pi{};
-    std::string quit;
-    HWND listView = nullptr;
-
-    bool Start() {
-        std::string handles = TempDir() + "\\desktop.txt";
-        quit = TempDir() + "\\desktop.quit";
-        DeleteFileA(handles.c_str());
-        DeleteFileA(quit.c_str());
-        std::string cmd = "\"" + WinPath(VDX_STANDIN_EXE) + "\" --hwnd-file \"" + handles + "\" --quit-file \"" +
-                          quit + "\"";
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return false;
-        if (!WaitUntil([&] { return Exists(handles); }, 20000)) return false;
-        FILE* f = std::fopen(handles.c_str(), "rb");
-        if (!f) return false;
-        char line[256] = {};
-        std::fread(line, 1, sizeof line - 1, f);
-        std::fclose(f);
-        const char* lv = std::strstr(line, "listview=");
-        if (!lv) return false;
-        listView = reinterpret_cast<HWND>(std::strtoul(lv + 9, nullptr, 16));
-        return IsWindow(listView);
-    }
-    void Stop() {
-        if (!pi.hProcess) return;
-        FILE* f = std::fopen(quit.c_str(), "wb");
-        if (f) std::fclose(f);
-        if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        pi = {};
-    }
-    ~Desktop() { Stop(); }
+// The stand-in desktop of the build, started as its own process.
+struct Desktop : wintest::StandinProcess {
+    bool Start() { return StandinProcess::Start("", 20000, WinPath(VDX_STANDIN_EXE)) && IsWindow(listView); }
 };
 
 // A top-level window of process `pid` by class and/or caption.
-struct FindWindowQuery {
-    DWORD pid;
-    const char* cls;
-    const char* caption;
-    bool visible;
-    HWND found;
-};
-BOOL CALLBACK FindWindowProc(HWND w, LPARAM lp) {
-    auto* q = reinterpret_cast<FindWindowQuery*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid != q->pid || (q->visible && !IsWindowVisible(w))) return TRUE;
-    char text[128] = {};
-    if (q->cls) {
-        GetClassNameA(w, text, sizeof text);
-        if (std::strcmp(text, q->cls) != 0) return TRUE;
-    }
-    if (q->caption) {
-        GetWindowTextA(w, text, sizeof text);
-        if (std::strcmp(text, q->caption) != 0) return TRUE;
-    }
-    q->found = w;
-    return FALSE;
-}
 HWND FindTopLevel(DWORD pid, const char* cls, const char* caption, bool visible) {
-    FindWindowQuery q{pid, cls, caption, visible, nullptr};
-    EnumWindows(FindWindowProc, reinterpret_cast<LPARAM>(&q));
-    return q.found;
+    return wintest::FindTopWindow({cls, caption, pid, visible});
 }
 
 // One run of Moxhaven.exe.
 struct Host {
-    PROCESS_INFORMATION pi{};
+    wintest::ChildProcess proc;
 
     bool Start(const std::string& plantPath) {
         // Everything after the program's path is the plant path, taken whole.
-        std::string cmd = "\"" + WinPath(VDX_MOXHAVEN_EXE) + "\" " + plantPath;
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+        return proc.Start("\"" + WinPath(VDX_MOXHAVEN_EXE) + "\" " + plantPath);
     }
     // The hidden plant window of this process.
-    HWND Window() const { return FindTopLevel(pi.dwProcessId, "VerdaluxMainWnd", nullptr, false); }
+    HWND Window() const { return FindTopLevel(proc.Id(), "VerdaluxMainWnd", nullptr, false); }
     // A visible top-level window of this process with the given caption.
-    HWND Shown(const char* caption) const { return FindTopLevel(pi.dwProcessId, nullptr, caption, true); }
+    HWND Shown(const char* caption) const { return FindTopLevel(proc.Id(), nullptr, caption, true); }
     bool WaitWindow(DWORD ms = 20000) const {
         return WaitUntil([&] { return Window() != nullptr; }, ms);
     }
     // Exit code after the process ended, or -1 on a timeout.
-    long Wait(DWORD ms = 30000) {
-        if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return static_cast<long>(code);
-    }
+    long Wait(DWORD ms = 30000) { return proc.Wait(ms); }
     void Close() {
         if (HWND w = Window()) PostMessageA(w, WM_CLOSE, 0, 0);
     }
-    void Kill() {
-        if (pi.hProcess) {
-            TerminateProcess(pi.hProcess, 9);
-            WaitForSingleObject(pi.hProcess, 10000);
-        }
-    }
-    ~Host() {
-        if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) Kill();
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
+    void Kill() { proc.Kill(); }
 };
 
 // A test plant: not drawn (its appearance has no columns), so the desktop
@@ -197,69 +106,30 @@ int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
 constexpr uint32_t kQuiet = plantflag::welcomeShown;  // no welcome notice
 
 // The number of registered plants in the shared block (mapped by this test
-// while a host runs).
+// while a host runs); -1 while there is no block.
 LONG RegisteredCount() {
-    HANDLE m = OpenFileMappingA(FILE_MAP_READ, FALSE, "ZentraDllSharedMEM");
-    if (!m) return -1;
-    const uint8_t* v = static_cast<const uint8_t*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 4464));
-    LONG n = -1;
-    if (v) {
-        std::memcpy(&n, v + 4392, 4);
-        UnmapViewOfFile(v);
-    }
-    CloseHandle(m);
-    return n;
+    wintest::SharedBlockView block;
+    return block.Open() ? block->count : -1;
 }
 }  // namespace
 
 namespace {
 // The shared block, mapped writable by the test (as another host would).
-struct Block {
-    HANDLE mapping = nullptr;
-    uint8_t* view = nullptr;
-    bool Open() {
-        mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "ZentraDllSharedMEM");
-        if (mapping) view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 4464));
-        return view != nullptr;
-    }
-    HWND ActiveHost() const {
-        LONG v;  // a 32-bit handle field in both builds
-        std::memcpy(&v, view + 4, sizeof v);
-        return static_cast<HWND>(LongToHandle(v));
-    }
-    RECT ActiveRect() const {
-        RECT r;
-        std::memcpy(&r, view + 8, sizeof r);
-        return r;
-    }
-    void SetActiveRect(const RECT& r) { std::memcpy(view + 8, &r, sizeof r); }
+struct Block : wintest::SharedBlockView {
+    HWND ActiveHost() const { return Get()->activeHost; }
+    RECT ActiveRect() const { return Get()->activeRect; }
+    void SetActiveRect(const RECT& r) { Get()->activeRect = r; }
     void SetFileName(const std::string& s) {
-        std::memset(view + 40, 0, 256);
-        std::memcpy(view + 40, s.data(), s.size() < 256 ? s.size() : 256);
-    }
-    ~Block() {
-        if (view) UnmapViewOfFile(view);
-        if (mapping) CloseHandle(mapping);
+        std::memset(Get()->fileName, 0, ZentraFileNameSize);
+        std::memcpy(Get()->fileName, s.data(), s.size() < ZentraFileNameSize ? s.size() : ZentraFileNameSize);
     }
 };
 
-LRESULT Code(HWND w, WPARAM code, LPARAM lp) {
-    DWORD_PTR r = 0;
-    SendMessageTimeoutA(w, RegisterWindowMessageA("Zentra_Message"), code, lp, SMTO_NORMAL, 10000, &r);
-    return static_cast<LRESULT>(r);
-}
+// A code of the desktop's message to the host's plant window; 0 when the
+// send failed.
+LRESULT Code(HWND w, WPARAM code, LPARAM lp) { return wintest::SendZentraCode(w, code, lp, 10000, 0); }
 
-void DoubleClick(int x, int y) {
-    SetCursorPos(x, y);
-    INPUT in[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        in[i].type = INPUT_MOUSE;
-        in[i].mi.dwFlags = (i % 2) ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
-    }
-    SendInput(2, in, sizeof(INPUT));
-    Sleep(50);
-    SendInput(2, in + 2, sizeof(INPUT));
-}
+void DoubleClick(int x, int y) { wintest::DoubleClick(x, y); }
 
 // Starts the host on `path` and waits until it has registered with the
 // desktop.
@@ -519,23 +389,23 @@ TEST_CASE("the desktop's codes, a double-click, a resize and a second start") {
     const int cx = (plant.left + plant.right) / 2, cy = (plant.top + plant.bottom) / 2;
 
     // Size limits (the builder's defaults: width 0.05..0.5, height 0.05..0.8).
-    CHECK(Code(w, 11, 1) == TruncToInt32(sw * 0.05));
-    CHECK(Code(w, 11, 2) == TruncToInt32(sw * 0.5));
-    CHECK(Code(w, 11, 3) == TruncToInt32(sh * 0.05));
-    CHECK(Code(w, 11, 4) == TruncToInt32(sh * 0.8));
-    CHECK(Code(w, 11, 7) == 0);
+    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMinWidth) == TruncToInt32(sw * 0.05));
+    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxWidth) == TruncToInt32(sw * 0.5));
+    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMinHeight) == TruncToInt32(sh * 0.05));
+    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxHeight) == TruncToInt32(sh * 0.8));
+    CHECK(Code(w, ZentraCodeLimit, 7 /* no such limit */) == 0);
     // Same plant file, ignoring letter case.
     std::string upper = path;
     for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     block.SetFileName(upper);
-    CHECK(Code(w, 14, 0) == 0);
+    CHECK(Code(w, ZentraCodeSamePlant, 0) == 0);
     block.SetFileName(path + "x");
-    CHECK(Code(w, 14, 0) != 0);
+    CHECK(Code(w, ZentraCodeSamePlant, 0) != 0);
     // Hit tests: the placard in the middle of the plant's place is opaque,
     // the black rest of the image and everything outside it is not.
-    CHECK(Code(w, 4, MAKELPARAM(cx, cy)) == 1);
-    CHECK(Code(w, 4, MAKELPARAM(plant.left + 1, plant.top + 1)) == 0);
-    CHECK(Code(w, 4, MAKELPARAM(plant.left - 5, cy)) == 0);
+    CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(cx, cy)) == 1);
+    CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(plant.left + 1, plant.top + 1)) == 0);
+    CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(plant.left - 5, cy)) == 0);
 
     // A double-click on the plant opens its care dialog.
     DoubleClick(cx, cy);
@@ -561,7 +431,7 @@ TEST_CASE("the desktop's codes, a double-click, a resize and a second start") {
     RECT bigger = {plant.left, plant.bottom - oldH * 3 / 2, plant.left + (plant.right - plant.left) * 3 / 2,
                    plant.bottom};
     block.SetActiveRect(bigger);
-    CHECK(Code(w, 8, 0) == 0);
+    CHECK(Code(w, ZentraCodeMoved, 0) == 0);
     // The restart pass saves the plant.
     Plant p;
     const double k = static_cast<double>(bigger.bottom - bigger.top) / oldH;
@@ -570,8 +440,8 @@ TEST_CASE("the desktop's codes, a double-click, a resize and a second start") {
     CHECK(Get(p, pr::anchorX) * sw == doctest::Approx(bigger.left + (0.5 * sw - plant.left) * k));
     CHECK(Get(p, pr::anchorY) * sh == doctest::Approx(bigger.top + (0.8 * sh - plant.top) * k));
     CHECK(Get(p, pr::rectTop) * sh == doctest::Approx(bigger.top));
-    CHECK(Code(w, 4, MAKELPARAM(bigger.left + 2, bigger.top + 2)) == 0);
-    CHECK(Code(w, 4, MAKELPARAM((bigger.left + bigger.right) / 2, (bigger.top + bigger.bottom) / 2)) == 1);
+    CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(bigger.left + 2, bigger.top + 2)) == 0);
+    CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM((bigger.left + bigger.right) / 2, (bigger.top + bigger.bottom) / 2)) == 1);
 
     // OK on the dialog closes it; the plant is no longer the active one.
     if (dlg) {
@@ -602,7 +472,7 @@ TEST_CASE("ending the host with its care dialog open closes the dialog with OK")
     // Cancel would put it back, the OK of the shutdown keeps it.
     const RECT moved = {plant.left - 40, plant.top, plant.right - 40, plant.bottom};
     block.SetActiveRect(moved);
-    CHECK(Code(w, 8, 0) == 0);
+    CHECK(Code(w, ZentraCodeMoved, 0) == 0);
     const DWORD start = GetTickCount();
     h.Close();
     CHECK(h.Wait() == 0);
@@ -628,7 +498,7 @@ TEST_CASE("options applied, a display change, a drag pause and the wallpaper mes
     {
         INFO("a drag holds growth back until it ends");
         REQUIRE(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) >= 1; }, 20000));
-        CHECK(Code(w, 12, 0) == 0);
+        CHECK(Code(w, ZentraCodeDragBegin, 0) == 0);
         Sleep(500);
         REQUIRE(ReadPlant(path, p));
         int32_t held = Get(p, pr::stepCount);
@@ -636,29 +506,29 @@ TEST_CASE("options applied, a display change, a drag pause and the wallpaper mes
         REQUIRE(ReadPlant(path, p));
         CHECK(Get(p, pr::stepCount) == held);
         // Still answering the desktop meanwhile.
-        CHECK(Code(w, 11, 2) == TruncToInt32(sw * 0.5));
-        CHECK(Code(w, 13, 0) == 0);
+        CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxWidth) == TruncToInt32(sw * 0.5));
+        CHECK(Code(w, ZentraCodeDragEnd, 0) == 0);
         CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) > held; }, 20000));
     }
     {
         INFO("a display change keeps the plant at the same fractions of the screen");
         PostMessageA(w, WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600));
-        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(400, 390)) == 1; }, 10000));
-        CHECK(Code(w, 4, MAKELPARAM(TruncToInt32(0.5 * sw), TruncToInt32(0.65 * sh))) == 0);
+        CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(400, 390)) == 1; }, 10000));
+        CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(TruncToInt32(0.5 * sw), TruncToInt32(0.65 * sh))) == 0);
         Sleep(1500);  // a pass saves with the new screen size
         REQUIRE(ReadPlant(path, p));
         CHECK(Get(p, pr::rectLeft) == doctest::Approx(0.4).epsilon(0.01));
         CHECK(Get(p, pr::rectBottom) == doctest::Approx(0.8).epsilon(0.01));
         PostMessageA(w, WM_DISPLAYCHANGE, 32, MAKELPARAM(sw, sh));
-        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(TruncToInt32(0.5 * sw), TruncToInt32(0.65 * sh))) == 1; },
+        CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(TruncToInt32(0.5 * sw), TruncToInt32(0.65 * sh))) == 1; },
                         10000));
     }
     {
         INFO("default size and position: the placard alone at the screen's centre");
         PostMessageA(w, 1025, 1, 0);
-        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(sw / 2 - 55, sh / 2 - 15)) == 1; }, 10000));
-        CHECK(Code(w, 4, MAKELPARAM(sw / 2 - 57, sh / 2)) == 0);
-        CHECK(Code(w, 4, MAKELPARAM(sw / 2, sh / 2 + 17)) == 0);
+        CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(sw / 2 - 55, sh / 2 - 15)) == 1; }, 10000));
+        CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(sw / 2 - 57, sh / 2)) == 0);
+        CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(sw / 2, sh / 2 + 17)) == 0);
     }
     {
         INFO("the wallpaper message runs the fix; other settings changes do nothing");
@@ -714,8 +584,8 @@ TEST_CASE("the cached image shows at start-up only with showOldImage; a damaged 
         REQUIRE(h.WaitWindow());
         HWND w = h.Window();
         // The placard covers the middle; a corner shows the cache or nothing.
-        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(sw / 2, TruncToInt32(0.65 * sh))) == 1; }, 10000));
-        CHECK(Code(w, 4, MAKELPARAM(cornerX, cornerY)) == (show ? 1 : 0));
+        CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(sw / 2, TruncToInt32(0.65 * sh))) == 1; }, 10000));
+        CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(cornerX, cornerY)) == (show ? 1 : 0));
         h.Close();
         CHECK(h.Wait() == 0);
     }
@@ -731,7 +601,7 @@ TEST_CASE("the cached image shows at start-up only with showOldImage; a damaged 
         REQUIRE(h.Start(path));
         REQUIRE(h.WaitWindow());
         HWND w = h.Window();
-        CHECK(WaitUntil([&] { return Code(w, 4, MAKELPARAM(sw / 2, sh / 2)) == 1; }, 10000));
+        CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(sw / 2, sh / 2)) == 1; }, 10000));
         h.Close();
         CHECK(h.Wait() == 0);
     }

@@ -14,6 +14,7 @@
 #include "plant_builder.h"
 #include "shell/host.h"
 #include "shell/render_pass.h"
+#include "tests/support/win/wait.h"
 #include "win/sys_calls.h"
 
 namespace {
@@ -33,14 +34,7 @@ void SlowRender() {
     InterlockedIncrement(&Completed);
 }
 
-bool WaitUntil(const std::function<bool()>& ok, DWORD ms = 10000) {
-    DWORD start = GetTickCount();
-    while (!ok()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(5);
-    }
-    return true;
-}
+bool WaitUntil(const std::function<bool()>& ok, DWORD ms = 10000) { return wintest::WaitUntil(ok, ms, wintest::SleepFor, 5); }
 
 // Waits until the worker has been waiting for a while (its pass is over).
 bool WaitIdle() {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "win/desktop.h"
-#include "win/wait.h"
-#include "win/window_find.h"
+#include "tests/support/win/desktop.h"
+#include "tests/support/win/wait.h"
+#include "tests/support/win/window_find.h"
 
 using namespace wintest;
 
