@@ -166,8 +166,13 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthCon
     Vec3 localSide, localDirection;
     Vec3Set(localSide, ComponentAlong(u, rx), ComponentAlong(u, ry), ComponentAlong(u, rz));
     Vec3Set(localDirection, ComponentAlong(d, rx), ComponentAlong(d, ry), ComponentAlong(d, rz));
-    Vec3Normalize(localSide);
-    Vec3Normalize(localDirection);
+    // A degenerate frame or side element (zero-length axes) leaves nothing
+    // to normalise: the direction then follows the orientation element's z
+    // axis and the side is some fixed perpendicular of it, so the newborn
+    // stays a finite element instead of carrying NaN into every later step.
+    const bool sideSound = Vec3NormalizeIfSound(localSide);
+    if (!Vec3NormalizeIfSound(localDirection)) localDirection = Vec3{0, 0, 1};
+    if (!sideSound) localSide = Vec3AnyPerpendicular(localDirection);
     Put(ne, el::localSide, localSide);
     Put(ne, el::localDirection, localDirection);
 

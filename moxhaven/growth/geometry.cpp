@@ -144,9 +144,22 @@ void PlaceElement(Plant& p, int32_t index, SpeciesView g, const ShapeCurves& sha
     // The frame: x across, y the side, z the direction.
     Vec3 x;
     Vec3Cross(x, s, d);
-    Vec3Normalize(x);
-    Vec3Normalize(s);
-    Vec3Normalize(d);
+    // Each normalisation runs only when the ones before it succeeded, so on
+    // failure d is still the carried direction.
+    const bool sound = Vec3NormalizeIfSound(x) && Vec3NormalizeIfSound(s) && Vec3NormalizeIfSound(d);
+    if (!sound) {
+        // Side and direction parallel (or one of them zero or not finite):
+        // there is no across axis.  Keep the direction where there is one
+        // (else the orientation element's, else up) and build a right-handed
+        // frame around it, so the element stays finite.
+        if (!Vec3NormalizeIfSound(d)) {
+            d = Get(re, el::axisZ);
+            if (!Vec3NormalizeIfSound(d)) d = Vec3{0, 0, 1};
+        }
+        x = Vec3AnyPerpendicular(d);
+        Vec3Cross(s, d, x);
+        if (!Vec3NormalizeIfSound(s)) s = Vec3{0, 1, 0};
+    }
     Put(e, el::axisX, x);
     Put(e, el::axisY, s);
     Put(e, el::axisZ, d);

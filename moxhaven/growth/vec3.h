@@ -44,6 +44,30 @@ inline void Vec3Normalize(Vec3& v) {
     v = Vec3{v.x / len, v.y / len, v.z / len};
 }
 
+// Normalises v in place when its length is a usable divisor; a zero or
+// non-finite length (a degenerate frame, parallel axes) leaves v as it was
+// and returns false, so the caller can put a sound unit vector in its place.
+// Where it succeeds the result is exactly Vec3Normalize's.
+inline bool Vec3NormalizeIfSound(Vec3& v) {
+    const double len = Vec3Length(v);
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    v = Vec3{v.x / len, v.y / len, v.z / len};
+    return true;
+}
+
+// A unit vector perpendicular to the unit vector d, chosen the same way
+// every time: d crossed with the coordinate axis it has least of.
+inline Vec3 Vec3AnyPerpendicular(const Vec3& d) {
+    const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+    Vec3 e{0, 0, 1};
+    if (ax <= ay && ax <= az) e = Vec3{1, 0, 0};
+    else if (ay <= az) e = Vec3{0, 1, 0};
+    Vec3 p;
+    Vec3Cross(p, d, e);
+    if (!Vec3NormalizeIfSound(p)) p = Vec3{0, 1, 0};
+    return p;
+}
+
 inline void FrameToWorld(Vec3& dst, const Vec3& v, const Vec3& ax, const Vec3& ay, const Vec3& az) {
     dst = Vec3{v.x * ax.x + v.y * ay.x + v.z * az.x,
                v.x * ax.y + v.y * ay.y + v.z * az.y,

@@ -390,3 +390,52 @@ TEST_CASE("births: reference ancestors by generations and by counted nodes") {
         CHECK(CheckTreeInvariants(p));
     }
 }
+
+TEST_CASE("births: a degenerate frame still gives a finite, loadable newborn") {
+    // The root's axes are all zero and the newborn takes its frame, side and
+    // orientation from the root: there is no direction and no side to
+    // normalise.  The newborn must still get unit vectors, and the grown
+    // plant must load again (the loader refuses NaN in element state, so a
+    // NaN here would make the plant impossible to save).
+    struct Case {
+        int32_t orient, frame, side;
+    };
+    const Case cases[] = {{-2, -2, -2}, {-1, -2, -2}, {-2, -1, -2}, {-2, -2, -1}};
+    for (const Case& c : cases) {
+        CAPTURE(c.orient);
+        CAPTURE(c.frame);
+        CAPTURE(c.side);
+        BranchPlant bp;
+        MakeBranchPlant(bp, 1);
+        PlacementFields ps;
+        ps.orientSelector = c.orient;
+        ps.frameSelector = c.frame;
+        ps.sideSelector = c.side;
+        ps.twistSelector = -2;
+        const int32_t place = AppendPlacement(bp.b, ps);
+        ElementTypeFields stem = DefaultElementTypeFields(bp.b, bp.stemModel);
+        stem.maxChildren = 4;
+        stem.rules.push_back(DefaultChildRuleFields(bp.b, bp.leafType, place));
+        const int32_t stemType = AppendElementType(bp.b, stem);
+        Put(ElementBytes(bp.b, 1), el::type, stemType);
+        SetRuleChildType(bp.b, bp.parts.rootType, 0, stemType);
+        uint8_t* root = ElementBytes(bp.b, 0);
+        Put(root, el::axisX, Vec3{0, 0, 0});
+        Put(root, el::axisY, Vec3{0, 0, 0});
+        Put(root, el::axisZ, Vec3{0, 0, 0});
+        Plant p = Finish(bp.b);
+        RandomState r;
+        GrowthStep(p, r, 2);
+        REQUIRE(ElementCount(p) > 2);
+        for (int32_t i = 1; i < ElementCount(p); ++i) {
+            CAPTURE(i);
+            for (const Vec3& v : {EGet(p, i, el::localSide), EGet(p, i, el::localDirection), EGet(p, i, el::axisX),
+                                  EGet(p, i, el::axisY), EGet(p, i, el::axisZ)}) {
+                CHECK(Near(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0, 1e-12));
+            }
+        }
+        Plant again;
+        std::string why;
+        CHECK_MESSAGE(LoadPlantBytes(SerializePlant(p), again, &why) == kLoadOk, why);
+    }
+}

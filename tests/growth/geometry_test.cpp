@@ -260,3 +260,49 @@ TEST_CASE("geometry: the whole tree is computed once per step, before the first 
     GrowthStep(p, r, 1);
     CHECK(EGet(p, 2, el::extentZ) == 2.0);
 }
+
+TEST_CASE("geometry: parallel or missing side and direction still give a finite, right-handed frame") {
+    // Side along the direction (no across axis), a zero side, a zero
+    // direction; with and without droop and twist.  The frame must stay
+    // orthonormal and right-handed, and keep the carried direction where
+    // there is one.
+    struct Case {
+        Vec3 localDirection, localSide;
+        double droop, twist;
+        int32_t twistMode;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {0, 0, 1}, 1.0, 0.0, 0},
+        {{0, 0, 1}, {0, 0, -2}, 1.0, 0.0, 0},
+        {{0.6, 0, 0.8}, {0.6, 0, 0.8}, 1.0, 0.0, 0},
+        {{0, 0, 1}, {0, 0, 0}, 1.0, 0.0, 0},
+        {{0, 0, 0}, {0, 1, 0}, 1.0, 0.0, 0},
+        {{0.6, 0, 0.8}, {0.6, 0, 0.8}, 0.5, 0.3, 1},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.localDirection.x);
+        CAPTURE(c.localSide.z);
+        FrameCase f;
+        f.localDirection = c.localDirection;
+        f.localSide = c.localSide;
+        f.droop = c.droop;
+        f.twist = c.twist;
+        f.twistMode = c.twistMode;
+        const Plant p = StemFrame(f);
+        CheckFrameIsOrthonormal(p, 1);
+        const Vec3 x = EGet(p, 1, el::axisX), y = EGet(p, 1, el::axisY), z = EGet(p, 1, el::axisZ);
+        CHECK(Near(Dot(x, z), 0.0, kTol));
+        const Vec3 yz{y.y * z.z - y.z * z.y, y.z * z.x - y.x * z.z, y.x * z.y - y.y * z.x};
+        CHECK(NearVec(yz, x, kTol));  // x = y cross z
+        if (c.droop == 1 && c.twistMode == 0) {
+            const double len = std::sqrt(Dot(c.localDirection, c.localDirection));
+            const Vec3 want = len > 0 ? Vec3{c.localDirection.x / len, c.localDirection.y / len,
+                                             c.localDirection.z / len}
+                                      : Vec3{0, 0, 1};  // the root's z axis
+            CHECK(NearVec(z, want, kTol));
+        }
+        Plant again;
+        std::string why;
+        CHECK_MESSAGE(LoadPlantBytes(SerializePlant(p), again, &why) == kLoadOk, why);
+    }
+}
