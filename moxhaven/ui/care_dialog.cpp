@@ -11,7 +11,7 @@
 #include "../../zentra/zentra.h"
 #include "../resources/resource_ids.h"
 #include "care_logic.h"
-#include "product.h"
+#include "../resources/product.h"
 #include "ui.h"
 #include "ui_host.h"
 #include "ui_internal.h"

@@ -9,7 +9,7 @@
 
 #include "../resources/resource_ids.h"
 #include "care_logic.h"
-#include "product.h"
+#include "../resources/product.h"
 #include "ui.h"
 #include "ui_host.h"
 #include "ui_internal.h"

@@ -40,9 +40,9 @@ CORE_FILES = {
 CORE_FOLDERS = {"plant", "growth", "render"}
 WINDOWS_HEADERS = re.compile(r"^(windows|winuser|wingdi|winbase|commctrl|commdlg|shellapi|winreg|winnt)\.h$", re.I)
 # Arrows (from folder, to folder) that still close a circle and are being
-# removed: the dialogs reach into the host's header, and the dialog resources
-# take the product's name from ui/.
-KNOWN_ARROWS = {("resources", "ui")}
+# removed.  None are left; the check keeps the list so that a known arrow can
+# be named while it is taken out.
+KNOWN_ARROWS = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".rc"}

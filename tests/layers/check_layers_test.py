@@ -8,8 +8,7 @@ from pathlib import Path
 
 CHECK = Path(__file__).with_name("check_layers.py")
 
-# A tree in order: each layer includes the one below, the known arrows of
-# check_layers.py are present.
+# A tree in order: each layer includes the one below.
 CLEAN = {
     "moxhaven/plant/plant_record.h": "#pragma once\n#include <cstdint>\n",
     "moxhaven/growth/growth.h": '#include "../plant/plant_record.h"\n',
@@ -20,7 +19,7 @@ CLEAN = {
     "moxhaven/shell/host_logic.h": '#include "../plant/plant_record.h"\n',
     "moxhaven/ui/ui.h": '#include "../resources/resource_ids.h"\n',
     "moxhaven/resources/resource_ids.h": "#define IDD_CARE 101\n",
-    "moxhaven/resources/ui.rc": '#include "../ui/ui.h"\n',
+    "moxhaven/resources/ui.rc": '#include "resource_ids.h"\n',
     "zentra/zentra.h": "#include <windows.h>\n",
     "tools/plantc/compile.cpp": '#include "plant/plant_record.h"\n',
     "tests/core/plant_test.cpp": '#include "shell/host.h"\n',
@@ -55,8 +54,8 @@ class LayerCheck(unittest.TestCase):
             ("new circle", {"zentra/zentra_desktop.cpp": '#include "../moxhaven/shell/host.h"\n',
                             "moxhaven/shell/zentra_use.cpp": '#include "../../zentra/zentra.h"\n'},
              "circle through"),
-            ("known arrow gone", {"moxhaven/resources/ui.rc": "LANGUAGE 9, 1\n"},
-             "resources -> ui is gone"),
+            ("dialog resources reach into the dialogs",
+             {"moxhaven/resources/ui.rc": '#include "../ui/ui.h"\n'}, "circle through"),
         ]
         for name, change, message in cases:
             with self.subTest(name):
