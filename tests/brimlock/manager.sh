@@ -154,6 +154,9 @@ while IFS='|' read -r typed says; do
   vdx_probe list | grep -q "New plant" || vdx_fail "the dialog closed after \"$typed\""
   vdx_xkey Escape
   vdx_wait_gone "$dlg" 10 || vdx_fail "Escape does not close the New plant dialog"
+  # The running hosts replace their plant files as they save; give a
+  # replacement under way a moment before counting.
+  for ((k = 0; k < 50; k++)); do [ "$(count_files)" = "$files_before" ] && break; sleep 0.1; done
   vdx_expect_eq "$(count_files)" "$files_before" "files after the name \"$typed\""
 done <<EOF2
 ${NAME[0]}|already a plant file named "${NAME[0]}.plt"
