@@ -262,8 +262,13 @@ TEST_CASE("keyboard only in the running host: welcome notice, Tab, Ctrl+Tab, mne
     MouseDoubleClick(cx, cy);
     HWND dlg = WaitForWindow("#32770", "Verdalux - Ivy", 10000, true);
     REQUIRE(dlg != nullptr);
+    if (!WaitUntil([&] { return GetForegroundWindow() == dlg; }, 3000)) {
+        RECT r{};
+        GetWindowRect(dlg, &r);
+        MouseClick((r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2);
+    }
     MouseMove(5, 760);  // out of the way of the balloons
-    REQUIRE(WaitUntil([&] { return FocusIdIn(dlg) == 1050; }, 5000));  // the water button, first on the Care page
+    REQUIRE(WaitUntil([&] { return GetForegroundWindow() == dlg && FocusIdIn(dlg) == 1050; }, 5000));  // the water button, first on the Care page
     CHECK(KeyTo("Tab", dlg, 1049));
     CHECK(KeyTo("shift+Tab", dlg, 1050));
     HWND tabs = GetDlgItem(dlg, 1039);
