@@ -28,6 +28,7 @@ mkdir -p "$logs"
 jobs=()
 [ -n "${VDX_JOBS:-}" ] && jobs=(--parallel "$VDX_JOBS")
 
+: > "$logs/failed-tails.txt"
 total_pass=0
 total_fail=0
 status=0
@@ -66,6 +67,17 @@ for p in "${presets[@]}"; do
       [ "$result" = ok ] && result="ctest did not run"
     fi
     if [ "$ctest_rc" != 0 ] && [ "$result" = ok ]; then result="tests failed"; fi
+    # The end of each failed test's output, repeated below the summary
+    # (where a shortened log of the run still shows it).
+    if [ "$ctest_rc" != 0 ]; then
+      failed_log=build/$p/Testing/Temporary/LastTest.log
+      for t in $(sed -nE 's/^[0-9]+:(.*)$/\1/p' "build/$p/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | head -n 5); do
+        echo "--- $p: $t (end of its output)" >> "$logs/failed-tails.txt"
+        awk -v t="$t" '$0 ~ "^[0-9]+/[0-9]+ Test: " t "$" {on = 1; next}
+                       on && /^<end of output>$/ {on = 0}
+                       on' "$failed_log" 2>/dev/null | tail -n 40 >> "$logs/failed-tails.txt"
+      done
+    fi
   fi
   [ -n "${passed:-}" ] || { passed=0 failed=1; }
   dt=$((SECONDS - t0))
@@ -79,6 +91,12 @@ done
 echo
 echo "=================== summary ($((SECONDS - start)) s) ==================="
 for s in "${summary[@]}"; do echo "$s"; done
+if [ -s "$logs/failed-tails.txt" ]; then
+  echo "=================== failed tests ==================="
+  cat "$logs/failed-tails.txt"
+  echo "=================== summary again ==================="
+  for s in "${summary[@]}"; do echo "$s"; done
+fi
 echo "logs: $logs/"
 echo "test-all: $total_pass passed, $total_fail failed"
 exit $status

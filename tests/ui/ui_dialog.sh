@@ -1,10 +1,12 @@
 #!/bin/bash
 # Runs a GUI test program of the care dialog beside the stand-in desktop:
 #   ui_dialog.sh SHOTS_FOLDER PROGRAM.exe [ARGS...]
+# PROGRAM.exe: a path, or a name of the build's programs folder.
 # Environment from ctest: VDX_WINE_RUN, VDX_BIN, VDX_WINE_STATE.
 set -u
 shots=$1
 program=$2
+case $program in */*) ;; *) program=$VDX_BIN/$program ;; esac
 shift 2
 mkdir -p "$shots"
 tmp=$(mktemp -d)
@@ -19,7 +21,7 @@ done
   >/dev/null 2>&1 &
 for _ in $(seq 300); do [ -s "$tmp/handles" ] && break; sleep 0.1; done
 if ! [ -s "$tmp/handles" ]; then echo "ui_dialog.sh: the stand-in desktop did not start" >&2; exit 1; fi
-VDX_UI_SHOTS=$shots "$VDX_WINE_RUN" "$VDX_BIN/$program" "$@"
+VDX_UI_SHOTS=$shots "$VDX_WINE_RUN" "$program" "$@"
 rc=$?
 touch "$tmp/quit"
 wait

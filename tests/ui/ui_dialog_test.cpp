@@ -18,6 +18,7 @@
 #include "shell/host.h"
 #include "ui/ui.h"
 #include "ui/ui_internal.h"
+#include "tests/support/win/wait.h"
 #include "ui_driver.h"
 
 namespace {
@@ -25,13 +26,9 @@ namespace {
 const char kSettingsKey[] = "Software\\Tarnwick\\Verdalux";
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-// Polls `done` for up to `ms`.
+// Polls `done` for up to `ms` (three seconds unless told).
 bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (done()) return true;
-        Settle(50);
-    }
-    return done();
+    return wintest::WaitUntil(done, static_cast<DWORD>(ms), wintest::SleepFor, 50);
 }
 
 bool WaitGone(HWND w, int ms = 3000) {
@@ -1183,6 +1180,12 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
 
 namespace {
 
+std::string ClassOfForeground() {
+    char cls[64] = {};
+    if (HWND f = GetForegroundWindow()) GetClassNameA(f, cls, sizeof cls);
+    return cls;
+}
+
 int FocusId() {
     int id = 0;
     OnUi([&] {
@@ -1369,7 +1372,11 @@ TEST_CASE("keyboard: the About page's link is a Tab stop and opens with Enter or
     KeyPress("Return");
     CHECK(opened.Opened("https://www.example.com/verdalux"));
     CHECK(IsWindow(dlg));  // Enter on the link is not OK
-    // The browser's start may have taken the foreground for a moment.
+    // The browser's start may take the foreground (here the recorder's
+    // does, for as long as Wine keeps it); the user then comes back to
+    // the dialog, whose focus is still on the link.
+    if (!WaitUntil([&] { return GetForegroundWindow() == dlg; }, 1000)) OnUi([&] { SetForegroundWindow(dlg); });
+    CAPTURE(ClassOfForeground());
     REQUIRE(WaitUntil([&] { return GetForegroundWindow() == dlg && FocusId() == IDC_LINK; }));
     KeyPress("space");
     CHECK(opened.Opened("https://www.example.com/verdalux"));

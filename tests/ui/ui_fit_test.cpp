@@ -29,6 +29,7 @@
 #include "shell/host.h"
 #include "ui/ui.h"
 #include "ui/ui_internal.h"
+#include "tests/support/win/wait.h"
 #include "ui_driver.h"
 
 namespace {
@@ -55,12 +56,9 @@ std::string Env(const char* name) {
     return v ? v : "";
 }
 
+// Polls `done` for up to `ms` (five seconds unless told).
 bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (done()) return true;
-        Sleep(20);
-    }
-    return done();
+    return wintest::WaitUntil(done, static_cast<DWORD>(ms));
 }
 
 // ---------------------------------------------------------------------------

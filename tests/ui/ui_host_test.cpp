@@ -17,6 +17,8 @@
 #include "plant/plant_file.h"
 #include "plant/plant_record.h"
 #include "plant_builder.h"
+#include "tests/support/win/child_process.h"
+#include "tests/support/win/wait.h"
 #include "ui_input.h"
 
 namespace {
@@ -24,28 +26,13 @@ namespace {
 const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kSettingsKey[] = "Software\\Tarnwick\\Verdalux";
 
-bool WaitUntil(const std::function<bool()>& ok, int ms) {
-    for (int waited = 0; waited < ms; waited += 100) {
-        if (ok()) return true;
-        Sleep(100);
-    }
-    return ok();
-}
+using wintest::WaitUntil;
 
-std::string TempDir() {
-    char buf[MAX_PATH];
-    GetTempPathA(MAX_PATH, buf);
-    std::string dir = std::string(buf) + "vdxui" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir;
-}
-
-// The Moxhaven.exe beside this program.
-std::string HostProgram() {
-    char buf[MAX_PATH];
-    GetModuleFileNameA(nullptr, buf, MAX_PATH);
-    std::string s = buf;
-    return s.substr(0, s.find_last_of('\\') + 1) + "Moxhaven.exe";
+// The Moxhaven.exe beside this program, started on `path`.  The host takes
+// everything behind its program's name as the plant path.
+bool StartHost(wintest::ChildProcess& host, const std::string& path) {
+    const std::string program = wintest::ProgramFolder() + "Moxhaven.exe";
+    return host.Start("\"" + program + "\" " + path, program);
 }
 
 long long ReadDword(const char* key, const char* name) {
@@ -113,7 +100,9 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
     SetField(b, pr::rectBottom, 0.6);
     SetText(b, pr::plantName, "Ivy");
     const std::vector<uint8_t> bytes = BuildPlantFile(b);
-    const std::string path = TempDir() + "\\host_care.plt";
+    wintest::TempFolder temp("vdxui");
+    REQUIRE(temp.Valid());
+    const std::string path = temp.File("host_care.plt");
     FILE* f = std::fopen(path.c_str(), "wb");
     REQUIRE(f);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -121,12 +110,8 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
     DeleteValue(kRunKey, "Verdalux: host_care.plt");
     DeleteValue(kSettingsKey, "TempUnit");
 
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    // The host takes everything behind its program's name as the plant path.
-    std::string line = "\"" + HostProgram() + "\" " + path;
-    REQUIRE(CreateProcessA(HostProgram().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    wintest::ChildProcess host;
+    REQUIRE(StartHost(host, path));
     HWND plantWindow = nullptr;
     REQUIRE(WaitUntil([&] { return (plantWindow = FindWindowA("VerdaluxMainWnd", nullptr)) != nullptr; }, 20000));
     Settle(3000);  // registered, first pass done
@@ -154,7 +139,7 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
     }
 
     // Options: "Auto start" and Fahrenheit.
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pi.dwProcessId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, host.Id());
     REQUIRE(process != nullptr);
     const RECT optionsTab = TabRect(GetDlgItem(dlg, 1039), 2, process);
     CloseHandle(process);
@@ -176,12 +161,7 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
 
     // The host saves at its end.
     PostMessageA(plantWindow, WM_CLOSE, 0, 0);
-    CHECK(WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0);
-    DWORD code = 99;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CHECK(code == 0);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    CHECK(host.Wait(30000) == 0);
 
     Plant p;
     REQUIRE(LoadPlantFromPath(path, p) == kLoadOk);
@@ -224,18 +204,17 @@ TEST_CASE("keyboard only in the running host: welcome notice, Tab, Ctrl+Tab, mne
     SetField(b, pr::rectBottom, 0.6);
     SetText(b, pr::plantName, "Ivy");
     const std::vector<uint8_t> bytes = BuildPlantFile(b);
-    const std::string path = TempDir() + "\\host_keys.plt";
+    wintest::TempFolder temp("vdxui");
+    REQUIRE(temp.Valid());
+    const std::string path = temp.File("host_keys.plt");
     FILE* f = std::fopen(path.c_str(), "wb");
     REQUIRE(f);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     DeleteValue(kRunKey, "Verdalux: host_keys.plt");
 
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::string line = "\"" + HostProgram() + "\" " + path;
-    REQUIRE(CreateProcessA(HostProgram().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    wintest::ChildProcess host;
+    REQUIRE(StartHost(host, path));
     HWND plantWindow = nullptr;
     REQUIRE(WaitUntil([&] { return (plantWindow = FindWindowA("VerdaluxMainWnd", nullptr)) != nullptr; }, 20000));
 
@@ -301,9 +280,7 @@ TEST_CASE("keyboard only in the running host: welcome notice, Tab, Ctrl+Tab, mne
     CHECK(ReadText(kRunKey, "Verdalux: host_keys.plt", nullptr));
 
     PostMessageA(plantWindow, WM_CLOSE, 0, 0);
-    CHECK(WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    CHECK(host.Wait(30000) >= 0);
     Plant p;
     REQUIRE(LoadPlantFromPath(path, p) == kLoadOk);
     CHECK((Get(p, pr::flags) & plantflag::welcomeShown) != 0);

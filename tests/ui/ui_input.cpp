@@ -1,83 +1,27 @@
-// Input, screenshots and window lookups of the GUI tests (see ui_input.h).
+// Input, screenshots and window lookups of the dialog tests (see
+// ui_input.h), on the shared Windows test kit.
 #include "ui_input.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/win/child_process.h"
+#include "tests/support/win/input.h"
+#include "tests/support/win/window_find.h"
+
 namespace {
 
-std::string UnixToWine(const std::string& path) {
-    std::string out = "Z:" + path;
-    for (char& c : out)
-        if (c == '/') c = '\\';
-    return out;
-}
-
-const char* FindProgram(const char* const* candidates) {
-    for (const char* const* c = candidates; *c; ++c)
-        if (GetFileAttributesA(UnixToWine(*c).c_str()) != INVALID_FILE_ATTRIBUTES) return *c;
+const char* Convert() {
+    for (const char* c : {"/usr/bin/convert", "/usr/local/bin/convert"})
+        if (GetFileAttributesA(wintest::WinePathOf(c).c_str()) != INVALID_FILE_ATTRIBUTES) return c;
     return nullptr;
 }
 
-// Runs a program of the X side (a Unix executable) and waits for it; true
-// when it ran and ended with exit code 0.
-bool RunUnix(const char* program, const std::string& args) {
-    if (!program) return false;
-    std::string app = UnixToWine(program);
-    std::string cmd = std::string(program) + " " + args;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(app.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        std::fprintf(stderr, "cannot run %s\n", cmd.c_str());
-        return false;
-    }
-    const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
-    DWORD code = 1;
-    if (ended) GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return ended && code == 0;
-}
-
-const char* Xdotool() {
-    static const char* const candidates[] = {"/usr/bin/xdotool", "/usr/local/bin/xdotool", nullptr};
-    static const char* found = FindProgram(candidates);
-    return found;
-}
-
-const char* Convert() {
-    static const char* const candidates[] = {"/usr/bin/convert", "/usr/local/bin/convert", nullptr};
-    static const char* found = FindProgram(candidates);
-    return found;
-}
-
-const char* Import() {
-    static const char* const candidates[] = {"/usr/bin/import", "/usr/local/bin/import", nullptr};
-    static const char* found = FindProgram(candidates);
-    return found;
-}
-
-struct FindData {
-    const char* cls;
-    const char* title;
-    bool anyProcess;
-    HWND found;
-};
-
-BOOL CALLBACK FindOwn(HWND w, LPARAM lParam) {
-    FindData* d = reinterpret_cast<FindData*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if ((!d->anyProcess && pid != GetCurrentProcessId()) || !IsWindowVisible(w)) return TRUE;
-    char cls[128] = {}, title[256] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    GetWindowTextA(w, title, sizeof title);
-    if (d->cls && lstrcmpiA(cls, d->cls) != 0) return TRUE;
-    if (d->title && std::string(title) != d->title) return TRUE;
-    d->found = w;
-    return FALSE;
+// A lost pointer or key run shows up as a failing check further on; say
+// here which one it was.
+void Report(bool ran, const char* what) {
+    if (!ran) std::fprintf(stderr, "ui test: %s did not run\n", what);
 }
 
 struct PageFind {
@@ -87,9 +31,7 @@ struct PageFind {
 
 BOOL CALLBACK FindPage(HWND w, LPARAM lParam) {
     PageFind* f = reinterpret_cast<PageFind*>(lParam);
-    char cls[32] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    if (std::strcmp(cls, "#32770") == 0 && GetDlgItem(w, f->marker)) {
+    if (wintest::ClassOf(w) == "#32770" && GetDlgItem(w, f->marker)) {
         f->found = w;
         return FALSE;
     }
@@ -99,101 +41,66 @@ BOOL CALLBACK FindPage(HWND w, LPARAM lParam) {
 }  // namespace
 
 void MouseMove(int x, int y) {
-    RunUnix(Xdotool(), "mousemove " + std::to_string(x) + " " + std::to_string(y));
+    Report(wintest::MoveTo(x, y), "pointer move");
     Settle(150);
 }
 
 void MouseClick(int x, int y) {
-    RunUnix(Xdotool(), "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    Report(wintest::Click(x, y), "click");
     Settle(200);
 }
 
 void MouseDoubleClick(int x, int y) {
-    RunUnix(Xdotool(), "mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 60 1");
+    Report(wintest::DoubleClick(x, y), "double click");
     Settle(200);
 }
 
-void MouseDown() { RunUnix(Xdotool(), "mousedown 1"); }
+void MouseDown() { Report(wintest::PressButton(), "button down"); }
+
 void MouseUp() {
-    RunUnix(Xdotool(), "mouseup 1");
+    Report(wintest::ReleaseButton(), "button up");
     Settle(150);
 }
 
 void KeyPress(const char* keys) {
-    RunUnix(Xdotool(), std::string("key --delay 40 ") + keys);
+    Report(wintest::Keys(keys), keys);
     Settle(150);
 }
 
 void TypeText(const std::string& text, const char* before) {
-    // One key at a time: xdotool's own typing is too quick for Wine.  Keys
-    // to press first go in the same run (a new run may lose its first key).
-    std::string keys = before ? std::string(" ") + before : std::string();
-    for (char c : text) {
-        if (c == '-')
-            keys += " minus";
-        else
-            keys += std::string(" ") + c;
-    }
-    if (!keys.empty()) RunUnix(Xdotool(), "key --delay 150" + keys);
+    Report(wintest::Type(text, before ? before : ""), "typing");
     Settle(150);
 }
 
 void Screenshot(const char* name) {
     const char* folder = std::getenv("VDX_UI_SHOTS");
-    if (!folder || !*folder || !Import()) return;
+    if (!folder || !*folder) return;
     Settle(250);
-    RunUnix(Import(), std::string("-window root \"") + folder + "/" + name + ".png\"");
+    wintest::Screenshot(std::string(folder) + "/" + name + ".png");
 }
 
 bool ConvertImage(const std::string& from, const std::string& to) {
-    const std::string out = UnixToWine(to);
+    const std::string out = wintest::WinePathOf(to);
     DeleteFileA(out.c_str());
-    // A program of the X side runs on its own: its process handle says
-    // nothing about its end.  The picture is done when its file stops
-    // growing.
-    if (!Convert()) return false;
-    RunUnix(Convert(), "\"" + from + "\" \"" + to + "\"");
-    LONGLONG last = -1;
-    for (int waited = 0; waited < 20000; waited += 50) {
-        WIN32_FILE_ATTRIBUTE_DATA a{};
-        if (GetFileAttributesExA(out.c_str(), GetFileExInfoStandard, &a)) {
-            const LONGLONG size = (static_cast<LONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-            if (size > 0 && size == last) return true;
-            last = size;
-        }
-        Sleep(50);
-    }
-    return false;
+    if (!Convert() || !wintest::RunUnixProgram(Convert(), "\"" + from + "\" \"" + to + "\"")) return false;
+    return GetFileAttributesA(out.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string UnixToWinePath(const std::string& path) { return UnixToWine(path); }
+std::string UnixToWinePath(const std::string& path) { return wintest::WinePathOf(path); }
 
 void Settle(int ms) { Sleep(static_cast<DWORD>(ms)); }
 
-POINT CentreOf(HWND w) {
-    RECT r{};
-    GetWindowRect(w, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
+POINT CentreOf(HWND w) { return wintest::CentreOf(w); }
 
 HWND WaitForWindow(const char* cls, const char* title, int ms, bool anyProcess) {
-    for (int waited = 0; waited <= ms; waited += 50) {
-        FindData d{cls, title, anyProcess, nullptr};
-        EnumWindows(FindOwn, reinterpret_cast<LPARAM>(&d));
-        if (d.found) return d.found;
-        Sleep(50);
-    }
-    return nullptr;
+    wintest::WindowQuery q;
+    q.cls = cls;
+    q.title = title;
+    q.process = anyProcess ? 0 : GetCurrentProcessId();
+    return wintest::WaitForTopWindow(q, static_cast<DWORD>(ms));
 }
 
-std::string TextOf(HWND w) {
-    // WM_GETTEXT itself: GetWindowText does not ask another process's controls.
-    char buf[1024] = {};
-    DWORD_PTR got = 0;
-    SendMessageTimeoutA(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &got);
-    buf[sizeof buf - 1] = '\0';
-    return buf;
-}
+std::string TextOf(HWND w) { return wintest::TextOf(w); }
 
 HWND PageHolding(HWND tabs, int marker) {
     PageFind f{marker, nullptr};

@@ -234,14 +234,6 @@ LRESULT QueryDesktop(WPARAM question) {
     return SendMessageA(HarnessState.progman, RegisterWindowMessageA(STANDIN_QUERY_MESSAGE), question, 0);
 }
 
-bool Xdo(const std::string& args) {
-    TestProcess p;
-    if (!Launch("/usr/bin/xdotool " + args, &p)) return false;
-    const bool ended = WaitProcessEnd(p, 10000);
-    Pump(30);
-    return ended;
-}
-
 BOOL DriverUpdate(const RECT* rect) {
     Harness& h = HarnessState;
     auto fn = reinterpret_cast<BOOL(WINAPI*)(const RECT*)>(reinterpret_cast<void*>(GetProcAddress(h.zentra, "Zentra_Update")));

@@ -74,5 +74,3 @@ LRESULT QueryDesktop(WPARAM question);
 BOOL DriverUpdate(const RECT* rect);
 void DriverUnregister(HWND window);
 
-// Runs xdotool with the given arguments (real pointer input into the X server).
-bool Xdo(const std::string& args);

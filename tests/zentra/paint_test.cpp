@@ -5,6 +5,7 @@
 // from the list view.
 #include "standin.h"
 #include "zentra.h"
+#include "tests/support/win/input.h"
 
 #include <doctest/doctest.h>
 
@@ -401,16 +402,7 @@ TEST_CASE("the cursor over the active plant shows what a press would do") {
     for (const Case& c : cases) {
         CAPTURE(c.x);
         CAPTURE(c.y);
-        const std::string cmd = "/usr/bin/xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y);
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi = {};
-        std::vector<char> buf(cmd.begin(), cmd.end());
-        buf.push_back(0);
-        REQUIRE(CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        WaitForSingleObject(pi.hProcess, 10000);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
+        REQUIRE(wintest::MoveTo(c.x, c.y));
         Settle();
         CURSORINFO ci = {};
         ci.cbSize = sizeof ci;

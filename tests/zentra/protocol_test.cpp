@@ -2,6 +2,7 @@
 // this driver each run in a process of their own, as on a real desktop.
 #include "harness.h"
 #include "standin.h"
+#include "tests/support/win/input.h"
 #include "zentra/zentra_geometry.h"
 
 #include <doctest/doctest.h>
@@ -44,10 +45,8 @@ int IndexOf(HWND w) {
     return -1;
 }
 
-std::string Point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-
-// A double-click as a person makes it, through the X server.
-bool DoubleClick(int x, int y) { return Xdo("mousemove " + Point(x, y) + " sleep 0.05 click --repeat 2 --delay 60 1"); }
+using wintest::DoubleClick;
+using wintest::Drag;
 
 }  // namespace
 
@@ -423,9 +422,7 @@ TEST_CASE("drags of the active plant with every hit-test code, with the pointer"
         const ZentraRect want = ComputeDragRect(ZentraRect{r.left, r.top, r.right, r.bottom}, aspect, c.code, px, py,
                                                 px + tx, py + ty, limits);
         const size_t from = H().events.size();
-        REQUIRE(Xdo("mousemove " + Point(px, py) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
-                    Point(px + tx / 2, py + ty / 2) + " sleep 0.1 mousemove " + Point(px + tx, py + ty) +
-                    " sleep 0.1 mouseup 1"));
+        REQUIRE(Drag({POINT{px, py}, POINT{px + tx / 2, py + ty / 2}, POINT{px + tx, py + ty}}));
         REQUIRE(WaitEvent({"P code=13"}, from) >= 0);
         const int begin = WaitEvent({"P code=12"}, from);
         CHECK(begin >= 0);
@@ -450,7 +447,7 @@ TEST_CASE("drags of the active plant with every hit-test code, with the pointer"
         const RECT r = H().block->activeRect;
         const int px = (r.left + r.right) / 2, py = (r.top + r.bottom) / 2;
         const size_t from = H().events.size();
-        REQUIRE(Xdo("mousemove " + Point(px, py) + " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1"));
+        REQUIRE(Drag({POINT{px, py}}));
         REQUIRE(WaitEvent({"P code=13"}, from) >= 0);
         CHECK(HasEvent({"P code=12"}, from));
         Pump(300);
@@ -467,13 +464,12 @@ TEST_CASE("a press on an icon over the active plant starts no drag") {
     const RECT icon = H().icon0;
     const int ix = (icon.left + icon.right) / 2, iy = (icon.top + icon.bottom) / 2;
     const size_t from = H().events.size();
-    REQUIRE(Xdo("mousemove " + Point(ix, iy) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + Point(ix + 40, iy + 40) +
-                " sleep 0.1 mouseup 1"));
+    REQUIRE(Drag(ix, iy, ix + 40, iy + 40));
     Pump(400);
     CHECK_FALSE(HasEvent({"P code=12"}, from));
     CHECK_FALSE(HasEvent({"P code=8"}, from));
     // Away from the icon the same plant can be moved.
-    REQUIRE(Xdo("mousemove 150 150 sleep 0.1 mousedown 1 sleep 0.1 mousemove 160 170 sleep 0.1 mouseup 1"));
+    REQUIRE(Drag(150, 150, 160, 170));
     CHECK(WaitEvent({"P code=8 rect=10,20,210,220"}, from) >= 0);
 }
 

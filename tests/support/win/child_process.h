@@ -21,7 +21,8 @@ public:
     // Starts `commandLine` (the program, quoted where needed, and its
     // arguments); `program` may name the executable separately (a Unix
     // program under Wine, say), else it is taken from the command line.
-    // False, with the process left unstarted, when CreateProcess fails.
+    // False, with the process left unstarted, when CreateProcess fails.  A
+    // Unix program gives no handle to wait on or end: use RunUnixProgram.
     bool Start(const std::string& commandLine, const std::string& program = "");
     bool Running() const;
     // Waits up to `ms` for the end; its exit code, or -1 when it still runs
@@ -38,7 +39,9 @@ private:
 };
 
 // Runs a Unix program of the X side (xdotool, import) from inside Wine and
-// waits up to `ms` for it; true when it ran and ended with exit code 0.
+// waits up to `ms` for its end; true when it ran and ended with exit code 0.
+// `args` is read by /bin/sh: quote paths with double quotes.  Messages for
+// this thread's windows are dispatched while it waits.
 bool RunUnixProgram(const std::string& path, const std::string& args, DWORD ms = 30000);
 // "Z:\usr\bin\x" for "/usr/bin/x": the Wine path of a Unix path.
 std::string WinePathOf(const std::string& unixPath);

@@ -29,8 +29,13 @@ bool DoubleClick(int x, int y) { return Xdo(At(x, y) + " sleep 0.05 click --repe
 bool PressButton() { return Xdo("mousedown 1"); }
 bool ReleaseButton() { return Xdo("mouseup 1"); }
 
-bool Drag(int x0, int y0, int x1, int y1) {
-    return Xdo(At(x0, y0) + " sleep 0.1 mousedown 1 sleep 0.1 " + At(x1, y1) + " sleep 0.1 mouseup 1");
+bool Drag(int x0, int y0, int x1, int y1) { return Drag({POINT{x0, y0}, POINT{x1, y1}}); }
+
+bool Drag(const std::vector<POINT>& path) {
+    if (path.empty()) return false;
+    std::string args = At(path[0].x, path[0].y) + " sleep 0.1 mousedown 1";
+    for (size_t i = 1; i < path.size(); ++i) args += " sleep 0.1 " + At(path[i].x, path[i].y);
+    return Xdo(args + " sleep 0.1 mouseup 1");
 }
 
 bool Keys(const std::string& names) { return Xdo("key --delay 40 " + names); }

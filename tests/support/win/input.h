@@ -5,7 +5,10 @@
 // the windows to react (use WaitUntil on what should follow).
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
 namespace wintest {
 
@@ -17,6 +20,10 @@ bool PressButton();    // left button down where the pointer is
 bool ReleaseButton();  // and up
 // Presses the left button at (x0, y0), moves to (x1, y1) and releases it.
 bool Drag(int x0, int y0, int x1, int y1);
+// Presses the left button at the first point, moves through the others in
+// turn and releases it at the last (a press and release without a move
+// when there is one point).
+bool Drag(const std::vector<POINT>& path);
 // xdotool key names, one run: "Return", "alt+F4", "End BackSpace".
 bool Keys(const std::string& names);
 // Types `text` one key at a time (xdotool's own typing is too quick for
