@@ -2,21 +2,29 @@
 // its source key, its offset in the record, its kind and the value a source
 // that leaves it out gets.  The loader walks these tables to check curves
 // and numbers, the species compiler reads and the decompiler writes its
-// keys from them, so a new field is one new line here.
+// keys from them, and the plant builder takes its defaults from them, so a
+// new field is one new line here.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "plant_record.h"
 #include "species.h"
 
 enum class FieldKind : unsigned char {
-    curve,       // CurveRef; left out: a constant curve of value `def`
-    number,      // double
-    pair,        // two doubles [min, max] at offset and offset + 8; left out: both `def`
-    integer,     // int32 within [lo, hi]
+    curve,        // CurveRef; left out: a constant curve of value `def`
+    number,       // double
+    pair,         // two doubles [min, max] at offset and offset + 8; left out: both `def`
+    integer,      // int32 within [lo, hi]
+    angle,        // double in radians; the source gives degrees (KEY) or radians (KEY_rad)
+    angle_range,  // two doubles [min, max] in radians at offset and offset + 8, as `angle`;
+                  // one value stands for both; left out: both `def`
+    flag,         // uint8 0 or 1, true or false in the source
 };
+
+constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
 
 struct RecordField {
     const char* key;     // name in the species source
@@ -24,7 +32,43 @@ struct RecordField {
     FieldKind kind;
     double def;
     double lo = 0.0, hi = 0.0;  // integer bounds
+    // A number left out takes the value of the double at `from` instead of
+    // `def`, read through the curve (a CurveRef) at `via` when there is one.
+    std::size_t from = kNoField;
+    std::size_t via = kNoField;
 };
+
+// Bytes a field takes in its record.
+constexpr std::size_t FieldSize(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::curve: return sizeof(CurveRef);
+        case FieldKind::number:
+        case FieldKind::angle: return 8;
+        case FieldKind::pair:
+        case FieldKind::angle_range: return 16;
+        case FieldKind::integer: return 4;
+        case FieldKind::flag: return 1;
+    }
+    return 0;
+}
+
+// Whether a source key names the field: angles also take KEY_rad.
+constexpr bool TakesRadians(FieldKind kind) { return kind == FieldKind::angle || kind == FieldKind::angle_range; }
+
+// The default of the value at `offset` (the second double of a pair or a
+// range included), for code that spells a record's fields as members.
+// Evaluated while compiling: an offset no field covers does not compile.
+consteval double FieldDefault(std::span<const RecordField> fields, std::size_t offset) {
+    for (const RecordField& f : fields) {
+        if (f.offset == offset) return f.def;
+        if (FieldSize(f.kind) == 16 && f.offset + 8 == offset) return f.def;
+    }
+    throw "no field of the table lies at that offset";
+}
+template <class F>
+consteval double FieldDefault(std::span<const RecordField> fields, F) {
+    return FieldDefault(fields, F::offset);
+}
 
 // GrowthModel fields (the appearance reference is named, not a value, and is
 // handled by the compiler itself).
@@ -89,6 +133,47 @@ inline constexpr RecordField kEnvironmentFields[] = {
     {"growth_by_light", pr::growthByLight.offset, FieldKind::curve, 1.0},
     {"water_effect_by_level", pr::waterEffectByLevel.offset, FieldKind::curve, 1.0},
     {"fertilizer_effect_by_level", pr::fertilizerEffectByLevel.offset, FieldKind::curve, 1.0},
+};
+
+// Placement fields (angles in radians in the record).
+inline constexpr RecordField kPlacementFields[] = {
+    {"attach_radius", pl::attachRadius.offset, FieldKind::number, 1.0},
+    {"attach_polar", pl::attachPolar.offset, FieldKind::angle, 0.0},
+    {"attach_azimuth", pl::attachAzimuth.offset, FieldKind::angle, 0.0},
+    {"attach_scale", pl::attachScaleMin.offset, FieldKind::pair, 1.0},
+    {"counted", pl::counted.offset, FieldKind::flag, 1.0},
+    {"orient", pl::orientSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
+    {"twist", pl::twistSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
+    {"frame", pl::frameSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
+    {"side", pl::sideSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
+    {"polar", pl::polarMin.offset, FieldKind::angle_range, 0.0},
+    {"polar_flip", pl::polarFlip.offset, FieldKind::number, 0.0},
+    {"azimuth", pl::azimuthMin.offset, FieldKind::angle_range, 0.0},
+    {"azimuth_flip", pl::azimuthFlip.offset, FieldKind::number, 0.0},
+    {"roll", pl::rollMin.offset, FieldKind::angle_range, 0.0},
+    {"roll_flip", pl::rollFlip.offset, FieldKind::number, 0.0},
+};
+static_assert(pl::attachScaleMax.offset == pl::attachScaleMin.offset + 8 && pl::polarMax.offset == pl::polarMin.offset + 8 &&
+              pl::azimuthMax.offset == pl::azimuthMin.offset + 8 && pl::rollMax.offset == pl::rollMin.offset + 8);
+
+// The care fields among the fixed fields ([care] in a source): the ideals,
+// the levels that start at the ideals, and the plant-wide effects that start
+// at what the effect curves give for those levels.
+inline constexpr RecordField kCareFields[] = {
+    {.key = "water", .offset = pr::waterLevel.offset, .kind = FieldKind::number, .def = 0.0, .from = pr::idealWater.offset},
+    {.key = "fertilizer", .offset = pr::fertilizerLevel.offset, .kind = FieldKind::number, .def = 0.0,
+     .from = pr::idealFertilizer.offset},
+    {.key = "temperature", .offset = pr::temperature.offset, .kind = FieldKind::number, .def = 0.0,
+     .from = pr::idealTemperature.offset},
+    {.key = "light", .offset = pr::lightLevel.offset, .kind = FieldKind::number, .def = 0.0, .from = pr::idealLight.offset},
+    {"ideal_water", pr::idealWater.offset, FieldKind::number, 0.5},
+    {"ideal_fertilizer", pr::idealFertilizer.offset, FieldKind::number, 0.5},
+    {"ideal_temperature", pr::idealTemperature.offset, FieldKind::number, 20.0},
+    {"ideal_light", pr::idealLight.offset, FieldKind::number, 0.6},
+    {.key = "water_effect", .offset = pr::waterEffect.offset, .kind = FieldKind::number, .def = 0.0,
+     .from = pr::waterLevel.offset, .via = pr::waterEffectByLevel.offset},
+    {.key = "fertilizer_effect", .offset = pr::fertilizerEffect.offset, .kind = FieldKind::number, .def = 0.0,
+     .from = pr::fertilizerLevel.offset, .via = pr::fertilizerEffectByLevel.offset},
 };
 
 // Where the doubles of each record lie, for the load check that refuses NaN

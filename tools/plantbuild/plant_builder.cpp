@@ -3,6 +3,44 @@
 
 #include <algorithm>
 
+namespace {
+
+// The builder names only its two constant curves: every curve a table
+// leaves at a default must be one of them.
+consteval bool CurveDefaultsAreZeroOrOne(std::span<const RecordField> fields) {
+    for (const RecordField& f : fields)
+        if (f.kind == FieldKind::curve && f.def != 0.0 && f.def != 1.0) return false;
+    return true;
+}
+static_assert(CurveDefaultsAreZeroOrOne(kGrowthModelFields) && CurveDefaultsAreZeroOrOne(kElementTypeFields) &&
+              CurveDefaultsAreZeroOrOne(kChildRuleFields) && CurveDefaultsAreZeroOrOne(kEnvironmentFields) &&
+              CurveDefaultsAreZeroOrOne(kPlacementFields));
+
+CurveRef ConstantCurveRef(const PlantBuilder& b, double y) {
+    return MakeCurveRef(y == 0.0 ? b.zeroCurve : b.oneCurve);
+}
+
+// Writes the default of every field of `fields` into the record at `at`.
+void PutDefaults(PlantBuilder& b, int32_t at, std::span<const RecordField> fields) {
+    uint8_t* r = b.record.data() + at;
+    for (const RecordField& f : fields) {
+        switch (f.kind) {
+            case FieldKind::curve: StoreAt(r + f.offset, ConstantCurveRef(b, f.def)); break;
+            case FieldKind::number:
+            case FieldKind::angle: StoreAt(r + f.offset, f.def); break;
+            case FieldKind::pair:
+            case FieldKind::angle_range:
+                StoreAt(r + f.offset, f.def);
+                StoreAt(r + f.offset + 8, f.def);
+                break;
+            case FieldKind::integer: StoreAt(r + f.offset, static_cast<int32_t>(f.def)); break;
+            case FieldKind::flag: StoreAt(r + f.offset, static_cast<uint8_t>(f.def)); break;
+        }
+    }
+}
+
+}  // namespace
+
 void InitPlantBuilder(PlantBuilder& b, int32_t elementSize) {
     b.record.assign(pr::fixedEnd, 0);
     b.elements.clear();
@@ -41,16 +79,12 @@ void InitPlantBuilder(PlantBuilder& b, int32_t elementSize) {
 
     b.oneCurve = AppendConstantCurve(b, 1.0);
     b.zeroCurve = AppendConstantCurve(b, 0.0);
-    const CurveRef one = MakeCurveRef(b.oneCurve);
+    PutDefaults(b, 0, kEnvironmentFields);
+    // A test plant uses no water or fertilizer.
     const CurveRef noUse = MakeCurveRef(b.oneCurve, 1.0, 0.0);
     SetField(b, pr::waterUseByCount, noUse);
     SetField(b, pr::waterUseByTemperature, noUse);
     SetField(b, pr::fertilizerUseByCount, noUse);
-    SetField(b, pr::seasonByDay, one);
-    SetField(b, pr::growthByTemperature, one);
-    SetField(b, pr::growthByLight, one);
-    SetField(b, pr::waterEffectByLevel, one);
-    SetField(b, pr::fertilizerEffectByLevel, one);
 }
 
 void SetIcon(PlantBuilder& b, std::span<const uint8_t> icon) {
@@ -117,34 +151,35 @@ int32_t AppendCurve(PlantBuilder& b, std::initializer_list<CurvePoint> points, d
 int32_t AppendConstantCurve(PlantBuilder& b, double y) { return AppendCurve(b, {CurvePoint{0.0, y}}); }
 
 GrowthModelFields DefaultGrowthModelFields(const PlantBuilder& b) {
-    const CurveRef one = MakeCurveRef(b.oneCurve);
-    const CurveRef zero = MakeCurveRef(b.zeroCurve);
+    const auto curve = [&b](double y) { return ConstantCurveRef(b, y); };
+    constexpr std::span<const RecordField> t = kGrowthModelFields;
     GrowthModelFields g;
-    g.twistByGrowth = zero;
-    g.extentByWater = one;
-    g.droopByWater = one;
-    g.trendByDay = zero;
-    g.trendByWater = zero;
-    g.fertilizerTrendByFertilizer = zero;
-    g.trendByGrowth = zero;
-    g.birthByDay = one;
-    g.ageFactor = one;
-    g.birthByParentWater = one;
-    g.birthByParentRate = one;
-    g.branchingByRate = one;
-    g.growthByWater = one;
-    g.growthByFertilizer = one;
-    g.adaptByGrowth = one;
-    g.growthByDay = one;
+    g.twistByGrowth = curve(FieldDefault(t, gm::twistByGrowth));
+    g.extentByWater = curve(FieldDefault(t, gm::extentByWater));
+    g.droopByWater = curve(FieldDefault(t, gm::droopByWater));
+    g.trendByDay = curve(FieldDefault(t, gm::trendByDay));
+    g.trendByWater = curve(FieldDefault(t, gm::trendByWater));
+    g.fertilizerTrendByFertilizer = curve(FieldDefault(t, gm::fertilizerTrendByFertilizer));
+    g.trendByGrowth = curve(FieldDefault(t, gm::trendByGrowth));
+    g.birthByDay = curve(FieldDefault(t, gm::birthByDay));
+    g.ageFactor = curve(FieldDefault(t, gm::ageFactor));
+    g.birthByParentWater = curve(FieldDefault(t, gm::birthByParentWater));
+    g.birthByParentRate = curve(FieldDefault(t, gm::birthByParentRate));
+    g.branchingByRate = curve(FieldDefault(t, gm::branchingByRate));
+    g.growthByWater = curve(FieldDefault(t, gm::growthByWater));
+    g.growthByFertilizer = curve(FieldDefault(t, gm::growthByFertilizer));
+    g.adaptByGrowth = curve(FieldDefault(t, gm::adaptByGrowth));
+    g.growthByDay = curve(1.0);  // the builder's elements grow
     return g;
 }
 
+// Extents and births are 1: the builder's elements have a size and are born.
 ElementTypeFields DefaultElementTypeFields(const PlantBuilder& b, int32_t growthModel) {
     ElementTypeFields t;
     t.growthModel = growthModel;
-    t.extentXByGrowth = MakeCurveRef(b.oneCurve);
-    t.extentYByGrowth = MakeCurveRef(b.oneCurve);
-    t.extentZByGrowth = MakeCurveRef(b.oneCurve);
+    t.extentXByGrowth = ConstantCurveRef(b, 1.0);
+    t.extentYByGrowth = ConstantCurveRef(b, 1.0);
+    t.extentZByGrowth = ConstantCurveRef(b, 1.0);
     t.maxChildren = 0;
     return t;
 }
@@ -153,7 +188,7 @@ ChildRuleFields DefaultChildRuleFields(const PlantBuilder& b, int32_t childType,
     ChildRuleFields r;
     r.childType = childType;
     r.maxCount = 1;
-    r.birthByGrowth = MakeCurveRef(b.oneCurve);
+    r.birthByGrowth = ConstantCurveRef(b, 1.0);
     r.placement = placement;
     return r;
 }
@@ -161,6 +196,7 @@ ChildRuleFields DefaultChildRuleFields(const PlantBuilder& b, int32_t childType,
 int32_t AppendElementType(PlantBuilder& b, const ElementTypeFields& t) {
     const std::size_t rules = std::min<std::size_t>(t.rules.size(), 255);
     int32_t at = AppendZeros(b, et::fixedSize + et::ruleSize * rules);
+    PutDefaults(b, at, kElementTypeFields);
     PutAt(b, at, et::growthModel, t.growthModel);
     PutAt(b, at, et::extentXByGrowth, t.extentXByGrowth);
     PutAt(b, at, et::extentYByGrowth, t.extentYByGrowth);
@@ -169,6 +205,7 @@ int32_t AppendElementType(PlantBuilder& b, const ElementTypeFields& t) {
     PutAt(b, at, et::ruleCount, static_cast<uint8_t>(rules));
     for (std::size_t i = 0; i < rules; ++i) {
         const int32_t r = RuleOffset(at, static_cast<int>(i));
+        PutDefaults(b, r, kChildRuleFields);
         PutAt(b, r, cr::childType, t.rules[i].childType);
         PutAt(b, r, cr::maxCount, t.rules[i].maxCount);
         PutAt(b, r, cr::birthByGrowth, t.rules[i].birthByGrowth);
@@ -179,6 +216,7 @@ int32_t AppendElementType(PlantBuilder& b, const ElementTypeFields& t) {
 
 int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelFields& g) {
     int32_t at = AppendZeros(b, gm::size);
+    PutDefaults(b, at, kGrowthModelFields);
     PutAt(b, at, gm::appearance, g.appearance);
     PutAt(b, at, gm::scaleXYMin, g.scaleXYMin);
     PutAt(b, at, gm::scaleXYMax, g.scaleXYMax);
@@ -223,6 +261,7 @@ int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelFields& g) {
 
 int32_t AppendPlacement(PlantBuilder& b, const PlacementFields& p) {
     int32_t at = AppendZeros(b, pl::size);
+    PutDefaults(b, at, kPlacementFields);
     PutAt(b, at, pl::attachRadius, p.attachRadius);
     PutAt(b, at, pl::attachPolar, p.attachPolar);
     PutAt(b, at, pl::attachAzimuth, p.attachAzimuth);

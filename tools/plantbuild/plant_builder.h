@@ -25,6 +25,7 @@
 
 #include "plant/curve.h"
 #include "plant/plant_record.h"
+#include "plant/record_fields.h"
 #include "plant/species.h"
 
 constexpr int32_t kBuilderDefaultElementSize = 320;  // 304 + room for 16 rules
@@ -118,12 +119,17 @@ struct ElementTypeFields {
     std::vector<ChildRuleFields> rules;  // at most 255
 };
 
+// The numbers of a species record start at the value a species source that
+// leaves them out gets (the tables in record_fields.h); the curves start
+// empty and get the builder's constant curves from the Default* functions.
 struct GrowthModelFields {
     int32_t appearance = 0;
-    double scaleXYMin = 1.0, scaleXYMax = 1.0;
-    double scaleZMin = 1.0, scaleZMax = 1.0;
-    int32_t twistMode = 0;
-    int32_t twistAxes = 0;
+    double scaleXYMin = FieldDefault(kGrowthModelFields, gm::scaleXYMin);
+    double scaleXYMax = FieldDefault(kGrowthModelFields, gm::scaleXYMax);
+    double scaleZMin = FieldDefault(kGrowthModelFields, gm::scaleZMin);
+    double scaleZMax = FieldDefault(kGrowthModelFields, gm::scaleZMax);
+    int32_t twistMode = static_cast<int32_t>(FieldDefault(kGrowthModelFields, gm::twistMode));
+    int32_t twistAxes = static_cast<int32_t>(FieldDefault(kGrowthModelFields, gm::twistAxes));
     CurveRef twistByGrowth{};
     CurveRef extentByWater{};
     CurveRef droopByWater{};
@@ -136,13 +142,22 @@ struct GrowthModelFields {
     CurveRef birthByParentWater{};
     CurveRef birthByParentRate{};
     CurveRef branchingByRate{};
-    double waterFallBase = -0.01, waterRiseBase = 0.01, waterRateSpread = 0.0;
-    double fertilizerFallBase = -0.01, fertilizerRiseBase = 0.01, fertilizerRateSpread = 0.0;
-    double waterTrendSpeed = 1.0, fertilizerTrendSpeed = 1.0;
-    double waterLowTrend = -100.0, waterHighTrend = 100.0;
-    double fertilizerLowTrend = -100.0, fertilizerHighTrend = 100.0;
-    double waterMin = -1000.0, waterMax = 1000.0;
-    double fertilizerMin = -1000.0, fertilizerMax = 1000.0;
+    double waterFallBase = FieldDefault(kGrowthModelFields, gm::waterFallBase);
+    double waterRiseBase = FieldDefault(kGrowthModelFields, gm::waterRiseBase);
+    double waterRateSpread = FieldDefault(kGrowthModelFields, gm::waterRateSpread);
+    double fertilizerFallBase = FieldDefault(kGrowthModelFields, gm::fertilizerFallBase);
+    double fertilizerRiseBase = FieldDefault(kGrowthModelFields, gm::fertilizerRiseBase);
+    double fertilizerRateSpread = FieldDefault(kGrowthModelFields, gm::fertilizerRateSpread);
+    double waterTrendSpeed = FieldDefault(kGrowthModelFields, gm::waterTrendSpeed);
+    double fertilizerTrendSpeed = FieldDefault(kGrowthModelFields, gm::fertilizerTrendSpeed);
+    double waterLowTrend = FieldDefault(kGrowthModelFields, gm::waterLowTrend);
+    double waterHighTrend = FieldDefault(kGrowthModelFields, gm::waterHighTrend);
+    double fertilizerLowTrend = FieldDefault(kGrowthModelFields, gm::fertilizerLowTrend);
+    double fertilizerHighTrend = FieldDefault(kGrowthModelFields, gm::fertilizerHighTrend);
+    double waterMin = FieldDefault(kGrowthModelFields, gm::waterMin);
+    double waterMax = FieldDefault(kGrowthModelFields, gm::waterMax);
+    double fertilizerMin = FieldDefault(kGrowthModelFields, gm::fertilizerMin);
+    double fertilizerMax = FieldDefault(kGrowthModelFields, gm::fertilizerMax);
     CurveRef growthByWater{};
     CurveRef growthByFertilizer{};
     CurveRef adaptByGrowth{};
@@ -150,23 +165,40 @@ struct GrowthModelFields {
 };
 
 struct PlacementFields {
-    double attachRadius = 1.0, attachPolar = 0.0, attachAzimuth = 0.0;
-    double attachScaleMin = 1.0, attachScaleMax = 1.0;
-    uint8_t counted = 1;
-    int32_t orientSelector = -1, twistSelector = -1, frameSelector = -1, sideSelector = -1;
-    double polarMin = 0.0, polarMax = 0.0, polarFlip = 0.0;
-    double azimuthMin = 0.0, azimuthMax = 0.0, azimuthFlip = 0.0;
-    double rollMin = 0.0, rollMax = 0.0, rollFlip = 0.0;
+    double attachRadius = FieldDefault(kPlacementFields, pl::attachRadius);
+    double attachPolar = FieldDefault(kPlacementFields, pl::attachPolar);
+    double attachAzimuth = FieldDefault(kPlacementFields, pl::attachAzimuth);
+    double attachScaleMin = FieldDefault(kPlacementFields, pl::attachScaleMin);
+    double attachScaleMax = FieldDefault(kPlacementFields, pl::attachScaleMax);
+    uint8_t counted = static_cast<uint8_t>(FieldDefault(kPlacementFields, pl::counted));
+    int32_t orientSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, pl::orientSelector));
+    int32_t twistSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, pl::twistSelector));
+    int32_t frameSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, pl::frameSelector));
+    int32_t sideSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, pl::sideSelector));
+    double polarMin = FieldDefault(kPlacementFields, pl::polarMin);
+    double polarMax = FieldDefault(kPlacementFields, pl::polarMax);
+    double polarFlip = FieldDefault(kPlacementFields, pl::polarFlip);
+    double azimuthMin = FieldDefault(kPlacementFields, pl::azimuthMin);
+    double azimuthMax = FieldDefault(kPlacementFields, pl::azimuthMax);
+    double azimuthFlip = FieldDefault(kPlacementFields, pl::azimuthFlip);
+    double rollMin = FieldDefault(kPlacementFields, pl::rollMin);
+    double rollMax = FieldDefault(kPlacementFields, pl::rollMax);
+    double rollFlip = FieldDefault(kPlacementFields, pl::rollFlip);
 };
 
-// Field sets whose curves all name the builder's constant curves: every factor
-// curve is 1 (extents, growth factors, births, branching, droop, wilting);
-// the trend probabilities and the twist are 0.  A growth model with these
-// values grows by 1 per step, never starts a trend and never dies.
+// Field sets whose curves all name the builder's constant curves, with the
+// constant the species source gives a curve it leaves out, except that the
+// builder's elements grow: every extent, growthByDay and the rule births are
+// 1 where a source leaves them 0.  So every factor curve is 1 (extents,
+// growth factors, births, branching, droop, wilting); the trend
+// probabilities and the twist are 0.  A growth model with these values grows
+// by 1 per step, never starts a trend and never dies.
 GrowthModelFields DefaultGrowthModelFields(const PlantBuilder& b);
 ElementTypeFields DefaultElementTypeFields(const PlantBuilder& b, int32_t growthModel);
 ChildRuleFields DefaultChildRuleFields(const PlantBuilder& b, int32_t childType, int32_t placement);
 
+// Each Append* writes every field of the record kind's table with its
+// default first, then the members of the field set.
 int32_t AppendElementType(PlantBuilder& b, const ElementTypeFields& t);
 int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelFields& g);
 int32_t AppendPlacement(PlantBuilder& b, const PlacementFields& p);

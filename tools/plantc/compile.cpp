@@ -3,6 +3,7 @@
 // the compiler lays the records out with the plant builder, resolves every
 // name to its offset and computes the sizes and capacities.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -104,7 +105,7 @@ void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::i
         for (const char* a : allowed)
             if (k.str() == a) ok = true;
         for (const RecordField& f : fields)
-            if (k.str() == f.key) ok = true;
+            if (k.str() == f.key || (TakesRadians(f.kind) && k.str() == std::string(f.key) + "_rad")) ok = true;
         if (!ok) c.Fail(&v, who + ": unknown field '" + std::string(k.str()) + "'");
     }
 }
@@ -187,6 +188,20 @@ double Angle(Compiler& c, const toml::table& t, const std::string& key, double d
     if (rad) return Number(c, t, (key + "_rad").c_str(), def, who);
     if (deg) return Number(c, t, key.c_str(), 0.0, who) * (3.14159265358979323846 / 180.0);
     return def;
+}
+
+// key = [min, max] or one value for both, in degrees (key_rad in radians);
+// `lo` and `hi` stay as they are when the source leaves the key out.
+void AngleRange(Compiler& c, const toml::table& t, const char* key, double& lo, double& hi, const std::string& who) {
+    std::string rk = std::string(key) + "_rad";
+    const toml::node* rad = t.get(rk);
+    const toml::node* deg = t.get(key);
+    if (rad && deg) c.Fail(rad, who + ": give '" + key + "' or '" + rk + "', not both");
+    if (!rad && !deg) return;
+    auto v = Numbers(c, rad ? rad : deg, who, rad ? rk.c_str() : key, 1, 2);
+    if (v.size() == 1) v.push_back(v[0]);
+    double k = rad ? 1.0 : 3.14159265358979323846 / 180.0;
+    lo = v[0] * k, hi = v[1] * k;
 }
 
 // Texts are stored in the single-byte Windows code page: the source is
@@ -272,35 +287,61 @@ CurveRef CurveField(Compiler& c, const toml::table& t, const char* key, double d
     return CurveRefOf(c, *n, who, key);
 }
 
-// Reads every field of a field table from `t` (or its default) into the
-// record at `at`, in the table's order.
-void ReadFields(Compiler& c, const toml::table& t, const std::string& who, std::span<const RecordField> fields,
-                int32_t at) {
-    uint8_t* r = c.b.record.data() + at;
-    for (const RecordField& f : fields) {
-        switch (f.kind) {
-            case FieldKind::curve:
-                StoreAt(r + f.offset, CurveField(c, t, f.key, f.def, who));
-                break;
-            case FieldKind::number:
-                StoreAt(r + f.offset, Number(c, t, f.key, f.def, who));
-                break;
-            case FieldKind::pair: {
-                double lo = f.def, hi = f.def;
-                if (const toml::node* n = t.get(f.key)) {
-                    auto v = Numbers(c, n, who, f.key, 2, 2);
-                    lo = v[0], hi = v[1];
-                }
-                StoreAt(r + f.offset, lo);
-                StoreAt(r + f.offset + 8, hi);
-                break;
+// Reads field `f` from `t` (or its default) into the record whose bytes
+// start at `r`.
+void ReadField(Compiler& c, const toml::table& t, const std::string& who, const RecordField& f, uint8_t* r) {
+    switch (f.kind) {
+        case FieldKind::curve:
+            StoreAt(r + f.offset, CurveField(c, t, f.key, f.def, who));
+            break;
+        case FieldKind::number: {
+            double def = f.def;
+            if (f.from != kNoField) {
+                def = LoadAt<double>(r + f.from);
+                if (f.via != kNoField) def = EvalCurve(c.b.record.data(), LoadAt<CurveRef>(r + f.via), def);
             }
-            case FieldKind::integer:
-                StoreAt(r + f.offset, static_cast<int32_t>(Integer(c, t, f.key, static_cast<int64_t>(f.def), who,
-                                                                   static_cast<int64_t>(f.lo), static_cast<int64_t>(f.hi))));
-                break;
+            StoreAt(r + f.offset, Number(c, t, f.key, def, who));
+            break;
         }
+        case FieldKind::pair: {
+            double lo = f.def, hi = f.def;
+            if (const toml::node* n = t.get(f.key)) {
+                auto v = Numbers(c, n, who, f.key, 2, 2);
+                lo = v[0], hi = v[1];
+            }
+            StoreAt(r + f.offset, lo);
+            StoreAt(r + f.offset + 8, hi);
+            break;
+        }
+        case FieldKind::integer:
+            StoreAt(r + f.offset, static_cast<int32_t>(Integer(c, t, f.key, static_cast<int64_t>(f.def), who,
+                                                               static_cast<int64_t>(f.lo), static_cast<int64_t>(f.hi))));
+            break;
+        case FieldKind::angle:
+            StoreAt(r + f.offset, Angle(c, t, f.key, f.def, who));
+            break;
+        case FieldKind::angle_range: {
+            double lo = f.def, hi = f.def;
+            AngleRange(c, t, f.key, lo, hi, who);
+            StoreAt(r + f.offset, lo);
+            StoreAt(r + f.offset + 8, hi);
+            break;
+        }
+        case FieldKind::flag:
+            StoreAt(r + f.offset, static_cast<uint8_t>(Boolean(c, t, f.key, f.def != 0.0, who) ? 1 : 0));
+            break;
     }
+}
+
+// Reads every field of a field table, in the table's order.
+void ReadFields(Compiler& c, const toml::table& t, const std::string& who, std::span<const RecordField> fields,
+                uint8_t* r) {
+    for (const RecordField& f : fields) ReadField(c, t, who, f, r);
+}
+
+// Copies the fields of a field table from `from` to `to` (both record starts).
+void CopyFields(std::span<const RecordField> fields, const uint8_t* from, uint8_t* to) {
+    for (const RecordField& f : fields) std::memcpy(to + f.offset, from + f.offset, FieldSize(f.kind));
 }
 
 // The renderer's three-word form: divisor and factor are whole numbers.
@@ -567,7 +608,7 @@ void LayOutGrowthModel(Compiler& c, const Entity& e) {
     GrowthModelFields g;
     g.appearance = NamedRef(c, c.appearances, t.get("appearance"), "appearance", who, "appearance");
     const int32_t at = AppendGrowthModel(c.b, g);
-    ReadFields(c, t, who, kGrowthModelFields, at);
+    ReadFields(c, t, who, kGrowthModelFields, c.b.record.data() + at);
     const SpeciesView m{c.b.record.data(), at};
     if (m[gm::waterFallBase] > 0 || m[gm::fertilizerFallBase] > 0)
         c.Fail(e.line, who + ": fall rates must not be positive");
@@ -577,43 +618,10 @@ void LayOutGrowthModel(Compiler& c, const Entity& e) {
 
 void LayOutPlacement(Compiler& c, const Entity& e) {
     std::string who = Who(kPlacement, e.name);
-    const toml::table& t = *e.table;
-    CheckKeys(c, t, who,
-              {"attach_radius", "attach_polar", "attach_polar_rad", "attach_azimuth", "attach_azimuth_rad",
-               "attach_scale", "counted", "orient", "twist", "frame", "side", "polar", "polar_rad", "azimuth",
-               "azimuth_rad", "roll", "roll_rad", "polar_flip", "azimuth_flip", "roll_flip"});
-    PlacementFields p;
-    p.attachRadius = Number(c, t, "attach_radius", 1.0, who);
-    p.attachPolar = Angle(c, t, "attach_polar", 0.0, who);
-    p.attachAzimuth = Angle(c, t, "attach_azimuth", 0.0, who);
-    if (const toml::node* n = t.get("attach_scale")) {
-        auto v = Numbers(c, n, who, "attach_scale", 2, 2);
-        p.attachScaleMin = v[0], p.attachScaleMax = v[1];
-    }
-    p.counted = Boolean(c, t, "counted", true, who) ? 1 : 0;
-    p.orientSelector = static_cast<int32_t>(Integer(c, t, "orient", -1, who));
-    p.twistSelector = static_cast<int32_t>(Integer(c, t, "twist", -1, who));
-    p.frameSelector = static_cast<int32_t>(Integer(c, t, "frame", -1, who));
-    p.sideSelector = static_cast<int32_t>(Integer(c, t, "side", -1, who));
-    // polar = [min, max] in degrees (polar_rad in radians).
-    auto range = [&](const char* key, double& lo, double& hi) {
-        std::string rk = std::string(key) + "_rad";
-        const toml::node* rad = t.get(rk);
-        const toml::node* deg = t.get(key);
-        if (rad && deg) c.Fail(rad, who + ": give '" + key + "' or '" + rk + "', not both");
-        if (!rad && !deg) return;
-        auto v = Numbers(c, rad ? rad : deg, who, rad ? rk.c_str() : key, 1, 2);
-        if (v.size() == 1) v.push_back(v[0]);
-        double k = rad ? 1.0 : 3.14159265358979323846 / 180.0;
-        lo = v[0] * k, hi = v[1] * k;
-    };
-    range("polar", p.polarMin, p.polarMax);
-    range("azimuth", p.azimuthMin, p.azimuthMax);
-    range("roll", p.rollMin, p.rollMax);
-    p.polarFlip = Number(c, t, "polar_flip", 0.0, who);
-    p.azimuthFlip = Number(c, t, "azimuth_flip", 0.0, who);
-    p.rollFlip = Number(c, t, "roll_flip", 0.0, who);
-    c.placements[e.name] = AppendPlacement(c.b, p);
+    CheckKeys(c, *e.table, who, {}, kPlacementFields);
+    const int32_t at = AppendPlacement(c.b, PlacementFields{});
+    ReadFields(c, *e.table, who, kPlacementFields, c.b.record.data() + at);
+    c.placements[e.name] = at;
 }
 
 struct TypeRules {
@@ -626,10 +634,11 @@ void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
     CheckKeys(c, t, who, {"growth_model", "max_children", "rules"}, kElementTypeFields);
     ElementTypeFields s;
     s.growthModel = NamedRef(c, c.models, t.get("growth_model"), "growth model", who, "growth_model");
-    // The curves are read before the rules (the order lays out constant
+    // The fields are read before the rules (the order lays out constant
     // curves); they are stored once the record is appended.
-    uint8_t curves[et::fixedSize] = {};
-    for (const RecordField& f : kElementTypeFields) StoreAt(curves + f.offset, CurveField(c, t, f.key, f.def, who));
+    uint8_t fields[et::fixedSize] = {};
+    ReadFields(c, t, who, kElementTypeFields, fields);
+    std::vector<std::array<uint8_t, et::ruleSize>> ruleFields;
     s.maxChildren = static_cast<uint32_t>(Integer(c, t, "max_children", 0, who, 0, 0xFFFFFFFFll));
     if (const toml::node* rn = t.get("rules")) {
         const toml::array* ra = rn->as_array();
@@ -645,16 +654,15 @@ void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
             if (!cn || !cn->as_string()) c.Fail(&r, rw + ": 'child' must name an element type");
             pending.childNames.push_back({cn, cn->as_string()->get()});
             cs.maxCount = static_cast<uint8_t>(Integer(c, *rt, "max", 1, rw, 0, kMaxRuleCount));
-            for (const RecordField& f : kChildRuleFields) {
-                if (f.offset == cr::birthByGrowth.offset) cs.birthByGrowth = CurveField(c, *rt, f.key, f.def, rw);
-            }
+            ReadFields(c, *rt, rw, kChildRuleFields, ruleFields.emplace_back().data());
             cs.placement = NamedRef(c, c.placements, rt->get("placement"), "placement", rw, "placement");
             s.rules.push_back(cs);
         }
     }
     const int32_t at = AppendElementType(c.b, s);
-    for (const RecordField& f : kElementTypeFields)
-        std::memcpy(c.b.record.data() + at + f.offset, curves + f.offset, sizeof(CurveRef));
+    CopyFields(kElementTypeFields, fields, c.b.record.data() + at);
+    for (std::size_t i = 0; i < ruleFields.size(); ++i)
+        CopyFields(kChildRuleFields, ruleFields[i].data(), c.b.record.data() + RuleOffset(at, static_cast<int>(i)));
     c.types[e.name] = at;
 }
 
@@ -748,21 +756,16 @@ void PlantSection(Compiler& c) {
     }
 }
 
-// [care]: the ideals, and the levels they start at.
+// [care]: the ideals, and the levels that start at them.  The effects are
+// read once the environment's curves are known.
 void CareSection(Compiler& c) {
     if (const toml::table* t = Section(c, "care")) {
         const std::string cw = "care";
-        CheckKeys(c, *t, cw,
-                  {"water", "fertilizer", "temperature", "light", "ideal_water", "ideal_fertilizer",
-                   "ideal_temperature", "ideal_light", "water_effect", "fertilizer_effect"});
-        SetField(c.b, pr::idealWater, Number(c, *t, "ideal_water", 0.5, cw));
-        SetField(c.b, pr::idealFertilizer, Number(c, *t, "ideal_fertilizer", 0.5, cw));
-        SetField(c.b, pr::idealTemperature, Number(c, *t, "ideal_temperature", 20.0, cw));
-        SetField(c.b, pr::idealLight, Number(c, *t, "ideal_light", 0.6, cw));
-        SetField(c.b, pr::waterLevel, Number(c, *t, "water", GetField(c.b, pr::idealWater), cw));
-        SetField(c.b, pr::fertilizerLevel, Number(c, *t, "fertilizer", GetField(c.b, pr::idealFertilizer), cw));
-        SetField(c.b, pr::temperature, Number(c, *t, "temperature", GetField(c.b, pr::idealTemperature), cw));
-        SetField(c.b, pr::lightLevel, Number(c, *t, "light", GetField(c.b, pr::idealLight), cw));
+        CheckKeys(c, *t, cw, {}, kCareFields);
+        for (const RecordField& f : kCareFields)
+            if (f.from == kNoField) ReadField(c, *t, cw, f, c.b.record.data());
+        for (const RecordField& f : kCareFields)
+            if (f.from != kNoField && f.via == kNoField) ReadField(c, *t, cw, f, c.b.record.data());
     }
 }
 
@@ -771,22 +774,17 @@ void EnvironmentSection(Compiler& c) {
     if (const toml::table* t = Section(c, "environment")) {
         const std::string ew = "environment";
         CheckKeys(c, *t, ew, {}, kEnvironmentFields);
-        ReadFields(c, *t, ew, kEnvironmentFields, 0);
+        ReadFields(c, *t, ew, kEnvironmentFields, c.b.record.data());
     }
 }
 
 // The plant-wide water and fertilizer effects, from the levels unless the
 // source gives them.
 void StartingEffects(Compiler& c) {
-    const uint8_t* base = c.b.record.data();
-    double we = EvalCurve(base, GetField(c.b, pr::waterEffectByLevel), GetField(c.b, pr::waterLevel));
-    double fe = EvalCurve(base, GetField(c.b, pr::fertilizerEffectByLevel), GetField(c.b, pr::fertilizerLevel));
-    if (const toml::table* t = Section(c, "care")) {
-        we = Number(c, *t, "water_effect", we, "care");
-        fe = Number(c, *t, "fertilizer_effect", fe, "care");
-    }
-    SetField(c.b, pr::waterEffect, we);
-    SetField(c.b, pr::fertilizerEffect, fe);
+    static const toml::table kNone;
+    const toml::table* t = Section(c, "care");
+    for (const RecordField& f : kCareFields)
+        if (f.via != kNoField) ReadField(c, t ? *t : kNone, "care", f, c.b.record.data());
 }
 
 // [user_colours]: labels and colours of the pot and saucer.

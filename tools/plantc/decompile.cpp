@@ -142,9 +142,10 @@ struct Walker {
         Curves(at, kElementTypeFields);
         for (int r = 0; r < t[et::ruleCount]; ++r) {
             SpeciesView rule = ChildRuleOf(t, r);
-            Ref(rule[cr::birthByGrowth]);
+            Curves(rule.offset, kChildRuleFields);
             Inside(rule[cr::placement], pl::size);
             n.placements[rule[cr::placement]];
+            Curves(rule[cr::placement], kPlacementFields);
             Type(rule[cr::childType]);
         }
     }
@@ -199,21 +200,25 @@ struct SourceWriter {
     }
     uint32_t word(std::size_t off) const { return SafeWord(base, size, off, 0); }
 
-    // The fields of a field table, from the record at `at`.
-    void Fields(std::span<const RecordField> fields, int32_t at) {
-        const uint8_t* r = base + at;
-        for (const RecordField& f : fields) {
-            s += std::string(f.key) + " = ";
-            switch (f.kind) {
-                case FieldKind::curve: s += RefText(n, LoadAt<CurveRef>(r + f.offset)); break;
-                case FieldKind::number: s += Num(LoadAt<double>(r + f.offset)); break;
-                case FieldKind::pair:
-                    s += "[" + Num(LoadAt<double>(r + f.offset)) + ", " + Num(LoadAt<double>(r + f.offset + 8)) + "]";
-                    break;
-                case FieldKind::integer: s += std::to_string(LoadAt<int32_t>(r + f.offset)); break;
-            }
-            s += "\n";
+    // `key = value` of field `f` of the record at `r` (angles in radians).
+    std::string FieldText(const RecordField& f, const uint8_t* r) const {
+        auto two = [&] { return "[" + Num(LoadAt<double>(r + f.offset)) + ", " + Num(LoadAt<double>(r + f.offset + 8)) + "]"; };
+        const std::string key = TakesRadians(f.kind) ? std::string(f.key) + "_rad" : std::string(f.key);
+        switch (f.kind) {
+            case FieldKind::curve: return key + " = " + RefText(n, LoadAt<CurveRef>(r + f.offset));
+            case FieldKind::number:
+            case FieldKind::angle: return key + " = " + Num(LoadAt<double>(r + f.offset));
+            case FieldKind::pair:
+            case FieldKind::angle_range: return key + " = " + two();
+            case FieldKind::integer: return key + " = " + std::to_string(LoadAt<int32_t>(r + f.offset));
+            case FieldKind::flag: return key + " = " + (LoadAt<uint8_t>(r + f.offset) ? "true" : "false");
         }
+        return key;
+    }
+
+    // The fields of a field table, from the record at `at`, one a line.
+    void Fields(std::span<const RecordField> fields, int32_t at) {
+        for (const RecordField& f : fields) s += FieldText(f, base + at) + "\n";
     }
 
     // [plant]: name, texts, clock and sizes
@@ -245,16 +250,7 @@ struct SourceWriter {
     // [care]: the soil, the climate and the ideals
     void CareSection() {
         s += "\n[care]\n";
-        s += "water = " + Num(Get(p, pr::waterLevel)) + "\n";
-        s += "fertilizer = " + Num(Get(p, pr::fertilizerLevel)) + "\n";
-        s += "temperature = " + Num(Get(p, pr::temperature)) + "\n";
-        s += "light = " + Num(Get(p, pr::lightLevel)) + "\n";
-        s += "ideal_water = " + Num(Get(p, pr::idealWater)) + "\n";
-        s += "ideal_fertilizer = " + Num(Get(p, pr::idealFertilizer)) + "\n";
-        s += "ideal_temperature = " + Num(Get(p, pr::idealTemperature)) + "\n";
-        s += "ideal_light = " + Num(Get(p, pr::idealLight)) + "\n";
-        s += "water_effect = " + Num(Get(p, pr::waterEffect)) + "\n";
-        s += "fertilizer_effect = " + Num(Get(p, pr::fertilizerEffect)) + "\n";
+        Fields(kCareFields, 0);
     }
 
     // [environment]: the plant-wide curves
@@ -402,23 +398,8 @@ struct SourceWriter {
     // Placements, angles in radians
     void Placements() {
         for (auto& [at, name] : n.placements) {
-            SpeciesView q{base, at};
             s += "\n[placements." + name + "]\n";
-            s += "attach_radius = " + Num(q[pl::attachRadius]) + "\n";
-            s += "attach_polar_rad = " + Num(q[pl::attachPolar]) + "\n";
-            s += "attach_azimuth_rad = " + Num(q[pl::attachAzimuth]) + "\n";
-            s += "attach_scale = [" + Num(q[pl::attachScaleMin]) + ", " + Num(q[pl::attachScaleMax]) + "]\n";
-            s += std::string("counted = ") + (q[pl::counted] ? "true" : "false") + "\n";
-            s += "orient = " + std::to_string(q[pl::orientSelector]) + "\n";
-            s += "twist = " + std::to_string(q[pl::twistSelector]) + "\n";
-            s += "frame = " + std::to_string(q[pl::frameSelector]) + "\n";
-            s += "side = " + std::to_string(q[pl::sideSelector]) + "\n";
-            s += "polar_rad = [" + Num(q[pl::polarMin]) + ", " + Num(q[pl::polarMax]) + "]\n";
-            s += "polar_flip = " + Num(q[pl::polarFlip]) + "\n";
-            s += "azimuth_rad = [" + Num(q[pl::azimuthMin]) + ", " + Num(q[pl::azimuthMax]) + "]\n";
-            s += "azimuth_flip = " + Num(q[pl::azimuthFlip]) + "\n";
-            s += "roll_rad = [" + Num(q[pl::rollMin]) + ", " + Num(q[pl::rollMax]) + "]\n";
-            s += "roll_flip = " + Num(q[pl::rollFlip]) + "\n";
+            Fields(kPlacementFields, at);
         }
     }
 
@@ -433,9 +414,9 @@ struct SourceWriter {
             s += "rules = [\n";
             for (int r = 0; r < t[et::ruleCount]; ++r) {
                 SpeciesView rule = ChildRuleOf(t, r);
-                s += "  { child = " + Quote(n.types.at(rule[cr::childType])) + ", max = " + std::to_string(rule[cr::maxCount]) +
-                     ", birth = " + RefText(n, rule[cr::birthByGrowth]) +
-                     ", placement = " + Quote(n.placements.at(rule[cr::placement])) + " },\n";
+                s += "  { child = " + Quote(n.types.at(rule[cr::childType])) + ", max = " + std::to_string(rule[cr::maxCount]);
+                for (const RecordField& f : kChildRuleFields) s += ", " + FieldText(f, rule.at());
+                s += ", placement = " + Quote(n.placements.at(rule[cr::placement])) + " },\n";
             }
             s += "]\n";
         }
@@ -495,7 +476,7 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
     InitPlantBuilder(probe);
     w.n.curves[probe.oneCurve] = "one";
     w.n.curves[probe.zeroCurve] = "zero";
-    for (const RecordField& f : kEnvironmentFields) w.Ref(LoadAt<CurveRef>(base + f.offset));
+    w.Curves(0, kEnvironmentFields);
     for (int32_t i = 0; i < ElementCount(p); ++i) w.Type(Get(ElementAt(p, i), el::type));
     NameAll(w.n.curves, "c"), NameAll(w.n.colours, "k"), NameAll(w.n.ramps, "r"), NameAll(w.n.materials, "m");
     NameAll(w.n.shapes, "s"), NameAll(w.n.appearances, "a"), NameAll(w.n.models, "g");
