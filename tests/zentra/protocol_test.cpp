@@ -48,6 +48,12 @@ int IndexOf(HWND w) {
 using wintest::DoubleClick;
 using wintest::Drag;
 
+// "code=N", as the test hosts report a code of the protocol they got.
+std::string Code(WPARAM code) { return "code=" + std::to_string(code); }
+
+// A code the protocol does not know: the list view still answers it.
+constexpr WPARAM kUnknownCode = 77;
+
 }  // namespace
 
 TEST_CASE("hosts register in order, the list view is subclassed and asks them to paint in that order") {
@@ -65,15 +71,15 @@ TEST_CASE("hosts register in order, the list view is subclassed and asks them to
     CHECK((blk->lock & 0xFF) == 0);
     // The list view answers 10 only through the library's procedure.
     CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
-    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
-    CHECK(SendCode(H().listView, 77) == ZentraListViewAnswer);
+    CHECK(SendCode(H().listView, ZentraCodeClearOutline) == ZentraListViewAnswer);
+    CHECK(SendCode(H().listView, kUnknownCode) == ZentraListViewAnswer);
 
     const size_t from = H().events.size();
     RECT r = {320, 330, 380, 390};
     CHECK(DriverUpdate(&r));
-    const int ia = WaitEvent({"A code=1 lp=0"}, from);
+    const int ia = WaitEvent({"A " + Code(ZentraCodePaint) + " lp=0"}, from);
     REQUIRE(ia >= 0);
-    const int ib = WaitEvent({"B code=1 lp=1"}, ia + 1);
+    const int ib = WaitEvent({"B " + Code(ZentraCodePaint) + " lp=1"}, ia + 1);
     REQUIRE(ib >= 0);
     CHECK(H().events[ia].find("rects=1 box=320,330,380,390") != std::string::npos);
     CHECK(H().events[ib].find("rects=1 box=320,330,380,390") != std::string::npos);
@@ -87,7 +93,7 @@ TEST_CASE("hosts register in order, the list view is subclassed and asks them to
     RECT r1 = {10, 600, 20, 610}, r2 = {500, 600, 520, 640};
     DriverUpdate(&r1);
     DriverUpdate(&r2);
-    const int i2 = WaitEvent({"A code=1 lp=0"}, from2);
+    const int i2 = WaitEvent({"A " + Code(ZentraCodePaint) + " lp=0"}, from2);
     REQUIRE(i2 >= 0);
     CHECK(H().events[i2].find("rects=3 box=10,600,520,640") != std::string::npos);
 }
@@ -104,7 +110,7 @@ TEST_CASE("the library finds the icon view in each window tree of the desktop") 
         const size_t from = H().events.size();
         RECT r = {310, 320, 350, 360};
         CHECK(DriverUpdate(&r));
-        CHECK(WaitEvent({"A code=1 lp=0 rects=1 box=310,320,350,360"}, from) >= 0);
+        CHECK(WaitEvent({"A " + Code(ZentraCodePaint) + " lp=0 rects=1 box=310,320,350,360"}, from) >= 0);
         REQUIRE(Unregister(a));
         CHECK(QueryDesktop(StandinQueryOwnProc) == 1);
     }
@@ -150,10 +156,10 @@ TEST_CASE("a repaint too complex for the block's region field is asked again as 
     const size_t from = H().events.size();
     InvalidateRgn(H().listView, many, TRUE);
     DeleteObject(many);
-    const int first = WaitEvent({"A code=1 lp=0"}, from);
+    const int first = WaitEvent({"A " + Code(ZentraCodePaint) + " lp=0"}, from);
     REQUIRE(first >= 0);
     CHECK(H().events[first].find("rects=0") != std::string::npos);
-    const int again = WaitEvent({"A code=1 lp=0"}, first + 1);
+    const int again = WaitEvent({"A " + Code(ZentraCodePaint) + " lp=0"}, first + 1);
     REQUIRE(again >= 0);
     CHECK(H().events[again].find("rects=1 box=0,100,599,699") != std::string::npos);
 }
@@ -171,23 +177,23 @@ TEST_CASE("a second start of a running plant brings up the first host's care dia
     TestHost moss = StartHost("MOSS", "C:\\Plants\\Moss.plt", "--rect 500,300,600,500");
     REQUIRE(fern.registered);
     REQUIRE(moss.registered);
-    CHECK(HasEvent({"FERN code=14 same=0"}));   // the moss start asked the fern host
+    CHECK(HasEvent({"FERN " + Code(ZentraCodeSamePlant) + " same=0"}));   // the moss start asked the fern host
     // The moss plant's care dialog is open.
-    SendCode(moss.window, 33);
+    SendCode(moss.window, ZentraCodeOpenCare);
     REQUIRE(H().block->activeHost == moss.window);
 
     const size_t from = H().events.size();
     TestHost again = StartHost("AGAIN", "c:\\plants\\FERN.PLT", "--rect 0,0,10,10");
     CHECK_FALSE(again.registered);
-    const int same = WaitEvent({"FERN code=14 same=1"}, from);
-    const int close = WaitEvent({"MOSS code=35"}, from);
-    const int open = WaitEvent({"FERN code=33"}, from);
-    const int top = WaitEvent({"FERN code=9"}, from);
+    const int same = WaitEvent({"FERN " + Code(ZentraCodeSamePlant) + " same=1"}, from);
+    const int close = WaitEvent({"MOSS " + Code(ZentraCodeCloseCare)}, from);
+    const int open = WaitEvent({"FERN " + Code(ZentraCodeOpenCare)}, from);
+    const int top = WaitEvent({"FERN " + Code(ZentraCodeToTop)}, from);
     REQUIRE(same >= 0);
     REQUIRE(close > same);
     REQUIRE(open > close);
     REQUIRE(top > open);
-    CHECK_FALSE(HasEvent({"MOSS code=14"}, from));  // the search stops at the first match
+    CHECK_FALSE(HasEvent({"MOSS " + Code(ZentraCodeSamePlant)}, from));  // the search stops at the first match
     CHECK(H().block->count == 2);
     CHECK(H().block->clients[0] == moss.window);
     CHECK(H().block->clients[1] == fern.window);
@@ -219,12 +225,12 @@ TEST_CASE("a seventeenth plant is refused; the last unregistration gives the lis
     // A second start of the fourth plant moves it to the top through the spare slot.
     TestHost again = StartHost("AGAIN", "C:\\PLANTS\\P3.PLT");
     CHECK_FALSE(again.registered);
-    REQUIRE(WaitEvent({"H3 code=9"}) >= 0);
+    REQUIRE(WaitEvent({"H3 " + Code(ZentraCodeToTop)}) >= 0);
     CHECK(blk->count == 16);
     for (int i = 0; i < 15; ++i) CHECK(blk->clients[i] == before[i < 3 ? i : i + 1]);
     CHECK(blk->clients[15] == hosts[3].window);
     CHECK(blk->clients[16] == hosts[3].window);
-    SendCode(hosts[3].window, 35);
+    SendCode(hosts[3].window, ZentraCodeCloseCare);
     std::memcpy(before, blk->clients, sizeof before);
 
     // A window that is not registered changes nothing.
@@ -248,14 +254,14 @@ TEST_CASE("a seventeenth plant is refused; the last unregistration gives the lis
     }
     CHECK(blk->count == 0);
     CHECK(QueryDesktop(StandinQueryOwnProc) == 1);
-    CHECK(SendCode(H().listView, 22) == 0);
+    CHECK(SendCode(H().listView, ZentraCodeClearOutline) == 0);
     CHECK((blk->lock & 0xFF) == 0);
 
     // A new registration gets the library into the desktop again.
     TestHost back = StartHost("BACK", "C:\\plants\\back.plt");
     CHECK(back.registered);
     CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
-    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
+    CHECK(SendCode(H().listView, ZentraCodeClearOutline) == ZentraListViewAnswer);
     REQUIRE(Unregister(back));
     CHECK(QueryDesktop(StandinQueryOwnProc) == 1);
 }
@@ -279,7 +285,7 @@ TEST_CASE("a host that died holding the lock does not block later starts") {
         REQUIRE(hang.registered);
         const size_t from = H().events.size();
         StartHost("STUCK", "C:\\plants\\stuck.plt", "", false);
-        REQUIRE(WaitEvent({"HANG hang code=14"}, from) >= 0);
+        REQUIRE(WaitEvent({"HANG hang " + Code(ZentraCodeSamePlant)}, from) >= 0);
         CHECK((H().block->lock & 0xFF) == ZentraLockRegister);
         KillProcess(FindHost("STUCK")->proc);
         KillProcess(FindHost("HANG")->proc);
@@ -306,7 +312,7 @@ TEST_CASE("a live but hung host does not hold up later starts") {
         TestHost next = StartHost(tag, std::string("C:\\plants\\") + tag + ".plt");
         CHECK(next.registered);
         CHECK(GetTickCount() - start < 20000);  // the 5 s of the time-out, and a start
-        if (std::string(tag) == "NEXT") CHECK(HasEvent({"HANG hang code=14"}, from));
+        if (std::string(tag) == "NEXT") CHECK(HasEvent({"HANG hang " + Code(ZentraCodeSamePlant)}, from));
     }
     // The hung host keeps its entry: it is alive, only slow to answer.
     CHECK(H().block->count == 3);
@@ -329,46 +335,46 @@ TEST_CASE("double-clicks on plants, with the pointer") {
     size_t from = H().events.size();
     REQUIRE(DoubleClick(160, 160));
     REQUIRE(WaitEvent({"TOP care open"}, from) >= 0);
-    CHECK(HasEvent({"TOP code=4 x=160 y=160 hit=1"}, from));
-    CHECK_FALSE(HasEvent({"LOW code=4"}, from));
+    CHECK(HasEvent({"TOP " + Code(ZentraCodeHitTest) + " x=160 y=160 hit=1"}, from));
+    CHECK_FALSE(HasEvent({"LOW " + Code(ZentraCodeHitTest)}, from));
     CHECK(H().block->activeHost == top.window);
     CHECK(IndexOf(top.window) == 1);  // already on top: no reordering
-    CHECK_FALSE(HasEvent({"TOP code=9"}, from));
+    CHECK_FALSE(HasEvent({"TOP " + Code(ZentraCodeToTop)}, from));
 
     // Inside the active plant's rectangle: its dialog comes to the front, no hit test.
     from = H().events.size();
     REQUIRE(DoubleClick(103, 103));
     REQUIRE(WaitEvent({"TOP care front"}, from) >= 0);
-    CHECK_FALSE(HasEvent({"code=4"}, from));
+    CHECK_FALSE(HasEvent({Code(ZentraCodeHitTest)}, from));
 
     // Outside it, on a transparent pixel of LOW: TOP's dialog closes, both are
     // asked from the top down, nobody is hit.
     from = H().events.size();
     REQUIRE(DoubleClick(5, 195));
-    REQUIRE(WaitEvent({"LOW code=4 x=5 y=195 hit=0"}, from) >= 0);
-    const int closed = WaitEvent({"TOP code=35"}, from);
-    const int askedTop = WaitEvent({"TOP code=4 x=5 y=195 hit=0"}, from);
-    const int askedLow = WaitEvent({"LOW code=4 x=5 y=195 hit=0"}, from);
+    REQUIRE(WaitEvent({"LOW " + Code(ZentraCodeHitTest) + " x=5 y=195 hit=0"}, from) >= 0);
+    const int closed = WaitEvent({"TOP " + Code(ZentraCodeCloseCare)}, from);
+    const int askedTop = WaitEvent({"TOP " + Code(ZentraCodeHitTest) + " x=5 y=195 hit=0"}, from);
+    const int askedLow = WaitEvent({"LOW " + Code(ZentraCodeHitTest) + " x=5 y=195 hit=0"}, from);
     CHECK(closed >= 0);
     CHECK(askedTop > closed);
     CHECK(askedLow > askedTop);
     CHECK(H().block->activeHost == nullptr);
-    CHECK_FALSE(HasEvent({"code=33"}, from));
+    CHECK_FALSE(HasEvent({Code(ZentraCodeOpenCare)}, from));
 
     // On the icon that lies over LOW's opaque middle: the icon wins.
     from = H().events.size();
     const int ix = (icon.left + icon.right) / 2, iy = (icon.top + icon.bottom) / 2;
     REQUIRE(DoubleClick(ix, iy));
     Pump(500);
-    CHECK_FALSE(HasEvent({"code=4"}, from));
-    CHECK_FALSE(HasEvent({"code=33"}, from));
+    CHECK_FALSE(HasEvent({Code(ZentraCodeHitTest)}, from));
+    CHECK_FALSE(HasEvent({Code(ZentraCodeOpenCare)}, from));
 
     // On LOW's opaque part outside TOP: LOW opens and moves to the top.
     from = H().events.size();
     REQUIRE(DoubleClick(100, 60));
     REQUIRE(WaitEvent({"LOW care open"}, from) >= 0);
-    CHECK(HasEvent({"TOP code=4 x=100 y=60 hit=0"}, from));
-    CHECK(WaitEvent({"LOW code=9"}, from) >= 0);
+    CHECK(HasEvent({"TOP " + Code(ZentraCodeHitTest) + " x=100 y=60 hit=0"}, from));
+    CHECK(WaitEvent({"LOW " + Code(ZentraCodeToTop)}, from) >= 0);
     CHECK(IndexOf(low.window) == 1);
     CHECK(IndexOf(top.window) == 0);
 }
@@ -391,7 +397,7 @@ TEST_CASE("drags of the active plant with every hit-test code, with the pointer"
     TestHost t = StartHost("P", "C:\\plants\\p.plt", "--rect 400,250,500,450 --limits 30,330,40,660");
     REQUIRE(t.registered);
     const ZentraLimits limits = {30, 330, 40, 660};
-    SendCode(t.window, 33);
+    SendCode(t.window, ZentraCodeOpenCare);
     REQUIRE(H().block->activeHost == t.window);
 
     const DragCase cases[] = {
@@ -423,17 +429,17 @@ TEST_CASE("drags of the active plant with every hit-test code, with the pointer"
                                                 px + tx, py + ty, limits);
         const size_t from = H().events.size();
         REQUIRE(Drag({POINT{px, py}, POINT{px + tx / 2, py + ty / 2}, POINT{px + tx, py + ty}}));
-        REQUIRE(WaitEvent({"P code=13"}, from) >= 0);
-        const int begin = WaitEvent({"P code=12"}, from);
+        REQUIRE(WaitEvent({"P " + Code(ZentraCodeDragEnd)}, from) >= 0);
+        const int begin = WaitEvent({"P " + Code(ZentraCodeDragBegin)}, from);
         CHECK(begin >= 0);
-        for (int k = 1; k <= 4; ++k) CHECK(WaitEvent({"P code=11 lp=" + std::to_string(k)}, from) > begin);
-        const int moved = WaitEvent({"P code=8"}, from, 1000);
+        for (int k = 1; k <= 4; ++k) CHECK(WaitEvent({"P " + Code(ZentraCodeLimit) + " lp=" + std::to_string(k)}, from) > begin);
+        const int moved = WaitEvent({"P " + Code(ZentraCodeMoved)}, from, 1000);
         if (want.left == r.left && want.top == r.top && want.right == r.right && want.bottom == r.bottom) {
             CHECK(moved < 0);  // held by a limit: no new rectangle
             continue;
         }
         REQUIRE(moved >= 0);
-        CHECK(H().events[moved] == "P code=8 rect=" + Fmt("%ld,%ld,%ld,%ld", want.left, want.top, want.right,
+        CHECK(H().events[moved] == "P " + Code(ZentraCodeMoved) + " rect=" + Fmt("%ld,%ld,%ld,%ld", want.left, want.top, want.right,
                                                           want.bottom));
         CHECK(RectText(blk->activeRect) == Fmt("%ld,%ld,%ld,%ld", want.left, want.top, want.right, want.bottom));
         if (c.code != 16) {
@@ -448,10 +454,10 @@ TEST_CASE("drags of the active plant with every hit-test code, with the pointer"
         const int px = (r.left + r.right) / 2, py = (r.top + r.bottom) / 2;
         const size_t from = H().events.size();
         REQUIRE(Drag({POINT{px, py}}));
-        REQUIRE(WaitEvent({"P code=13"}, from) >= 0);
-        CHECK(HasEvent({"P code=12"}, from));
+        REQUIRE(WaitEvent({"P " + Code(ZentraCodeDragEnd)}, from) >= 0);
+        CHECK(HasEvent({"P " + Code(ZentraCodeDragBegin)}, from));
         Pump(300);
-        CHECK_FALSE(HasEvent({"P code=8"}, from));
+        CHECK_FALSE(HasEvent({"P " + Code(ZentraCodeMoved)}, from));
         CHECK(RectText(H().block->activeRect) == RectText(r));
     }
 }
@@ -460,17 +466,17 @@ TEST_CASE("a press on an icon over the active plant starts no drag") {
     Session s;
     TestHost t = StartHost("P", "C:\\plants\\p.plt", "--rect 0,0,200,200");
     REQUIRE(t.registered);
-    SendCode(t.window, 33);
+    SendCode(t.window, ZentraCodeOpenCare);
     const RECT icon = H().icon0;
     const int ix = (icon.left + icon.right) / 2, iy = (icon.top + icon.bottom) / 2;
     const size_t from = H().events.size();
     REQUIRE(Drag(ix, iy, ix + 40, iy + 40));
     Pump(400);
-    CHECK_FALSE(HasEvent({"P code=12"}, from));
-    CHECK_FALSE(HasEvent({"P code=8"}, from));
+    CHECK_FALSE(HasEvent({"P " + Code(ZentraCodeDragBegin)}, from));
+    CHECK_FALSE(HasEvent({"P " + Code(ZentraCodeMoved)}, from));
     // Away from the icon the same plant can be moved.
     REQUIRE(Drag(150, 150, 160, 170));
-    CHECK(WaitEvent({"P code=8 rect=10,20,210,220"}, from) >= 0);
+    CHECK(WaitEvent({"P " + Code(ZentraCodeMoved) + " rect=10,20,210,220"}, from) >= 0);
 }
 
 TEST_CASE("the hosts survive a restart of the desktop") {
@@ -504,15 +510,15 @@ TEST_CASE("the hosts survive a restart of the desktop") {
     from = H().events.size();
     RECT r = {0, 0, 1024, 768};
     DriverUpdate(&r);
-    const int pa = WaitEvent({"A code=1 lp=0 rects=1 box=0,0,1024,768"}, from);
+    const int pa = WaitEvent({"A " + Code(ZentraCodePaint) + " lp=0 rects=1 box=0,0,1024,768"}, from);
     REQUIRE(pa >= 0);
-    CHECK(WaitEvent({"B code=1 lp=1 rects=1 box=0,0,1024,768"}, pa + 1) > pa);
+    CHECK(WaitEvent({"B " + Code(ZentraCodePaint) + " lp=1 rects=1 box=0,0,1024,768"}, pa + 1) > pa);
 
     // Pins and registrations stay balanced: the subclass lasts until the
     // last plant leaves and the desktop keeps running afterwards.
     REQUIRE(Unregister(a));
     CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
-    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
+    CHECK(SendCode(H().listView, ZentraCodeClearOutline) == ZentraListViewAnswer);
     REQUIRE(Unregister(b));
     CHECK(QueryDesktop(StandinQueryOwnProc) == 1);
     DriverUpdate(nullptr);
@@ -535,20 +541,20 @@ TEST_CASE("a hostile shared block makes no process read or write outside it") {
 
     // The host meets the hostile region and the unterminated name.
     size_t from = H().events.size();
-    CHECK(SendCode(a.window, 1, 999) == 0);
-    CHECK(WaitEvent({"A code=1 lp=999 rects=0"}, from) >= 0);
-    CHECK(SendCode(a.window, 14) != 0);
+    CHECK(SendCode(a.window, ZentraCodePaint, 999) == 0);
+    CHECK(WaitEvent({"A " + Code(ZentraCodePaint) + " lp=999 rects=0"}, from) >= 0);
+    CHECK(SendCode(a.window, ZentraCodeSamePlant) != 0);
 
     // The desktop paints with a count of 200 and keeps running.
     from = H().events.size();
     DriverUpdate(nullptr);
-    CHECK(WaitEvent({"A code=1 lp=0"}, from) >= 0);
+    CHECK(WaitEvent({"A " + Code(ZentraCodePaint) + " lp=0"}, from) >= 0);
     Pump(200);
-    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
+    CHECK(SendCode(H().listView, ZentraCodeClearOutline) == ZentraListViewAnswer);
     blk->count = -7;
     DriverUpdate(nullptr);
     Pump(200);
-    CHECK(SendCode(H().listView, 22) == ZentraListViewAnswer);
+    CHECK(SendCode(H().listView, ZentraCodeClearOutline) == ZentraListViewAnswer);
 
     // A new registration mends the table.
     blk->count = 200;

@@ -128,7 +128,7 @@ LRESULT OnCode(WPARAM code, LPARAM lParam) {
     case ZentraCodePaint: {
         char region[160];
         DescribeRegion(region, sizeof region);
-        Report("code=1 lp=%ld %s", static_cast<long>(lParam), region);
+        Report("code=%d lp=%ld %s", static_cast<int>(code), static_cast<long>(lParam), region);
         if (Paint) ZentraPaintPlant(b, PlantRect, ImageDC, MaskDC);
         return 0;
     }
@@ -136,34 +136,34 @@ LRESULT OnCode(WPARAM code, LPARAM lParam) {
         const int x = LOWORD(lParam), y = HIWORD(lParam);
         const bool hit = x >= PlantRect.left && x < PlantRect.right && y >= PlantRect.top && y < PlantRect.bottom &&
                          Opaque(x, y);
-        Report("code=4 x=%d y=%d hit=%d", x, y, hit ? 1 : 0);
+        Report("code=%d x=%d y=%d hit=%d", static_cast<int>(code), x, y, hit ? 1 : 0);
         return hit ? 1 : 0;
     }
     case ZentraCodeMoved: {
         const RECT a = b->activeRect;
-        Report("code=8 rect=%ld,%ld,%ld,%ld", a.left, a.top, a.right, a.bottom);
+        Report("code=%d rect=%ld,%ld,%ld,%ld", static_cast<int>(code), a.left, a.top, a.right, a.bottom);
         Zentra_Update(&PlantRect);
         PlantRect = a;
         Zentra_Update(&PlantRect);
         return 0;
     }
     case ZentraCodeToTop:
-        Report("code=9");
+        Report("code=%d", static_cast<int>(code));
         Zentra_Update(&PlantRect);
         return 0;
     case ZentraCodeLimit:
-        Report("code=11 lp=%ld", static_cast<long>(lParam));
+        Report("code=%d lp=%ld", static_cast<int>(code), static_cast<long>(lParam));
         return lParam >= 1 && lParam <= 4 ? Limits[lParam] : 0;
-    case ZentraCodeDragBegin: Report("code=12"); return 0;
-    case ZentraCodeDragEnd: Report("code=13"); return 0;
+    case ZentraCodeDragBegin: Report("code=%d", static_cast<int>(code)); return 0;
+    case ZentraCodeDragEnd: Report("code=%d", static_cast<int>(code)); return 0;
     case ZentraCodeSamePlant: {
         const LRESULT r = ZentraCompareFileName(b, PlantPath.c_str());
-        Report("code=14 same=%d", r == 0 ? 1 : 0);
+        Report("code=%d same=%d", static_cast<int>(code), r == 0 ? 1 : 0);
         return r;
     }
-    case ZentraCodeOpenCare: Report("code=33"); OpenCare(); return 0;
-    case ZentraCodeCareClosed: Report("code=34"); CareClosed(); return 0;
-    case ZentraCodeCloseCare: Report("code=35"); CloseCare(); return 0;
+    case ZentraCodeOpenCare: Report("code=%d", static_cast<int>(code)); OpenCare(); return 0;
+    case ZentraCodeCareClosed: Report("code=%d", static_cast<int>(code)); CareClosed(); return 0;
+    case ZentraCodeCloseCare: Report("code=%d", static_cast<int>(code)); CloseCare(); return 0;
     default: Report("code=%d other", static_cast<int>(code)); return 0;
     }
 }
