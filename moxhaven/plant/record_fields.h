@@ -10,37 +10,58 @@
 #include <cstdint>
 #include <span>
 
+#include "plant_file.h"
 #include "plant_record.h"
 #include "species.h"
+#include "verdalux_version.h"
 
 enum class FieldKind : unsigned char {
     curve,        // CurveRef; left out: a constant curve of value `def`
     number,       // double
-    pair,         // two doubles [min, max] at offset and offset + 8; left out: both `def`
+    pair,         // two doubles [min, max] at offset and offset + 8; left out: `defs` (or
+                  // both `def`)
     integer,      // int32 within [lo, hi]
     angle,        // double in radians; the source gives degrees (KEY) or radians (KEY_rad)
     angle_range,  // two doubles [min, max] in radians at offset and offset + 8, as `angle`;
                   // one value stands for both; left out: both `def`
     flag,         // uint8 0 or 1, true or false in the source
+    numbers,      // `size` / 8 doubles at offset, given as one list of that many; left out:
+                  // `defs` (or `def` for each)
+    text,         // single-byte text of at most `size` - 1 bytes, NUL-padded to `size`;
+                  // left out: the record keeps the text it has
+    flag_set,     // uint32 of bits: a list of names from `flagNames` and numbers; left out: `def`
 };
 
 constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+
+// A name a source may give for one bit of a flag_set field.
+struct FlagName {
+    const char* name;
+    uint32_t bit;
+};
 
 struct RecordField {
     const char* key;     // name in the species source
     std::size_t offset;  // byte offset within the record
     FieldKind kind;
     double def;
-    double lo = 0.0, hi = 0.0;  // integer bounds
+    // Integer bounds.  A number with an `above` message is refused with it
+    // when it is larger than `hi`.
+    double lo = 0.0, hi = 0.0;
     // A number left out takes the value of the double at `from` instead of
     // `def`, read through the curve (a CurveRef) at `via` when there is one.
     std::size_t from = kNoField;
     std::size_t via = kNoField;
+    std::size_t size = 0;          // bytes of a numbers or text field
+    const double* defs = nullptr;  // pair, numbers: a default for each double
+    bool ordered = false;          // pair: [min, max] with min <= max
+    const char* above = nullptr;
+    std::span<const FlagName> flagNames = {};
 };
 
 // Bytes a field takes in its record.
-constexpr std::size_t FieldSize(FieldKind kind) {
-    switch (kind) {
+constexpr std::size_t FieldSize(const RecordField& f) {
+    switch (f.kind) {
         case FieldKind::curve: return sizeof(CurveRef);
         case FieldKind::number:
         case FieldKind::angle: return 8;
@@ -48,20 +69,34 @@ constexpr std::size_t FieldSize(FieldKind kind) {
         case FieldKind::angle_range: return 16;
         case FieldKind::integer: return 4;
         case FieldKind::flag: return 1;
+        case FieldKind::numbers:
+        case FieldKind::text: return f.size;
+        case FieldKind::flag_set: return 4;
     }
     return 0;
 }
 
+// Whether the field is a row of doubles (one source list).
+constexpr bool HoldsDoubles(FieldKind kind) {
+    return kind == FieldKind::pair || kind == FieldKind::angle_range || kind == FieldKind::numbers;
+}
+
+// The default of double `i` of a field (i = 0 for a field of one value).
+constexpr double FieldDefaultAt(const RecordField& f, std::size_t i) { return f.defs ? f.defs[i] : f.def; }
+
 // Whether a source key names the field: angles also take KEY_rad.
 constexpr bool TakesRadians(FieldKind kind) { return kind == FieldKind::angle || kind == FieldKind::angle_range; }
 
-// The default of the value at `offset` (the second double of a pair or a
-// range included), for code that spells a record's fields as members.
-// Evaluated while compiling: an offset no field covers does not compile.
+// The default of the value at `offset` (any double of a pair, a range or a
+// row of numbers included), for code that spells a record's fields as
+// members.  Evaluated while compiling: an offset no field covers does not
+// compile.
 consteval double FieldDefault(std::span<const RecordField> fields, std::size_t offset) {
     for (const RecordField& f : fields) {
-        if (f.offset == offset) return f.def;
-        if (FieldSize(f.kind) == 16 && f.offset + 8 == offset) return f.def;
+        if (f.offset == offset) return FieldDefaultAt(f, 0);
+        if (HoldsDoubles(f.kind) && offset > f.offset && offset < f.offset + FieldSize(f) &&
+            (offset - f.offset) % 8 == 0)
+            return FieldDefaultAt(f, (offset - f.offset) / 8);
     }
     throw "no field of the table lies at that offset";
 }
@@ -175,6 +210,57 @@ inline constexpr RecordField kCareFields[] = {
     {.key = "fertilizer_effect", .offset = pr::fertilizerEffect.offset, .kind = FieldKind::number, .def = 0.0,
      .from = pr::fertilizerLevel.offset, .via = pr::fertilizerEffectByLevel.offset},
 };
+
+// The names of the plant flags in a source's 'flags' list.
+inline constexpr FlagName kPlantFlagNames[] = {
+    {"auto_start", plantflag::autoStart},        {"show_old_image", plantflag::showOldImage},
+    {"auto_care", plantflag::autoCare},          {"auto_care_allowed", plantflag::autoCareAllowed},
+    {"grow_while_off", plantflag::growWhileOff}, {"clean_shutdown", plantflag::cleanShutdown},
+    {"welcome_shown", plantflag::welcomeShown}};
+
+inline constexpr double kDefaultAnchor[] = {0.5, 0.8};
+inline constexpr double kDefaultWidth[] = {0.05, 0.5};
+inline constexpr double kDefaultHeight[] = {0.05, 0.8};
+inline constexpr double kDefaultLightDirection[] = {-0.5773502691896258, -0.5773502691896258, 0.5773502691896258};
+
+// The name, texts, clock, flags and size limits among the fixed fields
+// ([plant] in a source), in the order a source's values are checked.
+inline constexpr RecordField kPlantFields[] = {
+    {.key = "name", .offset = pr::plantName.offset, .kind = FieldKind::text, .def = 0.0, .size = pr::plantName.size},
+    {.key = "care_tips", .offset = pr::careTips.offset, .kind = FieldKind::text, .def = 0.0, .size = pr::careTips.size},
+    {"step_period", pr::stepPeriod.offset, FieldKind::integer, 60.0, 1.0, 2147483647.0},
+    {"clock", pr::clock.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
+    {"day_of_year", pr::dayOfYear.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
+    {"step_count", pr::stepCount.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
+    {.key = "version", .offset = pr::version.offset, .kind = FieldKind::number, .def = VDX_VERSION_NUMBER,
+     .hi = VDX_VERSION_NUMBER, .above = "hosts accept versions up to " VDX_VERSION_TEXT},
+    {.key = "flags", .offset = pr::flags.offset, .kind = FieldKind::flag_set, .def = plantflag::autoCareAllowed,
+     .flagNames = kPlantFlagNames},
+    {"capacity_step", pr::capacityStep.offset, FieldKind::integer, 16.0, 1.0, kMaxCapacityStep},
+    {"unit_height", pr::unitHeight.offset, FieldKind::number, 0.01},
+    {"plant_scale", pr::plantScale.offset, FieldKind::number, 1.0},
+    {.key = "anchor", .offset = pr::anchorX.offset, .kind = FieldKind::pair, .def = 0.0, .defs = kDefaultAnchor},
+    {.key = "width", .offset = pr::minWidth.offset, .kind = FieldKind::pair, .def = 0.0, .defs = kDefaultWidth,
+     .ordered = true},
+    {.key = "height", .offset = pr::minHeight.offset, .kind = FieldKind::pair, .def = 0.0, .defs = kDefaultHeight,
+     .ordered = true},
+    {.key = "light_direction", .offset = pr::lightDirection.offset, .kind = FieldKind::numbers, .def = 0.0,
+     .size = sizeof(Vec3), .defs = kDefaultLightDirection},
+    {"brightness", pr::brightnessCorrection.offset, FieldKind::number, 0.0},
+    {.key = "rect", .offset = pr::rectLeft.offset, .kind = FieldKind::numbers, .def = 0.0, .size = 32},
+};
+static_assert(pr::anchorY.offset == pr::anchorX.offset + 8 && pr::maxWidth.offset == pr::minWidth.offset + 8 &&
+              pr::maxHeight.offset == pr::minHeight.offset + 8 && sizeof(Vec3) == 24 &&
+              pr::rectTop.offset == pr::rectLeft.offset + 8 && pr::rectRight.offset == pr::rectLeft.offset + 16 &&
+              pr::rectBottom.offset == pr::rectLeft.offset + 24);
+
+// [plant] keys that name no fixed field of the record, read by the species
+// compiler itself: element_size sets the Element record size the layout is
+// built with, capacity the element capacity written once the plant has
+// been built, keep_geometry keeps the authored element geometry instead of
+// working it out again.  reserved is accepted and has no effect (the
+// reserved bytes of the record are never written from a source).
+inline constexpr const char* kPlantSourceKeys[] = {"reserved", "keep_geometry", "element_size", "capacity"};
 
 // Where the doubles of each record lie, for the load check that refuses NaN
 // and infinities: [begin, end) byte ranges made only of doubles.

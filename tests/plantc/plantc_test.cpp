@@ -16,6 +16,7 @@
 #include "plantc.h"
 #include "plant/render_records.h"
 #include "text_fit.h"
+#include "verdalux_version.h"
 
 namespace {
 
@@ -201,6 +202,17 @@ TEST_CASE("errors name the file, the line and the entity") {
         {"ideal_water = 0.5", "ideal_water = -inf", "care: 'ideal_water' must be a number", "ideal_water = -inf"},
         {"child = \"leaf\", max = 3", "child = \"leaf\", max = 128", "element type 'leaf' rule 0: 'max' must lie in 0..127",
          "max = 128"},
+        {"step_period = 600", "step_period = 0", "plant: 'step_period' must lie in 1..2147483647", "step_period = 0"},
+        {"step_period = 600", "version = 9.5", "plant: hosts accept versions up to " VDX_VERSION_TEXT, "version = 9.5"},
+        {"step_period = 600", "flags = [\"auto_start\", \"auto_water\"]", "plant: unknown flag 'auto_water'", "flags ="},
+        {"step_period = 600", "flags = 8", "plant: 'flags' is a list of flag names or a number", "flags = 8"},
+        {"step_period = 600", "width = [0.5, 0.1]", "plant: 'width' = [min, max] needs min <= max", "width ="},
+        {"step_period = 600", "anchor = [0.5]", "plant: 'anchor' needs 2 numbers", "anchor ="},
+        {"step_period = 600", "light_direction = [1, 0]", "plant: 'light_direction' needs 3 numbers", "light_direction ="},
+        {"step_period = 600", "rect = [1, 2, 3, 4, 5]", "plant: 'rect' needs 4 numbers", "rect ="},
+        {"step_period = 600", "anchor_rad = [0.5, 0.5]", "plant: unknown field 'anchor_rad'", "anchor_rad ="},
+        // Of two wrong values the one read first is named.
+        {"step_period = 600", "rect = [1]\nanchor = [1]", "plant: 'anchor' needs 2 numbers", "anchor ="},
     };
     for (const Case& c : cases) {
         std::string text = Replace(kMini, c.from, c.to);
@@ -392,6 +404,52 @@ TEST_CASE("decompiling gives a source that compiles to the same bytes") {
             CHECK(again == *f);
         }
     }
+}
+
+TEST_CASE("every [plant] key lands in its field and is written back as the source gave it") {
+    struct Case {
+        std::string line;  // as the source gives it, and as the decompiler writes it back
+        bool (*holds)(const Plant&);
+    };
+    const Case cases[] = {
+        {"name = \"Pl\xC3\xA4nt \\\"7\\\"\"", [](const Plant& p) { return GetText(p, pr::plantName) == "Pl\xE4nt \"7\""; }},
+        {"care_tips = \"Water it.\\nFeed it.\"", [](const Plant& p) { return GetText(p, pr::careTips) == "Water it.\nFeed it."; }},
+        {"step_period = 321", [](const Plant& p) { return Get(p, pr::stepPeriod) == 321; }},
+        {"clock = -5", [](const Plant& p) { return Get(p, pr::clock) == -5; }},
+        {"day_of_year = 200", [](const Plant& p) { return Get(p, pr::dayOfYear) == 200; }},
+        {"step_count = 77", [](const Plant& p) { return Get(p, pr::stepCount) == 77; }},
+        {"version = 1.25", [](const Plant& p) { return Get(p, pr::version) == 1.25; }},
+        {"flags = [65]", [](const Plant& p) { return Get(p, pr::flags) == (plantflag::autoStart | plantflag::welcomeShown); }},
+        {"capacity_step = 3", [](const Plant& p) { return Get(p, pr::capacityStep) == 3; }},
+        {"unit_height = 0.03", [](const Plant& p) { return Get(p, pr::unitHeight) == 0.03; }},
+        {"plant_scale = 1.5", [](const Plant& p) { return Get(p, pr::plantScale) == 1.5; }},
+        {"anchor = [0.25, 0.75]", [](const Plant& p) { return Get(p, pr::anchorX) == 0.25 && Get(p, pr::anchorY) == 0.75; }},
+        {"width = [0.1, 0.2]", [](const Plant& p) { return Get(p, pr::minWidth) == 0.1 && Get(p, pr::maxWidth) == 0.2; }},
+        {"height = [0.3, 0.4]", [](const Plant& p) { return Get(p, pr::minHeight) == 0.3 && Get(p, pr::maxHeight) == 0.4; }},
+        {"light_direction = [0.0, -0.6, 0.8]",
+         [](const Plant& p) { return Get(p, pr::lightDirection).y == -0.6 && Get(p, pr::lightDirection).z == 0.8; }},
+        {"brightness = 0.125", [](const Plant& p) { return Get(p, pr::brightnessCorrection) == 0.125; }},
+        {"rect = [1.0, 2.0, 3.0, 4.0]",
+         [](const Plant& p) { return Get(p, pr::rectLeft) == 1.0 && Get(p, pr::rectTop) == 2.0 && Get(p, pr::rectRight) == 3.0 && Get(p, pr::rectBottom) == 4.0; }},
+    };
+    std::string lines;
+    for (const Case& c : cases) lines += c.line + "\n";
+    // Both flag names and numbers make up the flags.
+    lines = Replace(lines, "flags = [65]", "flags = [\"auto_start\", 64]");
+    const std::string text = Replace(kMini, "name = \"Mini\"\nstep_period = 600\n", lines);
+    std::vector<uint8_t> out, again;
+    std::string error, source;
+    REQUIRE_MESSAGE(CompileSpecies(text, "mini.toml", NoIcon(), out, error), error);
+    Plant p;
+    REQUIRE(LoadPlantBytes(out, p) == kLoadOk);
+    REQUIRE(DecompilePlant(out, source, error, true));
+    for (const Case& c : cases) {
+        CAPTURE(c.line);
+        CHECK(c.holds(p));
+        CHECK(source.find("\n" + c.line + "\n") != std::string::npos);
+    }
+    REQUIRE_MESSAGE(CompileSpecies(source, "decompiled.toml", NoIcon(), again, error), error);
+    CHECK(again == out);
 }
 
 TEST_CASE("a plant file of a foreign layout still comes back byte for byte") {

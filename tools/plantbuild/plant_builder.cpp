@@ -1,5 +1,4 @@
 #include "plant_builder.h"
-#include "verdalux_version.h"
 
 #include <algorithm>
 
@@ -30,11 +29,13 @@ void PutDefaults(PlantBuilder& b, int32_t at, std::span<const RecordField> field
             case FieldKind::angle: StoreAt(r + f.offset, f.def); break;
             case FieldKind::pair:
             case FieldKind::angle_range:
-                StoreAt(r + f.offset, f.def);
-                StoreAt(r + f.offset + 8, f.def);
+            case FieldKind::numbers:
+                for (std::size_t i = 0; i < FieldSize(f) / 8; ++i) StoreAt(r + f.offset + 8 * i, FieldDefaultAt(f, i));
                 break;
             case FieldKind::integer: StoreAt(r + f.offset, static_cast<int32_t>(f.def)); break;
             case FieldKind::flag: StoreAt(r + f.offset, static_cast<uint8_t>(f.def)); break;
+            case FieldKind::text: break;  // texts have no default
+            case FieldKind::flag_set: StoreAt(r + f.offset, static_cast<uint32_t>(f.def)); break;
         }
     }
 }
@@ -48,15 +49,9 @@ void InitPlantBuilder(PlantBuilder& b, int32_t elementSize) {
 
     SetField(b, pr::headerSize, static_cast<int32_t>(pr::fixedEnd));
     SetField(b, pr::elementSize, elementSize);
-    SetField(b, pr::capacityStep, 16);
-    SetField(b, pr::unitHeight, 0.01);
-    SetField(b, pr::plantScale, 1.0);
-    SetField(b, pr::anchorX, 0.5);
-    SetField(b, pr::anchorY, 0.8);
-    SetField(b, pr::stepPeriod, 60);
+    PutDefaults(b, 0, kPlantFields);
     SetField(b, pr::temperature, 20.0);
     SetField(b, pr::lightLevel, 0.5);
-    SetField(b, pr::lightDirection, Vec3{-0.5773502691896258, -0.5773502691896258, 0.5773502691896258});
     SetField(b, pr::waterLevel, 1.0);
     SetField(b, pr::fertilizerLevel, 1.0);
     SetField(b, pr::waterEffect, 1.0);
@@ -65,12 +60,6 @@ void InitPlantBuilder(PlantBuilder& b, int32_t elementSize) {
     SetField(b, pr::idealFertilizer, 1.0);
     SetField(b, pr::idealTemperature, 20.0);
     SetField(b, pr::idealLight, 0.5);
-    SetField(b, pr::flags, plantflag::autoCareAllowed);
-    SetField(b, pr::version, VDX_VERSION_NUMBER);
-    SetField(b, pr::minWidth, 0.05);
-    SetField(b, pr::maxWidth, 0.5);
-    SetField(b, pr::minHeight, 0.05);
-    SetField(b, pr::maxHeight, 0.8);
     SetText(b, pr::plantName, "Test plant");
     SetField(b, pr::potColor, ColourEntry{0, 0x20, 0x40, 0xA0});
     SetField(b, pr::saucerColor, ColourEntry{0, 0x20, 0x40, 0xA0});

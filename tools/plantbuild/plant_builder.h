@@ -43,7 +43,8 @@ struct PlantBuilder {
 };
 
 // Starts a plant: 2240 zero icon bytes, fixed fields with defaults, and the
-// two constant curves at the start of the species area.  Defaults:
+// two constant curves at the start of the species area.  Defaults (those
+// of the [plant] fields from kPlantFields, as a species source gets them):
 // the product version, stepPeriod 60, plantScale 1, anchor (0.5, 0.8), unitHeight
 // 0.01, width 0.05..0.5, height 0.05..0.8, capacityStep 16, flags
 // autoCareAllowed, temperature 20, light 0.5, water and fertilizer levels 1

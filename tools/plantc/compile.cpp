@@ -19,7 +19,6 @@
 #include "plant/record_fields.h"
 #include "plant/species.h"
 #include "plant_builder.h"
-#include "verdalux_version.h"
 #include "plantc.h"
 #include "plantc_internal.h"
 #include "plant/render_records.h"
@@ -98,8 +97,8 @@ std::vector<Entity> Entities(Compiler& c, const char* section, const char* kind)
 }
 
 // Refuses keys of `t` that are neither in `allowed` nor in `fields`.
-void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::initializer_list<const char*> allowed,
-               std::span<const RecordField> fields = {}) {
+void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::span<const char* const> allowed,
+               std::span<const RecordField> fields) {
     for (auto&& [k, v] : t) {
         bool ok = false;
         for (const char* a : allowed)
@@ -108,6 +107,10 @@ void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::i
             if (k.str() == f.key || (TakesRadians(f.kind) && k.str() == std::string(f.key) + "_rad")) ok = true;
         if (!ok) c.Fail(&v, who + ": unknown field '" + std::string(k.str()) + "'");
     }
+}
+void CheckKeys(Compiler& c, const toml::table& t, const std::string& who, std::initializer_list<const char*> allowed,
+               std::span<const RecordField> fields = {}) {
+    CheckKeys(c, t, who, std::span<const char* const>(allowed.begin(), allowed.size()), fields);
 }
 
 // A number of the source; nan and inf are none (the loader refuses them).
@@ -229,15 +232,37 @@ std::string ToAnsi(Compiler& c, const std::string& utf8, const toml::node* at, c
     return out;
 }
 
-void Text(Compiler& c, const toml::table& t, const char* key, std::size_t offset, std::size_t size,
-          const std::string& who) {
+// A text of at most size - 1 bytes into the `size` bytes at `at`, NUL-padded;
+// left out, they stay as they are.
+void Text(Compiler& c, const toml::table& t, const char* key, uint8_t* at, std::size_t size, const std::string& who) {
     const toml::node* n = t.get(key);
     if (!n) return;
     std::string s = ToAnsi(c, String(c, t, key, "", who), n, who);
     if (s.size() >= size)
         c.Fail(n, who + ": '" + key + "' is " + std::to_string(s.size()) + " bytes long; at most " +
                       std::to_string(size - 1) + " fit");
-    SetText(c.b, offset, size, s);
+    std::memcpy(at, s.data(), s.size());
+    std::memset(at + s.size(), 0, size - s.size());
+}
+
+// flags = a list of flag names and numbers, the bits of all of them.
+uint32_t FlagSet(Compiler& c, const toml::node* fn, std::span<const FlagName> names, const char* key,
+                 const std::string& who) {
+    const toml::array* fa = fn->as_array();
+    if (!fa) c.Fail(fn, who + ": '" + key + "' is a list of flag names or a number");
+    uint32_t flags = 0;
+    for (auto&& f : *fa) {
+        if (auto i = f.as_integer()) {
+            flags |= static_cast<uint32_t>(i->get());
+            continue;
+        }
+        bool known = false;
+        if (auto s = f.as_string())
+            for (const FlagName& k : names)
+                if (s->get() == k.name) flags |= k.bit, known = true;
+        if (!known) c.Fail(&f, who + ": unknown flag " + (f.as_string() ? "'" + f.as_string()->get() + "'" : std::string("value")));
+    }
+    return flags;
 }
 
 // Curves ----------------------------------------------------------------------
@@ -300,17 +325,21 @@ void ReadField(Compiler& c, const toml::table& t, const std::string& who, const 
                 def = LoadAt<double>(r + f.from);
                 if (f.via != kNoField) def = EvalCurve(c.b.record.data(), LoadAt<CurveRef>(r + f.via), def);
             }
-            StoreAt(r + f.offset, Number(c, t, f.key, def, who));
+            const double v = Number(c, t, f.key, def, who);
+            if (f.above && v > f.hi) c.Fail(t.get(f.key), who + ": " + f.above);
+            StoreAt(r + f.offset, v);
             break;
         }
-        case FieldKind::pair: {
-            double lo = f.def, hi = f.def;
+        case FieldKind::pair:
+        case FieldKind::numbers: {
+            const std::size_t count = FieldSize(f) / 8;
+            std::vector<double> v;
             if (const toml::node* n = t.get(f.key)) {
-                auto v = Numbers(c, n, who, f.key, 2, 2);
-                lo = v[0], hi = v[1];
+                v = Numbers(c, n, who, f.key, count, count);
+                if (f.ordered && v[0] > v[1]) c.Fail(n, who + ": '" + f.key + "' = [min, max] needs min <= max");
             }
-            StoreAt(r + f.offset, lo);
-            StoreAt(r + f.offset + 8, hi);
+            for (std::size_t i = 0; i < count; ++i)
+                StoreAt(r + f.offset + 8 * i, v.empty() ? FieldDefaultAt(f, i) : v[i]);
             break;
         }
         case FieldKind::integer:
@@ -330,6 +359,14 @@ void ReadField(Compiler& c, const toml::table& t, const std::string& who, const 
         case FieldKind::flag:
             StoreAt(r + f.offset, static_cast<uint8_t>(Boolean(c, t, f.key, f.def != 0.0, who) ? 1 : 0));
             break;
+        case FieldKind::text:
+            Text(c, t, f.key, r + f.offset, f.size, who);
+            break;
+        case FieldKind::flag_set: {
+            const toml::node* n = t.get(f.key);
+            StoreAt(r + f.offset, n ? FlagSet(c, n, f.flagNames, f.key, who) : static_cast<uint32_t>(f.def));
+            break;
+        }
     }
 }
 
@@ -341,7 +378,7 @@ void ReadFields(Compiler& c, const toml::table& t, const std::string& who, std::
 
 // Copies the fields of a field table from `from` to `to` (both record starts).
 void CopyFields(std::span<const RecordField> fields, const uint8_t* from, uint8_t* to) {
-    for (const RecordField& f : fields) std::memcpy(to + f.offset, from + f.offset, FieldSize(f.kind));
+    for (const RecordField& f : fields) std::memcpy(to + f.offset, from + f.offset, FieldSize(f));
 }
 
 // The renderer's three-word form: divisor and factor are whole numbers.
@@ -674,15 +711,6 @@ const toml::table* Section(Compiler& c, const char* name) {
     return n->as_table();
 }
 
-struct FlagName {
-    const char* name;
-    uint32_t bit;
-};
-const FlagName kFlags[] = {{"auto_start", plantflag::autoStart},        {"show_old_image", plantflag::showOldImage},
-                           {"auto_care", plantflag::autoCare},          {"auto_care_allowed", plantflag::autoCareAllowed},
-                           {"grow_while_off", plantflag::growWhileOff}, {"clean_shutdown", plantflag::cleanShutdown},
-                           {"welcome_shown", plantflag::welcomeShown}};
-
 void Base64Into(Compiler& c, const toml::node* n, const std::string& who, std::vector<uint8_t>& out) {
     if (!n || !n->as_string()) c.Fail(n, who + " must be a base64 text");
     if (!DecodeBase64(n->as_string()->get(), out)) c.Fail(n, who + ": not valid base64");
@@ -692,67 +720,8 @@ void Base64Into(Compiler& c, const toml::node* n, const std::string& who, std::v
 void PlantSection(Compiler& c) {
     const std::string who = "plant";
     if (const toml::table* t = Section(c, "plant")) {
-        CheckKeys(c, *t, who,
-                  {"name", "care_tips", "step_period", "clock", "day_of_year", "step_count", "version", "flags",
-                   "capacity_step", "unit_height", "plant_scale", "anchor", "width", "height", "light_direction",
-                   "brightness", "rect", "reserved", "keep_geometry", "element_size", "capacity"});
-        Text(c, *t, "name", pr::plantName.offset, pr::plantName.size, who);
-        Text(c, *t, "care_tips", pr::careTips.offset, pr::careTips.size, who);
-        SetField(c.b, pr::stepPeriod, static_cast<int32_t>(Integer(c, *t, "step_period", 60, who, 1, INT32_MAX)));
-        SetField(c.b, pr::clock, static_cast<int32_t>(Integer(c, *t, "clock", 0, who)));
-        SetField(c.b, pr::dayOfYear, static_cast<int32_t>(Integer(c, *t, "day_of_year", 0, who)));
-        SetField(c.b, pr::stepCount, static_cast<int32_t>(Integer(c, *t, "step_count", 0, who)));
-        double version = Number(c, *t, "version", VDX_VERSION_NUMBER, who);
-        if (version > VDX_VERSION_NUMBER)
-            c.Fail(t->get("version"), who + ": hosts accept versions up to " VDX_VERSION_TEXT);
-        SetField(c.b, pr::version, version);
-        if (const toml::node* fn = t->get("flags")) {
-            const toml::array* fa = fn->as_array();
-            if (!fa) c.Fail(fn, who + ": 'flags' is a list of flag names or a number");
-            uint32_t flags = 0;
-            for (auto&& f : *fa) {
-                if (auto i = f.as_integer()) {
-                    flags |= static_cast<uint32_t>(i->get());
-                    continue;
-                }
-                bool known = false;
-                if (auto s = f.as_string())
-                    for (auto& k : kFlags)
-                        if (s->get() == k.name) flags |= k.bit, known = true;
-                if (!known) c.Fail(&f, who + ": unknown flag " + (f.as_string() ? "'" + f.as_string()->get() + "'" : std::string("value")));
-            }
-            SetField(c.b, pr::flags, flags);
-        }
-        SetField(c.b, pr::capacityStep, static_cast<int32_t>(Integer(c, *t, "capacity_step", 16, who, 1, 100000)));
-        SetField(c.b, pr::unitHeight, Number(c, *t, "unit_height", 0.01, who));
-        SetField(c.b, pr::plantScale, Number(c, *t, "plant_scale", 1.0, who));
-        if (const toml::node* n = t->get("anchor")) {
-            auto v = Numbers(c, n, who, "anchor", 2, 2);
-            SetField(c.b, pr::anchorX, v[0]);
-            SetField(c.b, pr::anchorY, v[1]);
-        }
-        if (const toml::node* n = t->get("width")) {
-            auto v = Numbers(c, n, who, "width", 2, 2);
-            if (v[0] > v[1]) c.Fail(n, who + ": 'width' = [min, max] needs min <= max");
-            SetField(c.b, pr::minWidth, v[0]);
-            SetField(c.b, pr::maxWidth, v[1]);
-        }
-        if (const toml::node* n = t->get("height")) {
-            auto v = Numbers(c, n, who, "height", 2, 2);
-            if (v[0] > v[1]) c.Fail(n, who + ": 'height' = [min, max] needs min <= max");
-            SetField(c.b, pr::minHeight, v[0]);
-            SetField(c.b, pr::maxHeight, v[1]);
-        }
-        if (t->get("light_direction"))
-            SetField(c.b, pr::lightDirection, VecField(c, *t, "light_direction", Vec3{}, who));
-        SetField(c.b, pr::brightnessCorrection, Number(c, *t, "brightness", 0.0, who));
-        if (const toml::node* n = t->get("rect")) {
-            auto v = Numbers(c, n, who, "rect", 4, 4);
-            SetField(c.b, pr::rectLeft, v[0]);
-            SetField(c.b, pr::rectTop, v[1]);
-            SetField(c.b, pr::rectRight, v[2]);
-            SetField(c.b, pr::rectBottom, v[3]);
-        }
+        CheckKeys(c, *t, who, kPlantSourceKeys, kPlantFields);
+        ReadFields(c, *t, who, kPlantFields, c.b.record.data());
     }
 }
 
@@ -792,8 +761,8 @@ void UserColoursSection(Compiler& c) {
     if (const toml::table* t = Section(c, "user_colours")) {
         const std::string uw = "user_colours";
         CheckKeys(c, *t, uw, {"pot_label", "saucer_label", "pot", "saucer", "default_pot", "default_saucer"});
-        Text(c, *t, "pot_label", pr::potColorLabel.offset, pr::potColorLabel.size, uw);
-        Text(c, *t, "saucer_label", pr::saucerColorLabel.offset, pr::saucerColorLabel.size, uw);
+        Text(c, *t, "pot_label", c.b.record.data() + pr::potColorLabel.offset, pr::potColorLabel.size, uw);
+        Text(c, *t, "saucer_label", c.b.record.data() + pr::saucerColorLabel.offset, pr::saucerColorLabel.size, uw);
         auto colour = [&](const char* key, const char* fallback) -> std::optional<ColourEntry> {
             const toml::node* n = t->get(key);
             if (!n && fallback) n = t->get(fallback);

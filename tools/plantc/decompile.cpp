@@ -200,18 +200,33 @@ struct SourceWriter {
     }
     uint32_t word(std::size_t off) const { return SafeWord(base, size, off, 0); }
 
-    // `key = value` of field `f` of the record at `r` (angles in radians).
+    // `key = value` of field `f` of the record at `r` (angles in radians,
+    // flags as one number).
     std::string FieldText(const RecordField& f, const uint8_t* r) const {
-        auto two = [&] { return "[" + Num(LoadAt<double>(r + f.offset)) + ", " + Num(LoadAt<double>(r + f.offset + 8)) + "]"; };
+        auto list = [&] {
+            std::string l = "[";
+            for (std::size_t i = 0; i < FieldSize(f) / 8; ++i)
+                l += (i ? ", " : "") + Num(LoadAt<double>(r + f.offset + 8 * i));
+            return l + "]";
+        };
+        auto text = [&] {
+            const char* t = reinterpret_cast<const char*>(r + f.offset);
+            std::size_t len = 0;
+            while (len < f.size && t[len] != '\0') ++len;
+            return std::string(t, len);
+        };
         const std::string key = TakesRadians(f.kind) ? std::string(f.key) + "_rad" : std::string(f.key);
         switch (f.kind) {
             case FieldKind::curve: return key + " = " + RefText(n, LoadAt<CurveRef>(r + f.offset));
             case FieldKind::number:
             case FieldKind::angle: return key + " = " + Num(LoadAt<double>(r + f.offset));
             case FieldKind::pair:
-            case FieldKind::angle_range: return key + " = " + two();
+            case FieldKind::angle_range:
+            case FieldKind::numbers: return key + " = " + list();
             case FieldKind::integer: return key + " = " + std::to_string(LoadAt<int32_t>(r + f.offset));
             case FieldKind::flag: return key + " = " + (LoadAt<uint8_t>(r + f.offset) ? "true" : "false");
+            case FieldKind::text: return key + " = " + Quote(text());
+            case FieldKind::flag_set: return key + " = [" + std::to_string(LoadAt<uint32_t>(r + f.offset)) + "]";
         }
         return key;
     }
@@ -224,24 +239,8 @@ struct SourceWriter {
     // [plant]: name, texts, clock and sizes
     void PlantSection() {
         s += "# Decompiled plant file: compile with plantc to get the same bytes.\n\n[plant]\n";
-        s += "name = " + Quote(GetText(p, pr::plantName)) + "\n";
-        s += "care_tips = " + Quote(GetText(p, pr::careTips)) + "\n";
-        s += "step_period = " + std::to_string(Get(p, pr::stepPeriod)) + "\n";
-        s += "clock = " + std::to_string(Get(p, pr::clock)) + "\n";
-        s += "day_of_year = " + std::to_string(Get(p, pr::dayOfYear)) + "\n";
-        s += "step_count = " + std::to_string(Get(p, pr::stepCount)) + "\n";
-        s += "version = " + Num(Get(p, pr::version)) + "\n";
-        s += "flags = [" + std::to_string(Get(p, pr::flags)) + "]\n";
-        s += "capacity_step = " + std::to_string(Get(p, pr::capacityStep)) + "\n";
-        s += "unit_height = " + Num(Get(p, pr::unitHeight)) + "\n";
-        s += "plant_scale = " + Num(Get(p, pr::plantScale)) + "\n";
-        s += "anchor = [" + Num(Get(p, pr::anchorX)) + ", " + Num(Get(p, pr::anchorY)) + "]\n";
-        s += "width = [" + Num(Get(p, pr::minWidth)) + ", " + Num(Get(p, pr::maxWidth)) + "]\n";
-        s += "height = [" + Num(Get(p, pr::minHeight)) + ", " + Num(Get(p, pr::maxHeight)) + "]\n";
-        s += "light_direction = " + VecText(Get(p, pr::lightDirection)) + "\n";
-        s += "brightness = " + Num(Get(p, pr::brightnessCorrection)) + "\n";
-        s += "rect = [" + Num(Get(p, pr::rectLeft)) + ", " + Num(Get(p, pr::rectTop)) + ", " + Num(Get(p, pr::rectRight)) +
-             ", " + Num(Get(p, pr::rectBottom)) + "]\n";
+        Fields(kPlantFields, 0);
+        // The keys that are no fixed field (see kPlantSourceKeys).
         s += "element_size = " + std::to_string(ElementSize(p)) + "\n";
         if (fileCapacity != ElementCount(p)) s += "capacity = " + std::to_string(fileCapacity) + "\n";
         s += "keep_geometry = true\n";
