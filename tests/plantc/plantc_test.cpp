@@ -126,12 +126,6 @@ Plant LoadSpecies(const std::string& name) {
 
 // Living elements other than the root, the pot and what lies hidden in its
 // soil: what a user sees of the plant.
-int32_t CountType(const Plant& p, int32_t typeOffset) {
-    int32_t n = 0;
-    for (int32_t i = 0; i < ElementCount(p); ++i) n += Get(ElementAt(p, i), el::type) == typeOffset;
-    return n;
-}
-
 int32_t DrawnElements(const Plant& p) {
     int32_t n = 0;
     const uint8_t* base = RecordBase(p);

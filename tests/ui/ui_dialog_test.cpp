@@ -18,6 +18,7 @@
 #include "shell/host.h"
 #include "ui/ui.h"
 #include "ui/ui_internal.h"
+#include "tests/support/win/input.h"
 #include "tests/support/win/wait.h"
 #include "ui_driver.h"
 
@@ -1372,10 +1373,12 @@ TEST_CASE("keyboard: the About page's link is a Tab stop and opens with Enter or
     KeyPress("Return");
     CHECK(opened.Opened("https://www.example.com/verdalux"));
     CHECK(IsWindow(dlg));  // Enter on the link is not OK
-    // The browser's start may take the foreground (here the recorder's
-    // does, for as long as Wine keeps it); the user then comes back to
-    // the dialog, whose focus is still on the link.
-    if (!WaitUntil([&] { return GetForegroundWindow() == dlg; }, 1000)) OnUi([&] { SetForegroundWindow(dlg); });
+    // The browser's start takes the foreground (here the recorder's does,
+    // for as long as Wine keeps it, and leaves the keyboard with no window);
+    // the user comes back with a click on the dialog's caption, and its
+    // focus is still on the link.
+    wintest::ClickCaption(dlg);
+    PointerAway();
     CAPTURE(ClassOfForeground());
     REQUIRE(WaitUntil([&] { return GetForegroundWindow() == dlg && FocusId() == IDC_LINK; }));
     KeyPress("space");

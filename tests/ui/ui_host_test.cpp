@@ -18,6 +18,7 @@
 #include "plant/plant_record.h"
 #include "plant_builder.h"
 #include "tests/support/win/child_process.h"
+#include "tests/support/win/input.h"
 #include "tests/support/win/wait.h"
 #include "ui_input.h"
 
@@ -224,11 +225,7 @@ TEST_CASE("keyboard only in the running host: welcome notice, Tab, Ctrl+Tab, mne
     // The key goes to the window that has the keyboard: on a loaded machine
     // the notice may show before it is made the active window, and then a
     // user clicks its caption first.
-    if (!WaitUntil([&] { return GetForegroundWindow() == welcome; }, 3000)) {
-        RECT r{};
-        GetWindowRect(welcome, &r);
-        MouseClick((r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2);
-    }
+    if (!WaitUntil([&] { return GetForegroundWindow() == welcome; }, 3000)) wintest::ClickCaption(welcome);
     REQUIRE(WaitUntil([&] { return GetForegroundWindow() == welcome && FocusIdIn(welcome) == IDOK; }, 5000));
     KeyPress("Return");
     CHECK(WaitUntil([&] { return !IsWindow(welcome); }, 5000));
@@ -241,11 +238,7 @@ TEST_CASE("keyboard only in the running host: welcome notice, Tab, Ctrl+Tab, mne
     MouseDoubleClick(cx, cy);
     HWND dlg = WaitForWindow("#32770", "Verdalux - Ivy", 10000, true);
     REQUIRE(dlg != nullptr);
-    if (!WaitUntil([&] { return GetForegroundWindow() == dlg; }, 3000)) {
-        RECT r{};
-        GetWindowRect(dlg, &r);
-        MouseClick((r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2);
-    }
+    if (!WaitUntil([&] { return GetForegroundWindow() == dlg; }, 3000)) wintest::ClickCaption(dlg);
     MouseMove(5, 760);  // out of the way of the balloons
     REQUIRE(WaitUntil([&] { return GetForegroundWindow() == dlg && FocusIdIn(dlg) == 1050; }, 5000));  // the water button, first on the Care page
     CHECK(KeyTo("Tab", dlg, 1049));

@@ -38,6 +38,12 @@ bool Drag(const std::vector<POINT>& path) {
     return Xdo(args + " sleep 0.1 mouseup 1");
 }
 
+bool ClickCaption(HWND w) {
+    RECT r{};
+    if (!GetWindowRect(w, &r)) return false;
+    return Click((r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2);
+}
+
 bool Keys(const std::string& names) { return Xdo("key --delay 40 " + names); }
 
 bool Type(const std::string& text, const std::string& before) {

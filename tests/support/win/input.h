@@ -24,6 +24,10 @@ bool Drag(int x0, int y0, int x1, int y1);
 // turn and releases it at the last (a press and release without a move
 // when there is one point).
 bool Drag(const std::vector<POINT>& path);
+// Clicks the middle of a top-level window's caption bar: how a user makes a
+// window the one that gets the keys (Wine moves the X keyboard focus with
+// it; a window made active by a program alone may not have it).
+bool ClickCaption(HWND w);
 // xdotool key names, one run: "Return", "alt+F4", "End BackSpace".
 bool Keys(const std::string& names);
 // Types `text` one key at a time (xdotool's own typing is too quick for
