@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../plant/plant_file.h"
+#include "../win/pixel_rect_win.h"
 #include "../win/plant_icon_win.h"
 #include "desktop_checks.h"
 #include "host.h"
@@ -95,7 +96,7 @@ int32_t SavePlantFile(FileFailure* failure) {
         PlantGuard g;
         if (gHostPlant.record.empty()) return kSaveCannotCreate;
         // The fractions count on the primary monitor, not in the view.
-        const HostRect s = ViewToScreen(HostRect{r.left, r.top, r.right, r.bottom}, gDesktopOrigin);
+        const HostRect s = ViewToScreen(ToPixelRect(r), gDesktopOrigin);
         StorePlantRect(gHostPlant, s.left, s.top, s.right, s.bottom, gScreenWidth, gScreenHeight);
         // A state that would not load again is never written over the last
         // one that does.
