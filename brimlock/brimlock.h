@@ -38,10 +38,6 @@ std::vector<Species> LoadBundledSpecies();
 // `reason` set on failure.
 int32_t LoadPlantQuietly(const std::string& path, Plant& out, std::string& reason);
 
-// The plant's icon from the icon file in the first 2240 bytes of the
-// record; nullptr when that holds no usable icon.
-HICON IconFromPlant(const Plant& p, int size);
-
 // Writes the plant to `path`, which must not exist yet; false with
 // `error` set when it exists or the file cannot be written.  Nothing is left
 // behind on failure.

@@ -15,6 +15,7 @@
 #include "brimlock.h"
 #include "moxhaven/plant/plant_file.h"
 #include "moxhaven/shell/host_logic.h"
+#include "moxhaven/win/plant_icon_win.h"
 #include "resource_ids.h"
 #include "verdalux_version.h"
 
@@ -180,7 +181,7 @@ void RefreshList(Manager& m) {
             // running plant is saved after every growth step).
             int slot = old ? old->image : 0;
             e.image = 0;
-            if (HICON icon = IconFromPlant(p, GetSystemMetrics(SM_CXSMICON))) {
+            if (HICON icon = IconFromPlantRecord(p, GetSystemMetrics(SM_CXSMICON))) {
                 e.image = ImageList_ReplaceIcon(m.icons, slot > 0 ? slot : -1, icon);
                 DestroyIcon(icon);
                 if (e.image < 0) e.image = 0;

@@ -71,18 +71,6 @@ std::vector<Species> LoadBundledSpecies() {
     return out;
 }
 
-HICON IconFromPlant(const Plant& p, int size) {
-    if (p.record.size() < pr::iconSize) return nullptr;
-    const uint8_t* b = p.record.data();
-    uint16_t reserved = LoadAt<uint16_t>(b), type = LoadAt<uint16_t>(b + 2), count = LoadAt<uint16_t>(b + 4);
-    if (reserved != 0 || type != 1 || count == 0) return nullptr;
-    const uint8_t* e = b + 6;
-    uint32_t bytes = LoadAt<uint32_t>(e + 8), off = LoadAt<uint32_t>(e + 12);
-    if (off < 22 || off > pr::iconSize || bytes == 0 || bytes > pr::iconSize - off) return nullptr;
-    std::vector<BYTE> img(b + off, b + off + bytes);  // the call may not take a const buffer
-    return CreateIconFromResourceEx(img.data(), bytes, TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
-}
-
 bool WriteNewPlantFile(const std::string& path, const Plant& p, std::string& error) {
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         error = "There is already a plant file named \"" + path.substr(path.find_last_of('\\') + 1) +

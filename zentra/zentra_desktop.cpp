@@ -48,7 +48,7 @@ UINT ListViewDpi(HWND lv) {
 
 int HitTestActive(HWND lv, int x, int y) {
     if (IconAt(lv, x, y)) return ZentraHitNone;
-    return HitTestEdges(ToZentraRect(Block()->activeRect), x, y, ZentraBandsForDpi(ListViewDpi(lv)));
+    return HitTestEdges(ToPixelRect(Block()->activeRect), x, y, ZentraBandsForDpi(ListViewDpi(lv)));
 }
 
 // ---------------------------------------------------------------------------
@@ -156,7 +156,7 @@ void StartDrag(HWND lv, int x, int y, int code) {
     Library.dragStart = POINT{x, y};
     Library.dragCode = code;
     SendCode(host, ZentraCodeDragBegin, 0);
-    Library.dragStartRect = ToZentraRect(b->activeRect);
+    Library.dragStartRect = ToPixelRect(b->activeRect);
     Library.dragRect = Library.dragStartRect;
     Library.dragAspect = b->aspect;
     SetFocus(lv);
@@ -168,7 +168,7 @@ void StartDrag(HWND lv, int x, int y, int code) {
 }
 
 void DrawBand(HDC dc, const ZentraRect& r) {
-    const RECT rc = ToRect(r);
+    const RECT rc = ToRECT(r);
     DrawFocusRect(dc, &rc);
 }
 
@@ -181,16 +181,12 @@ void MoveDrag(HWND lv, int x, int y) {
     ReleaseDC(lv, dc);
 }
 
-bool SameRect(const ZentraRect& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 void EndDrag(HWND lv, WPARAM wParam, LPARAM lParam) {
     SharedBlock* b = Block();
     HWND host = b->activeHost;
     SendCode(host, ZentraCodeDragEnd, 0);
-    if (!SameRect(Library.dragRect, b->activeRect)) {
-        b->activeRect = ToRect(Library.dragRect);
+    if (Library.dragRect != ToPixelRect(b->activeRect)) {
+        b->activeRect = ToRECT(Library.dragRect);
         SendCode(host, ZentraCodeMoved, 0);
     }
     Library.dragCode = 0;

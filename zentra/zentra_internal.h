@@ -1,6 +1,7 @@
 // State and routines shared by the library's own files.
 #pragma once
 
+#include "../moxhaven/win/pixel_rect_win.h"
 #include "zentra.h"
 #include "zentra_geometry.h"
 
@@ -54,6 +55,3 @@ bool IsDesktopThread();
 void EnsureSubclass();
 void RemoveSubclass(bool repaint);
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
-inline ZentraRect ToZentraRect(const RECT& r) { return ZentraRect{r.left, r.top, r.right, r.bottom}; }
-inline RECT ToRect(const ZentraRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }

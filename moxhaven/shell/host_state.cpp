@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "../plant/plant_file.h"
+#include "../win/pixel_rect_win.h"
+#include "../win/plant_icon_win.h"
 #include "desktop_checks.h"
 #include "host.h"
 
@@ -64,24 +66,6 @@ RECT GetPlantRect() {
     return gPlantRect;
 }
 
-namespace {
-// The plant's icon: bytes 0..2239 of the record hold a Windows icon file.
-// Its first image is made into an icon; every offset and size is checked
-// against the 2240 bytes.
-HICON IconFromRecord(const Plant& p) {
-    if (p.record.size() < pr::iconSize) return nullptr;
-    const uint8_t* b = p.record.data();
-    uint16_t reserved = LoadAt<uint16_t>(b), type = LoadAt<uint16_t>(b + 2), count = LoadAt<uint16_t>(b + 4);
-    if (reserved != 0 || type != 1 || count == 0) return nullptr;
-    const uint8_t* e = b + 6;
-    int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
-    uint32_t size = LoadAt<uint32_t>(e + 8), off = LoadAt<uint32_t>(e + 12);
-    if (off < 22 || off > pr::iconSize || size == 0 || size > pr::iconSize - off) return nullptr;
-    std::vector<BYTE> img(b + off, b + off + size);  // the call may not take a const buffer
-    return CreateIconFromResourceEx(img.data(), size, TRUE, 0x00030000, w, h, LR_DEFAULTCOLOR);
-}
-}  // namespace
-
 int32_t LoadPlantFile(const char* path) {
     // gPlantPath holds at most 255 characters; a longer command line is cut
     // there (the file then usually does not exist and loading fails).
@@ -101,7 +85,7 @@ int32_t LoadPlantFile(const char* path) {
         PlantGuard g;
         gHostPlant = std::move(loaded);
     }
-    gPlantIcon = IconFromRecord(gHostPlant);
+    gPlantIcon = IconFromPlantRecord(gHostPlant, 0);
     return 0;
 }
 
@@ -112,7 +96,7 @@ int32_t SavePlantFile(FileFailure* failure) {
         PlantGuard g;
         if (gHostPlant.record.empty()) return kSaveCannotCreate;
         // The fractions count on the primary monitor, not in the view.
-        const HostRect s = ViewToScreen(HostRect{r.left, r.top, r.right, r.bottom}, gDesktopOrigin);
+        const HostRect s = ViewToScreen(ToPixelRect(r), gDesktopOrigin);
         StorePlantRect(gHostPlant, s.left, s.top, s.right, s.bottom, gScreenWidth, gScreenHeight);
         // A state that would not load again is never written over the last
         // one that does.

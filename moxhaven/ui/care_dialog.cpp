@@ -10,6 +10,7 @@
 
 #include "../../zentra/zentra.h"
 #include "../resources/resource_ids.h"
+#include "../win/pixel_rect_win.h"
 #include "care_logic.h"
 #include "../resources/product.h"
 #include "ui.h"
@@ -54,8 +55,7 @@ void SendZentraCode(const CareDialogState& s, WPARAM code) {
 void LoadCareDraft(CareDraft& d) {
     SharedBlock* sb = uihost::SharedMemory();
     if (sb) {
-        const RECT r = sb->activeRect;
-        d.savedRect = {r.left, r.top, r.right, r.bottom};
+        d.savedRect = ToPixelRect(sb->activeRect);
     } else {
         d.savedRect = {0, 0, 0, 0};
     }
@@ -115,8 +115,7 @@ void CloseCareDialog(HWND dlg, bool ok) {
         ApplyCareDraft(*s);
     } else {
         if (SharedBlock* sb = uihost::SharedMemory()) {
-            const DraftRect& r = s->draft.savedRect;
-            sb->activeRect = RECT{r.left, r.top, r.right, r.bottom};
+            sb->activeRect = ToRECT(s->draft.savedRect);
         }
         SendZentraCode(*s, ZentraCodeMoved);
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "../win/pixel_rect_win.h"
 #include "care_logic.h"
 #include "ui.h"
 #include "ui_host.h"
@@ -235,7 +236,7 @@ void OnHelpCreate(HWND w, const HelpCreate* c) {
     }
     const int wT = d->textRect.right - d->textRect.left;
     const int hT = d->textRect.bottom - d->textRect.top;
-    const Point32 p = PlaceHelpWindow(c->at.x, c->at.y, wT, hT, DraftRect{work.left, work.top, work.right, work.bottom});
+    const Point32 p = PlaceHelpWindow(c->at.x, c->at.y, wT, hT, ToPixelRect(work));
     SetWindowPos(w, HWND_TOP, p.x, p.y, wT + 7, hT + 4, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     OffsetRect(&d->textRect, 3, 2);
     if (dc) ReleaseDC(w, dc);
