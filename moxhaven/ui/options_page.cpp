@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "../resources/resource_ids.h"
 #include "care_logic.h"
@@ -31,14 +32,56 @@ OptionsPageState* StateOf(HWND page) {
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
+void ChooseColour(HWND page, const OptionsPageState& s, bool pot);
+
+bool IsChooseKey(WPARAM key) { return key == VK_RETURN || key == VK_SPACE; }
+
+// A colour box: the colour inside its frame; a double-click (the page's
+// STN_DBLCLK) or, with the focus on it, Enter or Space opens the chooser.
 LRESULT CALLBACK ColourBoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const bool pot = GetDlgCtrlID(box) == IDC_POT_BOX;
+    const OptionsPageState* s = StateOf(GetParent(box));
+    switch (msg) {
+        case WM_GETDLGCODE: {
+            // Enter and Space open the chooser instead of pressing the
+            // dialog's default button (the key comes as the message in
+            // lParam, and as wParam).
+            const MSG* m = reinterpret_cast<const MSG*>(lParam);
+            if (m ? (m->message == WM_KEYDOWN || m->message == WM_CHAR) && IsChooseKey(m->wParam) : IsChooseKey(wParam))
+                return DLGC_WANTMESSAGE;
+            break;
+        }
+        case WM_KEYDOWN:
+            if (IsChooseKey(wParam)) {
+                if (s) ChooseColour(GetParent(box), *s, pot);
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (IsChooseKey(wParam)) return 0;  // no beep for the key that opened the chooser
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            InvalidateRect(box, nullptr, FALSE);
+            break;
+    }
     const LRESULT r = CallPreviousProc(box, msg, wParam, lParam);
     if (msg == WM_PAINT) {
-        const bool pot = GetDlgCtrlID(box) == IDC_POT_BOX;
-        const OptionsPageState* s = StateOf(GetParent(box));
         const CareDraft& d = DraftOf(box);
         if (s && (pot ? s->hasPotLabel : s->hasSaucerLabel))
             FillInsideFrame(box, ColourValue(pot ? d.potColor : d.saucerColor));
+        if (GetFocus() == box) {
+            // The focus frame inside the box's own frame, as a focused
+            // button has it.
+            HDC dc = GetDC(box);
+            if (dc) {
+                RECT rc{};
+                GetClientRect(box, &rc);
+                InflateRect(&rc, -2, -2);
+                DrawFocusRect(dc, &rc);
+                ReleaseDC(box, dc);
+            }
+        }
     }
     return r;
 }
@@ -93,8 +136,12 @@ void OnInit(HWND page, OptionsPageState& s) {
         SetDlgItemTextA(page, IDC_SAUCER_LABEL, saucerLabel.c_str());
     else
         EnableWindow(GetDlgItem(page, IDC_SAUCER_LABEL), FALSE);
-    SubclassControl(GetDlgItem(page, IDC_POT_BOX), ColourBoxProc);
-    SubclassControl(GetDlgItem(page, IDC_SAUCER_BOX), ColourBoxProc);
+    // A box whose colour cannot be chosen is no Tab stop either.
+    for (const auto& [id, chosen] : {std::pair{IDC_POT_BOX, s.hasPotLabel}, std::pair{IDC_SAUCER_BOX, s.hasSaucerLabel}}) {
+        HWND box = GetDlgItem(page, id);
+        if (!chosen) SetWindowLongPtrA(box, GWL_STYLE, GetWindowLongPtrA(box, GWL_STYLE) & ~WS_TABSTOP);
+        SubclassControl(box, ColourBoxProc);
+    }
 
     if (d.autoCareAllowed) EnableWindow(GetDlgItem(page, IDC_AUTO_CARE), TRUE);
 }

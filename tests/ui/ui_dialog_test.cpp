@@ -234,6 +234,27 @@ std::string BalloonText() {
 // Moves the pointer off the dialog onto the stand-in desktop.
 void PointerAway() { MouseMove(5, 760); }
 
+std::string ClassOfForeground() {
+    char cls[64] = {};
+    if (HWND f = GetForegroundWindow()) GetClassNameA(f, cls, sizeof cls);
+    return cls;
+}
+
+int FocusId() {
+    int id = 0;
+    OnUi([&] {
+        HWND f = GetFocus();
+        id = f ? GetDlgCtrlID(f) : 0;
+    });
+    return id;
+}
+
+// Presses `key` and waits until the focus is on the control `id`.
+bool TabTo(const char* key, int id) {
+    KeyPress(key);
+    return WaitUntil([&] { return FocusId() == id; });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -819,13 +840,41 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     SelectTab(dlg, 0);
     CloseWith(dlg, IDCANCEL);
 
-    // An empty pot label: greyed, the box does nothing, Default still resets.
+    // From the keyboard: Enter or Space on a focused box opens the chooser,
+    // Escape there closes only the chooser.
+    ResetPlant();
+    dlg = OpenDialog();
+    SelectTab(dlg, 2);
+    options = OptionsPage(dlg);
+    PointerAway();
+    OnUi([&] { SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(options, IDC_AUTO_START)), TRUE); });
+    REQUIRE(WaitUntil([] { return FocusId() == IDC_AUTO_START; }));
+    CHECK(TabTo("Tab", IDC_POT_BOX));
+    Screenshot("options_page_colour_box_focused");
+    for (const char* key : {"Return", "space"}) {
+        CAPTURE(key);
+        KeyPress(key);
+        chooser = WaitForWindow("#32770", "Color", 3000);
+        REQUIRE(chooser != nullptr);
+        KeyPress("Escape");
+        CHECK(WaitGone(chooser));
+        CHECK(IsWindow(dlg));
+        CHECK(WaitUntil([] { return FocusId() == IDC_POT_BOX; }));
+    }
+    OnUi([&] { CHECK(OpenCareDraft()->changeLevel == 0); });
+    SelectTab(dlg, 0);
+    CloseWith(dlg, IDCANCEL);
+
+    // An empty pot label: greyed, the box does nothing and is no Tab stop,
+    // Default still resets.
     ResetPlant();
     ApplyToPlant([](Plant& p) { PutText(p, pr::potColorLabel, ""); });
     dlg = OpenDialog();
     SelectTab(dlg, 2);
     options = OptionsPage(dlg);
     CHECK_FALSE(IsWindowEnabled(GetDlgItem(options, IDC_POT_LABEL)));
+    CHECK((GetWindowLongA(GetDlgItem(options, IDC_POT_BOX), GWL_STYLE) & WS_TABSTOP) == 0);
+    CHECK((GetWindowLongA(GetDlgItem(options, IDC_SAUCER_BOX), GWL_STYLE) & WS_TABSTOP) != 0);
     CHECK(TextOf(GetDlgItem(options, IDC_SAUCER_LABEL)) == "Saucer color:");
     at = CentreOf(GetDlgItem(options, IDC_POT_BOX));
     MouseDoubleClick(at.x, at.y);
@@ -1181,27 +1230,6 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
 
 namespace {
 
-std::string ClassOfForeground() {
-    char cls[64] = {};
-    if (HWND f = GetForegroundWindow()) GetClassNameA(f, cls, sizeof cls);
-    return cls;
-}
-
-int FocusId() {
-    int id = 0;
-    OnUi([&] {
-        HWND f = GetFocus();
-        id = f ? GetDlgCtrlID(f) : 0;
-    });
-    return id;
-}
-
-// Presses `key` and waits until the focus is on the control `id`.
-bool TabTo(const char* key, int id) {
-    KeyPress(key);
-    return WaitUntil([&] { return FocusId() == id; });
-}
-
 std::string ReadMarker(const std::string& path) {
     std::string text;
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -1329,8 +1357,8 @@ TEST_CASE("keyboard: Tab order, Ctrl+Tab between pages, mnemonics, Escape cancel
     CHECK_FALSE(IsWindowVisible(AboutPage(dlg)));
 
     // Options page, row by row: left, then right.
-    for (int id : {IDC_BRIGHTNESS, IDC_AUTO_START, IDC_SHOW_OLD_IMAGE, IDC_AUTO_CARE, IDC_DEFAULT_COLORS, IDC_AD_WARNING,
-                   IDC_CENTIGRADE, IDC_PLACE_USER, IDC_REMOVE}) {
+    for (int id : {IDC_BRIGHTNESS, IDC_AUTO_START, IDC_POT_BOX, IDC_SHOW_OLD_IMAGE, IDC_SAUCER_BOX, IDC_AUTO_CARE,
+                   IDC_DEFAULT_COLORS, IDC_AD_WARNING, IDC_CENTIGRADE, IDC_PLACE_USER, IDC_REMOVE}) {
         CAPTURE(id);
         CHECK(TabTo("Tab", id));
     }
