@@ -21,10 +21,12 @@
 
 #include "zentra_block.h"
 
+// The library's own build exports these names (their undecorated spellings
+// come from zentra.def); every program that links it imports them.
 #if defined(ZENTRA_BUILDING)
-#define ZENTRA_API __declspec(dllexport)
+#define ZENTRA_API __attribute__((dllexport))
 #else
-#define ZENTRA_API __declspec(dllimport)
+#define ZENTRA_API __attribute__((dllimport))
 #endif
 
 // ---------------------------------------------------------------------------
