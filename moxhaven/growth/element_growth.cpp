@@ -1,11 +1,13 @@
 // One growth step of an element: trends of its water and fertilizer state,
 // death outside the survivable bands, development and branching, and the
 // birth of a child with its random properties and first orientation.
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
 #include "../plant/curve.h"
+#include "../plant/plant_file.h"
 #include "../plant/species.h"
 #include "growth.h"
 #include "growth_internal.h"
@@ -49,24 +51,28 @@ AncestorTargets FindAncestors(const Plant& p, int32_t child, SpeciesView placeme
 
 // The newborn's random size factors, its starting states (the effects of
 // the ideal soil) and its own rates, spread around the model's bases.
+// Each stays finite (KeepFinite): a scale that is no number is 1, a
+// starting state the plant's own effect now, a rate the model's base.
 void DrawNewbornProperties(const uint8_t* base, uint8_t* ne, RandomState& r, SpeciesView g) {
-    Put(ne, el::scaleXY, RandomRange(r, g[gm::scaleXYMin], g[gm::scaleXYMax]));
-    Put(ne, el::scaleZ, RandomRange(r, g[gm::scaleZMin], g[gm::scaleZMax]));
+    Put(ne, el::scaleXY, KeepFinite(RandomRange(r, g[gm::scaleXYMin], g[gm::scaleXYMax]), 1.0));
+    Put(ne, el::scaleZ, KeepFinite(RandomRange(r, g[gm::scaleZMin], g[gm::scaleZMax]), 1.0));
 
-    Put(ne, el::waterState, EvalCurve(base, Get(base, pr::waterEffectByLevel), Get(base, pr::idealWater)));
+    Put(ne, el::waterState, KeepFinite(EvalCurve(base, Get(base, pr::waterEffectByLevel), Get(base, pr::idealWater)),
+                                       Get(base, pr::waterEffect)));
     Put(ne, el::fertilizerState,
-        EvalCurve(base, Get(base, pr::fertilizerEffectByLevel), Get(base, pr::idealFertilizer)));
+        KeepFinite(EvalCurve(base, Get(base, pr::fertilizerEffectByLevel), Get(base, pr::idealFertilizer)),
+                   Get(base, pr::fertilizerEffect)));
 
     double s = g[gm::waterRateSpread];
     double waterFall = (1 + RandomRange(r, -s, s)) * g[gm::waterFallBase];
-    Put(ne, el::waterFallRate, waterFall);
+    Put(ne, el::waterFallRate, KeepFinite(waterFall, g[gm::waterFallBase]));
     double waterRise = (1 + RandomRange(r, -s, s)) * g[gm::waterRiseBase];
-    Put(ne, el::waterRiseRate, waterRise);
+    Put(ne, el::waterRiseRate, KeepFinite(waterRise, g[gm::waterRiseBase]));
     s = g[gm::fertilizerRateSpread];
     double fertilizerFall = (1 + RandomRange(r, -s, s)) * g[gm::fertilizerFallBase];
-    Put(ne, el::fertilizerFallRate, fertilizerFall);
+    Put(ne, el::fertilizerFallRate, KeepFinite(fertilizerFall, g[gm::fertilizerFallBase]));
     double fertilizerRise = (1 + RandomRange(r, -s, s)) * g[gm::fertilizerRiseBase];
-    Put(ne, el::fertilizerRiseRate, fertilizerRise);
+    Put(ne, el::fertilizerRiseRate, KeepFinite(fertilizerRise, g[gm::fertilizerRiseBase]));
 }
 
 // The attachment point on the parent, in units of the parent's extents.
@@ -75,7 +81,9 @@ Vec3 DrawAttachment(RandomState& r, SpeciesView place) {
     Vec3Set(spherical, place[pl::attachRadius], place[pl::attachPolar], place[pl::attachAzimuth]);
     SphericalToVec3(attachment, spherical);
     Vec3Scale(attachment, attachment, RandomRange(r, place[pl::attachScaleMin], place[pl::attachScaleMax]));
-    return attachment;
+    // A coordinate that is no number puts the child at the parent's base
+    // in that direction.
+    return Vec3{KeepFinite(attachment.x, 0.0), KeepFinite(attachment.y, 0.0), KeepFinite(attachment.z, 0.0)};
 }
 
 struct BirthAngles {
@@ -291,8 +299,11 @@ void Branch(Plant& p, RandomState& r, int32_t index, const TypeCurves& tc, Speci
         const uint8_t* cur = ElementAt(p, index);  // may have moved in a birth
         if (static_cast<uint32_t>(Get(cur, el::childCount)) >= limit) break;
         SpeciesView rule = ChildRuleOf(type, ri);
-        int8_t made = static_cast<int8_t>(cur[el::ruleChildCounts + static_cast<std::size_t>(ri)]);
-        if (static_cast<int>(made) >= static_cast<int>(rule[cr::maxCount])) continue;
+        // The counter and the limit are bytes; both count up to 127 only
+        // (a limit or a count above it works as 127), so a count can never
+        // wrap round past 255 to 0.
+        const int made = std::min<int>(cur[el::ruleChildCounts + static_cast<std::size_t>(ri)], kMaxRuleCount);
+        if (made >= std::min<int>(rule[cr::maxCount], kMaxRuleCount)) continue;
         const RuleCurves& rc = tc.rules[static_cast<std::size_t>(ri)];
         const ModelCurves& child = context.Now(p, *rc.childModel);
         double chance = context.Eval(rc.birthByGrowth, growth) * child.birthByDayNow * child.ageFactorNow *
@@ -342,8 +353,9 @@ int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext
     const double df = StateChange(trends.fertilizer, g[gm::fertilizerTrendSpeed], fertilizerState,
                                   Get(base, pr::fertilizerEffect), Get(e, el::fertilizerFallRate),
                                   Get(e, el::fertilizerRiseRate), adapt);
-    waterState += dw;
-    fertilizerState += df;
+    // A state that cannot move by a number stays where it was.
+    waterState = KeepFinite(waterState + dw, waterState);
+    fertilizerState = KeepFinite(fertilizerState + df, fertilizerState);
     Put(e, el::waterState, waterState);
     Put(e, el::fertilizerState, fertilizerState);
 
@@ -361,7 +373,7 @@ int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext
 
     // Development.
     double rate = m.dayLightTemperature * context.Eval(m.growthByFertilizer, fertilizerState);
-    growth += rate * context.Eval(m.growthByWater, waterState);
+    growth = KeepFinite(growth + rate * context.Eval(m.growthByWater, waterState), growth);
     Put(e, el::growth, growth);
 
     Branch(p, r, index, tc, type, growth, waterState, rate, context);

@@ -78,6 +78,11 @@ void PlaceElement(Plant& p, int32_t index, SpeciesView g, const ShapeCurves& sha
     double extentX = shape.extentX * wilt * scaleXY;
     double extentY = shape.extentY * wilt * scaleXY;
     double extentZ = shape.extentZ * Get(e, el::scaleZ) * wilt;
+    // A NaN extent comes from a zero factor times an infinite one: the
+    // element has no size along that axis.
+    extentX = KeepFinite(extentX, 0.0);
+    extentY = KeepFinite(extentY, 0.0);
+    extentZ = KeepFinite(extentZ, 0.0);
     Put(e, el::extentX, extentX);
     Put(e, el::extentY, extentY);
     Put(e, el::extentZ, extentZ);
@@ -89,6 +94,12 @@ void PlaceElement(Plant& p, int32_t index, SpeciesView g, const ShapeCurves& sha
     Vec3Set(scaled, att.x * Get(pe, el::extentX), att.y * Get(pe, el::extentY), att.z * Get(pe, el::extentZ));
     FrameToWorld(onParent, scaled, Get(pe, el::axisX), Get(pe, el::axisY), Get(pe, el::axisZ));
     Vec3Add(position, Get(pe, el::position), onParent);
+    // Where the point on the parent is no number, the element sits at the
+    // parent's base point (finite: the root's is checked at load, every
+    // other one is kept finite here).
+    const Vec3 parentAt = Get(pe, el::position);
+    position = Vec3{KeepFinite(position.x, parentAt.x), KeepFinite(position.y, parentAt.y),
+                    KeepFinite(position.z, parentAt.z)};
     Put(e, el::position, position);
 
     const double twist = shape.twist;

@@ -3,6 +3,8 @@
 // whole of one step (evaluated once a step per model).
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -14,6 +16,19 @@
 
 // Vectors shorter than this define no direction.
 constexpr double kTiny = 1e-10;
+
+// Every state value that growth writes stays a finite number, so that a
+// plant that loads goes on growing and can always be saved.  A finite
+// result is kept as it is, bit for bit.  A result that overflowed holds at
+// the largest finite value of its sign (the state went as far as a double
+// goes); a NaN (no result at all: infinity minus infinity, zero times
+// infinity) gives `ifNaN`, chosen per value by the caller, usually the
+// value before the step.
+inline double KeepFinite(double value, double ifNaN) {
+    if (std::isfinite(value)) return value;
+    if (std::isinf(value)) return value > 0 ? DBL_MAX : -DBL_MAX;
+    return std::isfinite(ifNaN) ? ifNaN : 0.0;
+}
 
 // An index read from an element that must name an element before `self`;
 // anything else falls back to the root.  The tree operations keep these

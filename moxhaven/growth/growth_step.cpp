@@ -45,15 +45,21 @@ static void RunOneStep(Plant& p, RandomState& r, GrowthContext& context) {
         double water = Get(p, pr::waterLevel) - EvalCurve(base, Get(p, pr::waterUseByCount), c) *
                                                     EvalCurve(base, Get(p, pr::waterUseByTemperature), Get(p, pr::temperature)) *
                                                     season;
-        Put(p, pr::waterLevel, water);
+        // A use that overflows leaves the soil as dry (or wet) as a double
+        // can say; a use that is no number at all leaves the level as it was.
+        Put(p, pr::waterLevel, KeepFinite(water, Get(p, pr::waterLevel)));
         double fertilizer =
             Get(p, pr::fertilizerLevel) - EvalCurve(base, Get(p, pr::fertilizerUseByCount), c) * season;
-        Put(p, pr::fertilizerLevel, fertilizer);
+        Put(p, pr::fertilizerLevel, KeepFinite(fertilizer, Get(p, pr::fertilizerLevel)));
     }
 
-    // How well the soil suits the plant.
-    Put(p, pr::waterEffect, EvalCurve(base, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel)));
-    Put(p, pr::fertilizerEffect, EvalCurve(base, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel)));
+    // How well the soil suits the plant (an effect the curve cannot give
+    // keeps the last one).
+    Put(p, pr::waterEffect, KeepFinite(EvalCurve(base, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel)),
+                                       Get(p, pr::waterEffect)));
+    Put(p, pr::fertilizerEffect,
+        KeepFinite(EvalCurve(base, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel)),
+                   Get(p, pr::fertilizerEffect)));
 
     // Every element but the root, in index order; elementCount is read
     // anew each pass, so children born now are grown in this step too.

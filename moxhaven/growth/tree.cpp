@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "../plant/plant_file.h"
 #include "../plant/species.h"
 
 namespace {
@@ -66,6 +67,7 @@ int32_t AddChild(Plant& p, int32_t parentIndex, int ruleIndex) {
         // file asks for one) is not attempted: no child this time.
         int32_t step = Get(p, pr::capacityStep);
         if (step <= 0) step = 1;
+        if (step > kMaxCapacityStep) step = kMaxCapacityStep;  // enough slots for a long while
         const int64_t grown = static_cast<int64_t>(Capacity(p)) + step;
         if (grown + 1 > INT32_MAX) return -1;
         if ((grown + 1) * static_cast<int64_t>(size) > static_cast<int64_t>(kMaxArrayBytes)) return -1;
@@ -133,7 +135,10 @@ void RemoveElement(Plant& p, int32_t index) {
         const uint8_t rule = Get(e, el::rule);
         if (parentIndex >= 0 && parentIndex < count) {
             uint8_t* parent = ElementAt(p, parentIndex);
-            if (el::ruleChildCounts + rule < static_cast<std::size_t>(size)) parent[el::ruleChildCounts + rule] -= 1;
+            // A counter already at 0 (a file whose counts do not match its
+            // children) stays there instead of wrapping to 255.
+            if (el::ruleChildCounts + rule < static_cast<std::size_t>(size) && parent[el::ruleChildCounts + rule] > 0)
+                parent[el::ruleChildCounts + rule] -= 1;
             Put(parent, el::childCount, Get(parent, el::childCount) - 1);
         }
     }

@@ -1,6 +1,7 @@
 #include "plant_file.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -166,12 +167,6 @@ bool CheckChildRule(SpeciesCheck& s, int32_t at, const std::string& w) {
     const Plant& p = s.p;
     const uint8_t* rule = p.record.data() + at;
     if (!CheckCurveFields(s, at, kChildRuleFields, w)) return false;
-    // Growth compares a parent's count of children by this rule as a signed
-    // byte, so a limit above 127 is never reached and the count wraps.
-    const int maxCount = Get(rule, cr::maxCount);
-    if (maxCount > kMaxRuleCount) {
-        return Fail(s.reason, w + ": maxCount " + std::to_string(maxCount) + " is above " + std::to_string(kMaxRuleCount));
-    }
     const int32_t placement = Get(rule, cr::placement);
     if (!InSpeciesArea(p, placement, static_cast<int64_t>(pl::size))) {
         return Fail(s.reason, w + ": placement offset " + std::to_string(placement) + " outside the species area");
@@ -290,24 +285,9 @@ bool CheckSizes(const Plant& p, std::string* reason) {
     }
     const int32_t stepPeriod = Get(p, pr::stepPeriod);
     if (stepPeriod <= 0) return Fail(reason, "stepPeriod " + std::to_string(stepPeriod) + " is not positive");
-    // Every birth on a full array adds capacityStep slots at once.
-    const int32_t capacityStep = Get(p, pr::capacityStep);
-    if (capacityStep > kMaxCapacityStep) {
-        return Fail(reason, "capacityStep " + std::to_string(capacityStep) + " is above " + std::to_string(kMaxCapacityStep));
-    }
-    // The renderer sizes its work arrays from these two on every render.  No
-    // shape of the species area can need more: a vertex reference takes a
-    // word of it, a face at least two.
-    const int64_t area = static_cast<int64_t>(headerSize) - static_cast<int64_t>(pr::fixedEnd);
-    const int32_t vertexCapacity = Get(p, pr::vertexCapacity), faceCapacity = Get(p, pr::faceCapacity);
-    if (vertexCapacity > area / 4) {
-        return Fail(reason, "vertexCapacity " + std::to_string(vertexCapacity) + " is more than the " +
-                                std::to_string(area) + "-byte species area can hold (" + std::to_string(area / 4) + ")");
-    }
-    if (faceCapacity > area / 8) {
-        return Fail(reason, "faceCapacity " + std::to_string(faceCapacity) + " is more than the " +
-                                std::to_string(area) + "-byte species area can hold (" + std::to_string(area / 8) + ")");
-    }
+    // capacityStep, vertexCapacity and faceCapacity may be anything: growth
+    // and the renderer clamp the work they drive (AddChild,
+    // UsableVertexCapacity, UsableFaceCapacity).
     return true;
 }
 
@@ -343,16 +323,8 @@ bool CheckElement(SpeciesCheck& s, int32_t i) {
     if (!CheckFinite(e, i == 0 ? std::span<const DoubleSpan>(kElementDoubles) : kElementStateDoubles, w, reason)) {
         return false;
     }
-    // Growth reads these counters as signed bytes: above 127 they count as
-    // negative and no limit would hold.
-    const int rules = Get(p.record.data() + type, et::ruleCount);
-    for (int r = 0; r < rules; ++r) {
-        const int n = e[el::ruleChildCounts + static_cast<std::size_t>(r)];
-        if (n > kMaxRuleCount) {
-            return Fail(reason, w + ": " + std::to_string(n) + " children by rule " + std::to_string(r) + ", above " +
-                                    std::to_string(kMaxRuleCount));
-        }
-    }
+    // The counters of children by rule may hold any byte: growth counts them
+    // up to 127 only (kMaxRuleCount).
     return true;
 }
 
@@ -392,6 +364,100 @@ bool ValidatePlant(const Plant& p, std::string* reason) {
         if (!CheckElement(s, i)) return false;
     }
     return CheckReferences(p, reason);
+}
+
+namespace {
+
+// The growth engine's rule for a value that is no longer a finite number
+// (growth/growth_internal.h KeepFinite): an overflow holds at the largest
+// double of its sign, a NaN takes `ifNaN`.
+double Finite(double v, double ifNaN) {
+    if (std::isfinite(v)) return v;
+    if (std::isinf(v)) return v > 0 ? DBL_MAX : -DBL_MAX;
+    return std::isfinite(ifNaN) ? ifNaN : 0.0;
+}
+
+bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// v / |v| when |v| is a usable divisor, as the growth engine normalises.
+bool NormalizeSound(Vec3& v) {
+    const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    v = Vec3{v.x / len, v.y / len, v.z / len};
+    return true;
+}
+
+// The perpendicular the growth engine gives a newborn whose side vector
+// cannot be normalised: d crossed with the coordinate axis it has least of.
+Vec3 AnyPerpendicular(const Vec3& d) {
+    const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+    Vec3 e{0, 0, 1};
+    if (ax <= ay && ax <= az) e = Vec3{1, 0, 0};
+    else if (ay <= az) e = Vec3{0, 1, 0};
+    Vec3 q{d.y * e.z - d.z * e.y, d.z * e.x - d.x * e.z, d.x * e.y - d.y * e.x};
+    if (!NormalizeSound(q)) q = Vec3{0, 1, 0};
+    return q;
+}
+
+}  // namespace
+
+void RepairRecomputedState(Plant& p) {
+    if (p.record.size() < pr::fixedEnd) return;
+    // The soil levels: an overflowed level holds at the largest double, a
+    // level that is no number starts again at the ideal.
+    Put(p, pr::waterLevel, Finite(Get(p, pr::waterLevel), Get(p, pr::idealWater)));
+    Put(p, pr::fertilizerLevel, Finite(Get(p, pr::fertilizerLevel), Get(p, pr::idealFertilizer)));
+    // The effects: what the effect curve gives for the level, as every
+    // step works them out again (0 when the curve itself is unusable; the
+    // check that follows then refuses the file anyway).
+    auto effect = [&](auto field, auto curveField, auto levelField) {
+        const double now = Get(p, field);
+        if (std::isfinite(now)) return;
+        const CurveRef ref = Get(p, curveField);
+        double v = 0.0;
+        if (CheckCurveRef(p, ref, "effect", nullptr, nullptr)) v = EvalCurve(p.record.data(), ref, Get(p, levelField));
+        Put(p, field, Finite(v, 0.0));
+    };
+    effect(pr::waterEffect, pr::waterEffectByLevel, pr::waterLevel);
+    effect(pr::fertilizerEffect, pr::fertilizerEffectByLevel, pr::fertilizerLevel);
+    // Side and direction of the elements: every geometry pass turns them
+    // into the element's frame.  One that is no number (a newborn of an
+    // earlier build on a degenerate frame) gets what growth gives such a
+    // newborn today: straight along its orientation element's z axis, the
+    // side some fixed perpendicular of that.
+    const int32_t size = ElementSize(p), count = ElementCount(p);
+    if (size < static_cast<int32_t>(el::fixedSize) || count < 1) return;
+    if (p.elements.size() / static_cast<std::size_t>(size) < static_cast<std::size_t>(count)) return;
+    for (int32_t i = 1; i < count; ++i) {
+        uint8_t* e = ElementAt(p, i);
+        Vec3 side = Get(e, el::localSide), direction = Get(e, el::localDirection);
+        if (FiniteVec(side) && FiniteVec(direction)) continue;
+        if (!FiniteVec(direction) || !NormalizeSound(direction)) direction = Vec3{0, 0, 1};
+        if (!FiniteVec(side) || !NormalizeSound(side)) side = AnyPerpendicular(direction);
+        Put(e, el::localSide, side);
+        Put(e, el::localDirection, direction);
+    }
+}
+
+bool PreparePlantForSave(Plant& p) {
+    if (ValidatePlant(p)) return true;
+    RepairRecomputedState(p);
+    return ValidatePlant(p);
+}
+
+int32_t UsableVertexCapacity(const Plant& p) {
+    // A vertex reference of a face takes a word of the species area, so no
+    // shape there can need more.
+    const int64_t area = static_cast<int64_t>(p.record.size()) - static_cast<int64_t>(pr::fixedEnd);
+    const int64_t v = Get(p, pr::vertexCapacity);
+    return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(v, area / 4)));
+}
+
+int32_t UsableFaceCapacity(const Plant& p) {
+    // A face takes at least two words of the species area.
+    const int64_t area = static_cast<int64_t>(p.record.size()) - static_cast<int64_t>(pr::fixedEnd);
+    const int64_t f = Get(p, pr::faceCapacity);
+    return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(f, area / 8)));
 }
 
 int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string* reason) {
@@ -458,6 +524,7 @@ int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string*
         return kLoadShortElements;
     }
     Put(p, pr::capacity, count);
+    RepairRecomputedState(p);
     if (!ValidatePlant(p, reason)) return kLoadInconsistent;
     out = std::move(p);
     if (reason) reason->clear();
@@ -484,14 +551,20 @@ void PlantFileBlocks(const Plant& p, std::span<const uint8_t>& record, std::span
 }
 
 int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* failure) {
-    // A plant that would not load again (a number gone NaN, say) is not
-    // written: the file keeps the last state that loads.  No file call
-    // failed, so `failure` names none.
-    if (!ValidatePlant(p)) {
-        if (failure) *failure = FileFailure{};
-        return kSaveWriteFailed;
-    }
+    // What the loader repairs is repaired in the written copy too; a plant
+    // that would still not load again is not written: the file keeps the
+    // last state that loads.  No file call failed, so `failure` names none.
     std::span<const uint8_t> record, elements;
+    Plant repaired;
+    if (!ValidatePlant(p)) {
+        repaired = p;
+        if (!PreparePlantForSave(repaired)) {
+            if (failure) *failure = FileFailure{};
+            return kSaveWriteFailed;
+        }
+        PlantFileBlocks(repaired, record, elements);
+        return WritePiecesReplacing(path, record, elements, failure, true);
+    }
     PlantFileBlocks(p, record, elements);
     return WritePiecesReplacing(path, record, elements, failure, true);
 }

@@ -45,6 +45,28 @@ int32_t LoadPlantBytes(std::span<const uint8_t> file, Plant& out, std::string* r
 // Returns true when the plant is safe to grow and render.
 bool ValidatePlant(const Plant& p, std::string* reason = nullptr);
 
+// Repairs the state values that every growth step works out again, when
+// they are not finite numbers: waterLevel and fertilizerLevel (an overflow
+// holds at the largest double, a NaN starts again at the ideal level),
+// waterEffect and fertilizerEffect (the effect curve at the level), and the
+// localSide and localDirection of every element but the root (a direction
+// that is no number points along the orientation element's z axis, a side
+// that is none is a fixed perpendicular of the direction).  Finite values
+// are left exactly as they are.  LoadPlantBytes does this before its
+// checks, so files an earlier build saved with such values load.
+void RepairRecomputedState(Plant& p);
+
+// For a save: repairs what RepairRecomputedState repairs when the plant
+// would not load as it is, and says whether it loads now.
+bool PreparePlantForSave(Plant& p);
+
+// The vertex and face capacities the renderer sizes its work arrays by:
+// the file's vertexCapacity and faceCapacity, clamped to 0 and to what the
+// species area can hold (a vertex reference takes a word of it, a face at
+// least two), so that a large value in the file costs no memory.
+int32_t UsableVertexCapacity(const Plant& p);
+int32_t UsableFaceCapacity(const Plant& p);
+
 // Checks one curve reference: a finite nonzero divisor, a finite factor,
 // and a curve that lies in the species area with at least one point and
 // only finite numbers.
@@ -77,12 +99,12 @@ void StorePlantRect(Plant& p, int32_t left, int32_t top, int32_t right, int32_t 
 // kLoadNoElementMem rather than allocated.
 constexpr int32_t kMaxElementSize = 65536;
 
-// Largest capacityStep the loader accepts (the species compiler's limit):
-// each time the element array is full it grows by this many slots at once.
+// Most slots the element array grows by at once (the species compiler's
+// limit for capacityStep): a larger capacityStep in a file works as this.
 constexpr int32_t kMaxCapacityStep = 100000;
 
-// Largest maxCount of a child rule, and largest count of children by one
-// rule an element may carry: growth compares the two as signed bytes.
+// Most children one child rule makes for one parent: a rule's maxCount and
+// an element's count of children by one rule above this work as this.
 constexpr int kMaxRuleCount = 127;
 
 // A sequential byte source for the loader: `size` is the file size, `read`
@@ -131,8 +153,9 @@ int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reas
 // the replacing fails (another program holds the plant file open), the
 // complete new file stays beside it: it holds the newest state, and the
 // next start takes it over (RecoverInterruptedSave).  A plant that fails
-// ValidatePlant is not written at all (kSaveWriteFailed, FileCall::none):
-// the plant file on disk always loads.
+// ValidatePlant is written with the repairs of PreparePlantForSave (made
+// in a copy); one that fails even then is not written at all
+// (kSaveWriteFailed, FileCall::none): the plant file on disk always loads.
 int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* failure = nullptr);
 
 // Writes `bytes` to `path` through a temporary file beside it, replacing the

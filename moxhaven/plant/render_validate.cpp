@@ -74,7 +74,9 @@ struct Checker {
         if (unit == 0) return Fail("shape has a coordinate unit of 0", at);
         if (vertices > vertexCapacity) return Fail("shape has more vertices than vertexCapacity", at);
         if (faces > faceCapacity) return Fail("shape has more faces than faceCapacity", at);
-        if (!InSpecies(list, uint64_t{vertices} * 3)) return Fail("vertex list lies outside the species area", at);
+        // An empty vertex list is never read, wherever its offset points.
+        if (vertices > 0 && !InSpecies(list, uint64_t{vertices} * 3))
+            return Fail("vertex list lies outside the species area", at);
         uint64_t face = uint64_t{at} + 4 * sh::faces;
         for (uint32_t f = 0; f < faces; ++f) {
             if (!InSpecies(face, fc::refs)) return Fail("face lies outside the species area", at);

@@ -8,6 +8,7 @@
 
 #include "../growth/vec3.h"
 #include "../plant/curve.h"
+#include "../plant/plant_file.h"
 #include "../plant/render_records.h"
 #include "../plant/species.h"
 #include "colour.h"
@@ -319,8 +320,9 @@ int32_t RenderPlant(Plant& p, const RenderParams& params, const DrawTarget& targ
     if (elementSize <= 0 || work.count <= 0) return kRenderNothing;
     if (static_cast<std::size_t>(work.count) > p.elements.size() / static_cast<std::size_t>(elementSize))
         work.count = static_cast<int32_t>(p.elements.size() / static_cast<std::size_t>(elementSize));
-    work.faceCapacity = std::max<int32_t>(Get(p, pr::faceCapacity), 0);
-    work.vertexCapacity = std::max<int32_t>(Get(p, pr::vertexCapacity), 0);
+    // No shape of the species area needs more than these.
+    work.faceCapacity = UsableFaceCapacity(p);
+    work.vertexCapacity = UsableVertexCapacity(p);
     try {
         work.arrays.elements.resize(static_cast<std::size_t>(work.count));
         work.arrays.faces.resize(static_cast<std::size_t>(work.faceCapacity));

@@ -150,16 +150,31 @@ TEST_CASE("AddChild honours a large capacityStep exactly") {
     CHECK(CheckTreeInvariants(p));
 }
 
-TEST_CASE("AddChild with an absurd capacityStep makes no child and changes nothing") {
+TEST_CASE("AddChild grows the array by at most kMaxCapacityStep slots, whatever capacityStep asks") {
+    for (const int32_t step : {kMaxCapacityStep + 1, INT32_MAX}) {
+        CAPTURE(step);
+        Forest f;
+        StartForest(f);
+        SetField(f.b, pr::capacityStep, step);
+        Plant p = BuildPlant(f.b);
+        const int32_t before = Get(p, pr::capacity);
+        CHECK(AddChild(p, 0, 0) == 1);
+        CHECK(Get(p, pr::capacity) == before + kMaxCapacityStep);
+        CHECK(Get(p, pr::capacityStep) == step);  // the file's value stays as it was
+        CHECK(CheckTreeInvariants(p));
+    }
+}
+
+TEST_CASE("RemoveElement leaves a rule counter that is already 0 at 0") {
+    // A file whose counters do not match its children: the parent counts
+    // no child by rule 0, yet element 1 was made by it.
     Forest f;
     StartForest(f);
-    SetField(f.b, pr::capacityStep, INT32_MAX);
     Plant p = BuildPlant(f.b);
-    const std::vector<uint8_t> record = p.record, elements = p.elements;
-    CHECK(AddChild(p, 0, 0) == -1);
-    CHECK(p.record == record);
-    CHECK(p.elements == elements);
-    CHECK(CheckTreeInvariants(p));
+    REQUIRE(AddChild(p, 0, 0) == 1);
+    ElementAt(p, 0)[el::ruleChildCounts] = 0;
+    RemoveElement(p, 1);
+    CHECK(ElementAt(p, 0)[el::ruleChildCounts] == 0);
 }
 
 TEST_CASE("AddChild refuses what names no element or no counter") {

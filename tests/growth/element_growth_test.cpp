@@ -295,7 +295,7 @@ TEST_CASE("births: random properties drawn in order") {
     CHECK(Near(s.x * d.x + s.y * d.y + s.z * d.z, 0.0, 1e-12));  // side perpendicular to direction
 }
 
-TEST_CASE("branching: limits, used-up rules and the signed rule counter") {
+TEST_CASE("branching: limits, used-up rules and rule counters up to 127") {
     struct Case {
         const char* name;
         uint32_t maxChildren;
@@ -317,8 +317,12 @@ TEST_CASE("branching: limits, used-up rules and the signed rule counter") {
         {"no children", 1, 0.9, 1, 0, 0, 0, 4},
         // maxCount 0 never makes a child
         {"maxCount 0", 10, 1.0, 0, 0, 0, 2, 4 + (1 + 13) * 2},
-        // a counter of 200 reads as -56, below maxCount 1: the rule is tried
-        {"signed counter", 10, 1.0, 1, 0, 200, 3, 4 + (1 + 13) * 3},
+        // a counter of 200 counts as 127, not below maxCount 1: no draw
+        {"counter above 127", 10, 1.0, 1, 0, 200, 2, 4 + (1 + 13) * 2},
+        // a limit of 200 works as 127: a counter of 127 has reached it ...
+        {"limit above 127 reached", 10, 1.0, 200, 0, 127, 2, 4 + (1 + 13) * 2},
+        // ... and one of 126 has not
+        {"limit above 127 not reached", 10, 1.0, 200, 0, 126, 3, 4 + (1 + 13) * 3},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);

@@ -142,20 +142,20 @@ std::vector<Case> Cases() {
         {"ramp-without-entries", [=](Base& s) { Word(s, s.ramp, ramp::count, 0); }, {}, "no entries"},
 
         // Work and memory a small file asks for.
-        {"capacity-step-3000000", [](Base& s) { SetField(s.b, pr::capacityStep, 3000000); }, {}, "capacityStep"},
+        {"capacity-step-3000000", [](Base& s) { SetField(s.b, pr::capacityStep, 3000000); }, {}, nullptr},
         {"capacity-step-limit", [](Base& s) { SetField(s.b, pr::capacityStep, kMaxCapacityStep); }, {}, nullptr},
         {"capacity-step-zero", [](Base& s) { SetField(s.b, pr::capacityStep, 0); }, {}, nullptr},
-        {"vertex-capacity-huge", [](Base& s) { SetCapacities(s.b, 1, 50000000); }, {}, "vertexCapacity 50000000"},
-        {"face-capacity-huge", [](Base& s) { SetCapacities(s.b, 50000000, 4); }, {}, "faceCapacity 50000000"},
+        {"vertex-capacity-huge", [](Base& s) { SetCapacities(s.b, 1, 50000000); }, {}, nullptr},
+        {"face-capacity-huge", [](Base& s) { SetCapacities(s.b, 50000000, 4); }, {}, nullptr},
         {"capacities-negative", [](Base& s) { SetCapacities(s.b, -1, -1); }, {}, "negative face or vertex capacity"},
         {"long-chain-far-references", [](Base& s) { LongChain(s, 40000); }, {}, nullptr},
 
         // Child rule limits the growth's signed byte cannot count.
         {"max-count-200", [](Base& s) { PutAt(s.b, RuleOffset(s.type, 0), cr::maxCount, uint8_t{200}); }, {},
-         "maxCount 200 is above 127"},
+         nullptr},
         {"max-count-127", [](Base& s) { PutAt(s.b, RuleOffset(s.type, 0), cr::maxCount, uint8_t{127}); }, {}, nullptr},
         {"rule-child-count-200",
-         [](Base& s) { ElementBytes(s.b, 1)[el::ruleChildCounts] = 200; }, {}, "200 children by rule 0"},
+         [](Base& s) { ElementBytes(s.b, 1)[el::ruleChildCounts] = 200; }, {}, nullptr},
 
         // Numbers that are not numbers.
         {"curve-point-nan", [](Base& s) { PutAt(s.b, s.curve, Field<double, curve::points + 24>{}, kNaN); }, {},
@@ -189,7 +189,7 @@ std::vector<Case> Cases() {
          [](Base& s) { SetField(s.b, pr::seasonByDay, MakeCurveRef(s.b.oneCurve, kNaN, 1.0)); }, {}, "x divisor"},
         {"plant-scale-nan", [](Base& s) { SetField(s.b, pr::plantScale, kNaN); }, {}, "not a finite number"},
         {"unit-height-inf", [](Base& s) { SetField(s.b, pr::unitHeight, kInf); }, {}, "not a finite number"},
-        {"water-level-nan", [](Base& s) { SetField(s.b, pr::waterLevel, kNaN); }, {}, "not a finite number"},
+        {"water-level-nan", [](Base& s) { SetField(s.b, pr::waterLevel, kNaN); }, {}, nullptr},
         {"light-direction-nan", [](Base& s) { SetField(s.b, pr::lightDirection, Vec3{kNaN, 0, 1}); }, {},
          "not a finite number"},
         {"max-height-inf", [](Base& s) { SetField(s.b, pr::maxHeight, kInf); }, {}, "not a finite number"},
@@ -200,7 +200,7 @@ std::vector<Case> Cases() {
         {"element-growth-nan", [](Base& s) { ElementField(s, 2, el::growth, kNaN); }, {}, "element 2"},
         {"element-scale-inf", [](Base& s) { ElementField(s, 1, el::scaleXY, kInf); }, {}, "element 1"},
         {"element-direction-nan", [](Base& s) { ElementField(s, 3, el::localDirection, Vec3{kNaN, 0, 1}); }, {},
-         "element 3"},
+         nullptr},
         // An element's frame and position are worked out again before use.
         {"element-position-nan", [](Base& s) { ElementField(s, 2, el::position, Vec3{kNaN, 0, 0}); }, {}, nullptr},
         {"growth-model-nan", [](Base& s) { PutAt(s.b, s.gm, gm::waterMax, kNaN); }, {}, "growth model at"},
@@ -290,6 +290,58 @@ std::vector<Case> Cases() {
         {"twist-ref-later", [](Base& s) { ElementField(s, 1, el::twistRef, 3); }, {}, "element 1: twistRef 3"},
         {"rule-beyond-parent", [](Base& s) { ElementField(s, 1, el::rule, uint8_t{4}); }, {}, "element 1: rule 4"},
         {"step-period-zero", [](Base& s) { SetField(s.b, pr::stepPeriod, 0); }, {}, "stepPeriod 0"},
+
+        // Arithmetic that leaves the doubles: growth keeps every state finite.
+        {"water-use-overflows",  // 1e300 a step at every count, times 1e10 at every temperature
+         [](Base& s) {
+             SetField(s.b, pr::waterUseByCount, MakeCurveRef(AppendConstantCurve(s.b, 1e300)));
+             SetField(s.b, pr::waterUseByTemperature, MakeCurveRef(AppendConstantCurve(s.b, 1e10)));
+             SetField(s.b, pr::fertilizerUseByCount, MakeCurveRef(AppendConstantCurve(s.b, -1e300), 1.0, 1e10));
+         },
+         {}, nullptr},
+        {"growth-rate-overflows",
+         [](Base& s) { PutAt(s.b, s.gm, gm::growthByDay, MakeCurveRef(AppendConstantCurve(s.b, 1e300), 1.0, 1e300)); },
+         {}, nullptr},
+        {"newborn-state-overflows",  // a newborn's water state is the effect curve at the ideal level
+         [](Base& s) {
+             SetField(s.b, pr::waterEffectByLevel, MakeCurveRef(AppendConstantCurve(s.b, 1e300), 1.0, 1e300));
+             PutAt(s.b, s.gm, gm::waterMax, 1e308);
+         },
+         {}, nullptr},
+        {"attachment-overflows",
+         [](Base& s) {
+             PutAt(s.b, s.placement, pl::attachRadius, 1e300);
+             PutAt(s.b, s.placement, pl::attachScaleMin, 1e300);
+             PutAt(s.b, s.placement, pl::attachScaleMax, 1e300);
+         },
+         {}, nullptr},
+        {"rates-overflow",
+         [](Base& s) {
+             PutAt(s.b, s.gm, gm::waterRateSpread, 1e308);
+             PutAt(s.b, s.gm, gm::waterFallBase, -1e308);
+         },
+         {}, nullptr},
+        // Empty lists, large capacities and counts the format allows.
+        {"shape-without-vertices-at-offset-0",
+         [=](Base& s) {
+             Word(s, s.shape, sh::vertexCount, 0);
+             Word(s, s.shape, sh::vertexList, 0);
+             Word(s, s.shape, sh::faces + fc::refCount, 0);
+         },
+         {}, nullptr},
+        {"capacities-int-max", [](Base& s) { SetCapacities(s.b, INT32_MAX, INT32_MAX); }, {}, nullptr},
+        {"capacity-step-int-max", [](Base& s) { SetField(s.b, pr::capacityStep, INT32_MAX); }, {}, nullptr},
+        {"max-count-255", [](Base& s) { PutAt(s.b, RuleOffset(s.type, 0), cr::maxCount, uint8_t{255}); }, {}, nullptr},
+        {"rule-child-count-255", [](Base& s) { ElementBytes(s.b, 1)[el::ruleChildCounts] = 255; }, {}, nullptr},
+        {"effects-and-levels-not-numbers",
+         [](Base& s) {
+             SetField(s.b, pr::waterEffect, kNaN);
+             SetField(s.b, pr::fertilizerEffect, -kInf);
+             SetField(s.b, pr::waterLevel, -kInf);
+             SetField(s.b, pr::fertilizerLevel, kNaN);
+         },
+         {}, nullptr},
+        {"element-side-nan", [](Base& s) { ElementField(s, 2, el::localSide, Vec3{kNaN, kNaN, kNaN}); }, {}, nullptr},
 
         // Strings without their terminator are read up to the field's end.
         {"name-unterminated",
