@@ -183,18 +183,6 @@ def check(runner, label, path, steps, seed, verbose):
     return False
 
 
-def refuses(runner, label, path, reason):
-    """True when plantsim refuses to load `path`, saying `reason`."""
-    runner.runs += 1
-    p = subprocess.run([runner.plantsim, 'grow', path, '--steps', '1', '-o', os.path.join(runner.work, 'native.plt')],
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    err = p.stderr.decode(errors='replace')
-    if p.returncode != 0 and reason in err:
-        return True
-    print('FAIL %s: expected a refusal naming %s, got exit %d: %s' % (label, reason, p.returncode, err.strip()))
-    return False
-
-
 def set_auto_care(src, dst, capacity_step=0):
     with open(src, 'rb') as fh:
         d = bytearray(fh.read())
@@ -286,27 +274,19 @@ def main(argv):
         if p.returncode != 0:
             print('FAIL random%d: plantc: %s' % (i, p.stdout.decode(errors='replace').strip()))
             return 1
-        refused = False
         if g.patches:
+            # a child rule limit above 127, which works as 127
             with open(plt, 'rb') as fh:
                 compiled = fh.read()
-            data = gen_species.patch_plant(compiled, g.patches)
             with open(plt, 'wb') as fh:
-                fh.write(data)
-            # a child rule limit above 127 cannot work as a count: the
-            # loader refuses such a plant
-            refused = 'rule_max' in g.patches and data != compiled
-        cases.append(('random%d.plt' % i, plt, None if refused else a.steps))
+                fh.write(gen_species.patch_plant(compiled, g.patches))
+        cases.append(('random%d.plt' % i, plt, a.steps))
     failed = 0
     total = 0
     t0 = time.time()
     for label, path, steps in cases:
         for seed in seeds:
             total += 1
-            if steps is None:
-                if not refuses(runner, label, path, 'maxCount'):
-                    failed += 1
-                continue
             try:
                 if not check(runner, label, path, steps, seed, a.verbose):
                     failed += 1

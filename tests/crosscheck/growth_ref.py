@@ -425,7 +425,9 @@ class Plant:
         p.childCount = wrap32(p.childCount + 1)
         count = len(self.el)
         if count == self.i32(CAPACITY):
-            self.put_i32(CAPACITY, self.i32(CAPACITY) + self.i32(CAPACITY_STEP))
+            # at most 100000 slots at once, and at least one
+            step = min(max(self.i32(CAPACITY_STEP), 1), 100000)
+            self.put_i32(CAPACITY, self.i32(CAPACITY) + step)
         n = Element.zero(self.esize)
         n.parent = parent_index
         n.rule = rule_index & 0xFF
@@ -446,7 +448,7 @@ class Plant:
     def remove_element(self, index):
         e = self.el[index]
         p = self.el[e.parent]
-        p.counts[e.rule] = (p.counts[e.rule] - 1) & 0xFF
+        p.counts[e.rule] = max(p.counts[e.rule] - 1, 0)  # a counter at 0 stays there
         p.childCount = wrap32(p.childCount - 1)
         self.mark_dead(index)
         j = index
@@ -671,7 +673,8 @@ class Plant:
             if u32(E.childCount) >= limit:
                 break
             rule = T + ET_RULES + RULE_SIZE * r
-            if s8(E.counts[r]) >= self.u8(rule + CR_MAX_COUNT):
+            # counter and limit count up to 127 only
+            if min(E.counts[r], 127) >= min(self.u8(rule + CR_MAX_COUNT), 127):
                 continue
             child_type = self.i32(rule + CR_CHILD_TYPE)
             G2 = self.i32(child_type + ET_GROWTH_MODEL)
