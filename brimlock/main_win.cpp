@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brimlock.h"
+#include "moxhaven/plant/load_refusal.h"
 #include "moxhaven/plant/plant_file.h"
 #include "moxhaven/shell/host_logic.h"
 #include "moxhaven/win/plant_icon_win.h"
@@ -270,7 +271,7 @@ void UpdateCommands(Manager& m) {
 
     std::string text;
     if (e && !e->row.loads)
-        text = e->row.fileName + " cannot be loaded: " + e->row.error;
+        text = e->row.fileName + ": " + e->row.error;
     else if (e)
         text = e->row.name + (e->host ? " (running): " : " (not running): ") + e->path;
     else if (!m.notice.empty())
@@ -336,8 +337,8 @@ void OnAddFile(Manager& m) {
     std::string reason;
     int32_t r = LoadPlantQuietly(source, p, reason);
     if (r != kLoadOk) {
-        ShowError(m.window, name + " is not a plant file that Verdalux can grow, so it was not added.\n\n" +
-                                LoadFailureText(r, reason));
+        ShowError(m.window, LoadRefusalSentence(r) + "\n\n" + name + " was not added." +
+                                (reason.empty() ? std::string() : "\n\nDetails: " + reason));
         return;
     }
     std::string target = m.folder + "\\" + name;
@@ -404,7 +405,8 @@ void OnAutostart(Manager& m) {
     std::string reason, error;
     int32_t r = LoadPlantQuietly(e.path, p, reason);
     if (r != kLoadOk) {
-        ShowError(m.window, e.row.fileName + " cannot be loaded: " + LoadFailureText(r, reason));
+        ShowError(m.window, LoadRefusalSentence(r) + "\n\n" + e.row.fileName + " cannot be loaded." +
+                                (reason.empty() ? std::string() : "\n\nDetails: " + reason));
     } else {
         uint32_t flags = Get(p, pr::flags);
         flags = on ? (flags | plantflag::autoStart) : (flags & ~plantflag::autoStart);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "moxhaven/plant/load_refusal.h"
 #include "moxhaven/plant/plant_file.h"
 #include "moxhaven/render/raster.h"
 #include "moxhaven/render/render_plant.h"
@@ -90,17 +91,9 @@ void DescribePlant(const Plant& p, const std::vector<std::string>& speciesNames,
 }
 
 std::string LoadFailureText(int32_t result, const std::string& reason) {
-    if (!reason.empty()) return reason;
-    switch (result) {
-        case kLoadMissing: return "The file cannot be opened.";
-        case kLoadShortFixed: return "The file is too short to be a plant file.";
-        case kLoadNoRecordMem:
-        case kLoadNoElementMem: return "The file asks for more memory than a plant can have.";
-        case kLoadShortRecord:
-        case kLoadShortElements: return "The file ends before the plant does.";
-        case kLoadInconsistent: return "The file is not a usable plant.";
-        default: return "The file is not a plant file.";
-    }
+    std::string text = LoadRefusalSentence(result);
+    if (!reason.empty()) text += " (" + reason + ")";
+    return text;
 }
 
 bool SameName(const std::string& a, const std::string& b) {

@@ -49,8 +49,9 @@ struct PlantRow {
 void DescribePlant(const Plant& p, const std::vector<std::string>& speciesNames,
                    const std::vector<const Plant*>& species, PlantRow& row);
 
-// The text of a loader result for the user: the loader's reason when it
-// gave one, else a description of the result code.
+// The text of a loader result for the user on one line (the status bar):
+// the sentence of LoadRefusalSentence, then the loader's reason in
+// brackets when it gave one.  Message boxes use LoadRefusalText.
 std::string LoadFailureText(int32_t result, const std::string& reason);
 
 // Case-insensitive (ASCII) comparison of two paths or file names.

@@ -114,8 +114,9 @@ constexpr UINT kMsgOptionsApplied = WM_USER + 1;  // 1025, posted by the care di
 // Plant file.  LoadPlantFile copies `path` into gPlantPath, looks at a new
 // file that an earlier save left beside it (InspectLeftSave: a complete,
 // newer one holds the state to go on with), loads the plant
-// into gHostPlant and its icon into gPlantIcon; 0 or the loader's error code.
-int32_t LoadPlantFile(const char* path);
+// into gHostPlant and its icon into gPlantIcon; 0 or the loader's error code
+// (with the loader's reason in `reason`, if given).
+int32_t LoadPlantFile(const char* path, std::string* reason = nullptr);
 // What LoadPlantFile found beside the plant file; the start-up settles it
 // (SettleLeftSave) once the host is registered.
 extern LeftSave gPlantLeftSave;

@@ -178,7 +178,8 @@ std::string SaveFailureText(const std::string& plantPath, const FileFailure& fai
         why = "A new copy of the plant file could not be created next to it.";
         break;
     case FileCall::none:
-        why = "The plant's data in memory is damaged, so it was not written over the last good plant file.";
+        why = "The plant's data in memory is damaged and cannot be repaired, so it was not written over the "
+              "last good plant file.";
         break;
     default:
         why = "Writing the new copy of the plant file failed.";
@@ -186,6 +187,14 @@ std::string SaveFailureText(const std::string& plantPath, const FileFailure& fai
     }
     std::string text = "Your plant could not be saved to its file:\n" + plantPath + "\n\n" + why;
     if (!systemText.empty()) text += "\n(" + systemText + ")";
+    // Only a file call that failed has to do with other programs, the disk
+    // or the folder.
+    if (failure.call == FileCall::none) {
+        text +=
+            "\n\nYour plant goes on growing and Verdalux keeps trying to save it. If this notice comes back, "
+            "close the plant and start it again: it goes on from its last good plant file.";
+        return text;
+    }
     text +=
         "\n\nYour plant goes on growing and Verdalux keeps trying to save it. Please close any program that "
         "may be using this file (for example a backup program or a virus scanner), and make sure that the "

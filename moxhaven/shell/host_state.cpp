@@ -66,7 +66,7 @@ RECT GetPlantRect() {
     return gPlantRect;
 }
 
-int32_t LoadPlantFile(const char* path) {
+int32_t LoadPlantFile(const char* path, std::string* reason) {
     // gPlantPath holds at most 255 characters; a longer command line is cut
     // there (the file then usually does not exist and loading fails).
     std::strncpy(gPlantPath, path ? path : "", sizeof gPlantPath - 1);
@@ -79,7 +79,7 @@ int32_t LoadPlantFile(const char* path) {
     gPlantLeftSave = InspectLeftSave(gPlantPath);
     const std::string from = gPlantLeftSave == LeftSave::newer ? NewFilePath(gPlantPath) : std::string(gPlantPath);
     Plant loaded;
-    int32_t r = LoadPlantFromPath(from, loaded);
+    int32_t r = LoadPlantFromPath(from, loaded, reason);
     if (r != kLoadOk) return r;
     {
         PlantGuard g;
@@ -98,9 +98,9 @@ int32_t SavePlantFile(FileFailure* failure) {
         // The fractions count on the primary monitor, not in the view.
         const HostRect s = ViewToScreen(ToPixelRect(r), gDesktopOrigin);
         StorePlantRect(gHostPlant, s.left, s.top, s.right, s.bottom, gScreenWidth, gScreenHeight);
-        // A state that would not load again is never written over the last
-        // one that does.
-        if (!ValidatePlant(gHostPlant)) {
+        // What the loader would repair is repaired here; a state that would
+        // still not load again is never written over the last one that does.
+        if (!PreparePlantForSave(gHostPlant)) {
             if (failure) *failure = FileFailure{};
             return kSaveWriteFailed;
         }

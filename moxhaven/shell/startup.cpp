@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "../../zentra/zentra.h"
+#include "../plant/load_refusal.h"
 #include "../plant/plant_file.h"
 #include "desktop_checks.h"
 #include "display.h"
@@ -31,11 +32,15 @@ void WaitHandlingSent(HANDLE handle, DWORD ms) {
     PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
-void ShowLoadFailure(int32_t code) {
-    char text[400];
-    std::snprintf(text, sizeof text, "Corrupt or missing plant file: %s\nError Code: %d", gPlantPath,
+// The first line tells the user what is wrong and what to do; the path,
+// the code and the loader's own reason follow for whoever looks further.
+void ShowLoadFailure(int32_t code, const std::string& reason) {
+    char where[400];
+    std::snprintf(where, sizeof where, "Corrupt or missing plant file: %s\nError Code: %d", gPlantPath,
                   static_cast<int>(code));
-    MessageBoxA(nullptr, text, "Verdalux: Error", MB_ICONERROR | MB_OK);
+    std::string text = LoadRefusalSentence(code) + "\n\n" + where;
+    if (!reason.empty()) text += "\n" + reason;
+    MessageBoxA(nullptr, text.c_str(), "Verdalux: Error", MB_ICONERROR | MB_OK);
 }
 
 // The last save.  Another program may hold the plant file for a moment (a
@@ -71,9 +76,10 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
     // The plant.
-    int32_t loaded = LoadPlantFile(PlantPathFromCommandLine(commandLine).c_str());
+    std::string loadReason;
+    int32_t loaded = LoadPlantFile(PlantPathFromCommandLine(commandLine).c_str(), &loadReason);
     if (loaded != 0) {
-        ShowLoadFailure(loaded);
+        ShowLoadFailure(loaded, loadReason);
         return 1;
     }
     // The plant window's class and the hidden window itself: without them

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Moxhaven.exe started with a plant file that does not exist shows
-#   "Corrupt or missing plant file: <path>\nError Code: 1"
+# Moxhaven.exe started with a plant file that does not exist shows a
+# sentence for the user, then
+#   "Corrupt or missing plant file: <path>\nError Code: 1\n<the loader's reason>"
 # in a message box captioned "Verdalux: Error" and, once OK is pressed, ends
 # with exit code 1.  OK is pressed once with a real mouse click and once with
 # BM_CLICK.
@@ -14,6 +15,8 @@ exe=${1:-$VDX_BIN/Moxhaven.exe}
 
 vdx_start_desktop || vdx_fail "no stand-in desktop"
 
+sentence="The plant file is missing, or another program keeps it open: check that the file is there, close any program that may be using it and start the plant again."
+
 # One run: start the host with $1 as its command line, check the box, press
 # OK the way $2 says (mouse or bm_click), check the exit code.
 missing_plant_case() {
@@ -23,7 +26,8 @@ missing_plant_case() {
   box=$(vdx_wait_window 'class=#32770,title=Verdalux: Error' 90) ||
     vdx_fail "$how: no \"Verdalux: Error\" message box"
   vdx_expect_eq "$(vdx_msgbox_text "$box")" \
-    "Corrupt or missing plant file: $path"$'\n'"Error Code: 1" "$how: message"
+    "$sentence"$'\n\n'"Corrupt or missing plant file: $path"$'\n'"Error Code: 1"$'\n'"the file does not exist" \
+    "$how: message"
   vdx_screenshot "missing_plant-$how.png" "$box"
   case $how in
     mouse) vdx_xclick_control "$box" 1 || vdx_fail "$how: no OK button" ;;

@@ -9,6 +9,7 @@
 
 #include "manager_logic.h"
 #include "moxhaven/growth/growth.h"
+#include "moxhaven/plant/load_refusal.h"
 #include "moxhaven/plant/plant_file.h"
 
 namespace {
@@ -158,8 +159,9 @@ TEST_CASE("a free name for a new plant") {
     CHECK(longName.size() <= kMaxPlantName);
 }
 
-TEST_CASE("the loader's reason is what the user reads") {
-    CHECK(LoadFailureText(kLoadInconsistent, "stepPeriod 0 is not positive") == "stepPeriod 0 is not positive");
-    CHECK(LoadFailureText(kLoadShortFixed, "") == "The file is too short to be a plant file.");
-    CHECK(LoadFailureText(kLoadMissing, "") == "The file cannot be opened.");
+TEST_CASE("a refused file's line starts with the sentence for the user, then the loader's reason") {
+    CHECK(LoadFailureText(kLoadInconsistent, "stepPeriod 0 is not positive") ==
+          LoadRefusalSentence(kLoadInconsistent) + " (stepPeriod 0 is not positive)");
+    CHECK(LoadFailureText(kLoadShortFixed, "") == LoadRefusalSentence(kLoadShortFixed));
+    CHECK(LoadFailureText(kLoadMissing, "").find('\n') == std::string::npos);  // one line, for the status bar
 }

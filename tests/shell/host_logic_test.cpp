@@ -298,6 +298,13 @@ TEST_CASE("the save-failure notice says which file, why and what to do") {
     CHECK(full.find(".new") == std::string::npos);  // nothing complete was kept
     CHECK(SaveFailureText(path, FileFailure{FileCall::create, 5}, "").find("could not be created") !=
           std::string::npos);
+    // No file call failed: the plant itself could not be saved.  Other
+    // programs, the disk and the folder have nothing to do with it.
+    std::string damaged = SaveFailureText(path, FileFailure{}, "");
+    CHECK(damaged.find("cannot be repaired") != std::string::npos);
+    CHECK(damaged.find("virus scanner") == std::string::npos);
+    CHECK(damaged.find("disk") == std::string::npos);
+    CHECK(damaged.find("last good plant file") != std::string::npos);
 }
 
 TEST_CASE("the plant path of the command line loses one pair of quotes around the whole") {

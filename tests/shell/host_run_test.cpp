@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "plant/load_refusal.h"
 #include "plant/plant_file.h"
 #include "plant/plant_record.h"
 #include "plant_builder.h"
@@ -281,9 +282,12 @@ TEST_CASE("a plant path of more than 255 characters is cut and reported") {
     // The loader tries for about ten seconds before it gives up.
     CHECK(WaitUntil([&] { return (box = h.Shown("Verdalux: Error")) != nullptr; }, 30000));
     if (box) {
-        char text[600] = {};
+        char text[1200] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-        std::string want = "Corrupt or missing plant file: " + path.substr(0, 255) + "\nError Code: 1";
+        // A sentence for the user first, then the path, the code and the
+        // loader's reason.
+        std::string want = LoadRefusalSentence(kLoadMissing) + "\n\nCorrupt or missing plant file: " +
+                           path.substr(0, 255) + "\nError Code: 1\nthe file does not exist";
         CHECK(std::string(text) == want);
         HWND ok = GetDlgItem(box, IDOK);
         if (ok) SendMessageA(ok, BM_CLICK, 0, 0);

@@ -162,10 +162,16 @@ int RunGrowCommand(int argc, char** argv) {
         return 1;
     }
 #endif
-    int32_t saved = SavePlantToPath(outPath, plant);
+    FileFailure failure;
+    int32_t saved = SavePlantToPath(outPath, plant, &failure);
     if (saved != kSaveOk) {
-        std::fprintf(stderr, "plantsim: cannot write plant file '%s': %s\n", outPath.c_str(),
-                     saved == kSaveCannotCreate ? "the file cannot be created" : "writing failed");
+        if (failure.call == FileCall::none) {
+            std::fprintf(stderr, "plantsim: not writing plant file '%s': the grown plant would not load again\n",
+                         outPath.c_str());
+        } else {
+            std::fprintf(stderr, "plantsim: cannot write plant file '%s': %s failed (system error %u)\n",
+                         outPath.c_str(), FileCallName(failure.call), static_cast<unsigned>(failure.systemError));
+        }
         return 1;
     }
     return 0;
