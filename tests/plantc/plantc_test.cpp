@@ -2,6 +2,8 @@
 #include <doctest/doctest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -572,4 +574,91 @@ TEST_CASE("the worked example of the species guide compiles and grows") {
     SeedRandom(r, 3);
     GrowthStep(p, r, 6 * 144);
     CHECK(DrawnElements(p) >= 3);
+}
+
+namespace {
+
+std::string SpeciesText(const std::string& name) {
+    std::ifstream in(SpeciesPath(name), std::ios::binary);
+    REQUIRE(in);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    REQUIRE(at != std::string::npos);
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+TEST_CASE("curves whose values make an overflow certain are warned about at their line") {
+    const std::string aloe = SpeciesText("aloe");
+    struct Case {
+        const char* name;
+        const char* curve;  // the header line of the curve the warning names
+        std::vector<std::pair<std::string, std::string>> edits;
+        const char* words;  // part of the warning
+    };
+    const Case cases[] = {
+        {"water use 1e300 times 1e10 (the aloe of the report)",
+         "[curves.water_use]",
+         {{"points = [[0, 0.0003], [40, 0.0005]]", "points = [[0, 1e300], [40, 1e300]]"},
+          {"points = [[0, 0.4], [20, 1.0], [35, 1.8], [50, 2.5]]",
+           "points = [[0, 1e10], [20, 1e10], [35, 1e10], [50, 1e10]]"}},
+         "times those of curve 'use_by_temperature'"},
+        {"a constant curve whose value times its y_mul overflows", "adapt_by_growth = { curve = 1e300",
+         {{"[growth_models.rosette]        # the short stem in the soil: the heart of the plant\nappearance = \"hidden\"\n",
+           "[growth_models.rosette]\nappearance = \"hidden\"\nadapt_by_growth = { curve = 1e300, y_mul = 1e10 }\n"}},
+         "every value it gives overflows"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        std::string text = aloe;
+        for (const auto& [from, to] : c.edits) ReplaceOnce(text, from, to);
+        std::vector<uint8_t> out;
+        std::string error;
+        std::vector<std::string> warnings;
+        REQUIRE_MESSAGE(CompileSpecies(text, "aloe.toml", CompileOptions{false}, out, error, &warnings), error);
+        const std::string at = "aloe.toml:" + std::to_string(LineOf(text, c.curve)) + ": warning: ";
+        bool found = false;
+        for (const std::string& w : warnings) found = found || (w.rfind(at, 0) == 0 && w.find(c.words) != std::string::npos);
+        CHECK_MESSAGE(found, (warnings.empty() ? std::string("no warning") : warnings.front()));
+    }
+}
+
+TEST_CASE("the aloe with a water use that always overflows grows and saves: its water level holds at the largest double") {
+    std::string text = SpeciesText("aloe");
+    ReplaceOnce(text, "points = [[0, 0.0003], [40, 0.0005]]", "points = [[0, 1e300], [40, 1e300]]");
+    ReplaceOnce(text, "points = [[0, 0.4], [20, 1.0], [35, 1.8], [50, 2.5]]",
+                "points = [[0, 1e10], [20, 1e10], [35, 1e10], [50, 1e10]]");
+    std::vector<uint8_t> out;
+    std::string error;
+    REQUIRE_MESSAGE(CompileSpecies(text, "aloe.toml", CompileOptions{false}, out, error), error);
+    Plant p;
+    REQUIRE(LoadPlantBytes(out, p) == kLoadOk);
+    RandomState r;
+    SeedRandom(r, 5);
+    for (int day = 0; day < 20; ++day) {
+        GrowthStep(p, r, 72);  // a day of twenty-minute steps
+        CAPTURE(day);
+        REQUIRE(Get(p, pr::waterLevel) == -DBL_MAX);
+        REQUIRE(std::isfinite(Get(p, pr::waterEffect)));
+        Plant again;
+        std::string why;
+        REQUIRE_MESSAGE(LoadPlantBytes(SerializePlant(p), again, &why) == kLoadOk, why);
+    }
+}
+
+TEST_CASE("the shipped species compile without warnings") {
+    for (const char* name : {"aloe", "boston_fern", "column_cactus", "lemon_tree", "peace_lily", "rubber_plant", "tulip"}) {
+        CAPTURE(name);
+        std::vector<uint8_t> out;
+        std::string error;
+        std::vector<std::string> warnings;
+        REQUIRE_MESSAGE(CompileSpecies(SpeciesText(name), name, CompileOptions{false}, out, error, &warnings), error);
+        CHECK_MESSAGE(warnings.empty(), (warnings.empty() ? std::string() : warnings.front()));
+    }
 }

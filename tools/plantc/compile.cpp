@@ -4,8 +4,10 @@
 // name to its offset and computes the sizes and capacities.
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -64,6 +66,11 @@ struct Compiler {
 
     int32_t faceCapacity = 0, vertexCapacity = 0;
     std::set<std::string> used;  // "kind:name" of every named entity referred to
+    // For the warnings: each named curve's name and line by its offset, and
+    // the source line of each curve reference read into the record, by the
+    // reference's offset (0: left out).
+    std::map<int32_t, std::pair<std::string, int>> curveNames;
+    std::map<std::size_t, int> refLines;
 
     [[noreturn]] void Fail(int line, const std::string& what) {
         std::string msg = file;
@@ -318,6 +325,8 @@ void ReadField(Compiler& c, const toml::table& t, const std::string& who, const 
     switch (f.kind) {
         case FieldKind::curve:
             StoreAt(r + f.offset, CurveField(c, t, f.key, f.def, who));
+            if (r >= c.b.record.data() && r < c.b.record.data() + c.b.record.size())
+                c.refLines[static_cast<std::size_t>(r - c.b.record.data()) + f.offset] = LineOf(t.get(f.key));
             break;
         case FieldKind::number: {
             double def = f.def;
@@ -411,6 +420,7 @@ void LayOutCurve(Compiler& c, const Entity& e) {
         if (rc != 0 && !(re > rs)) c.Fail(rn, who + ": 'repeat' = [count, start, end] needs end > start");
     }
     c.curves[e.name] = AppendCurve(c.b, pts, rc, rs, re);
+    c.curveNames[c.curves[e.name]] = {e.name, e.line};
 }
 
 // Colours ---------------------------------------------------------------------
@@ -945,6 +955,8 @@ void Build(Compiler& c, int32_t elementSize) {
     c.appearances.clear(), c.models.clear(), c.placements.clear(), c.types.clear();
     c.faceCapacity = c.vertexCapacity = 0;
     c.used.clear();
+    c.curveNames.clear();
+    c.refLines.clear();
     c.curves["one"] = c.b.oneCurve;
     c.curves["zero"] = c.b.zeroCurve;
 
@@ -1061,10 +1073,113 @@ int StrayNonAsciiLine(const std::string& text) {
     return 0;
 }
 
+// Overflow warnings --------------------------------------------------------------
+// The smallest size |value| a curve reference can give: 0 when its values
+// (the points' y times y_mul) reach or cross 0, else the smallest of them
+// (between points the curve runs straight, so it never comes closer to 0
+// than its points).  In long double, which holds the products of doubles.
+long double SmallestSize(const uint8_t* base, const CurveRef& ref) {
+    const uint8_t* cv = base + ref.curve;
+    const int32_t n = TruncToInt32(LoadAt<double>(cv + curve::pointCount));
+    long double least = 0;
+    bool positive = false, negative = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const long double y = static_cast<long double>(
+                                  LoadAt<double>(cv + curve::points + curve::pointSize * static_cast<std::size_t>(i) + 8)) *
+                              static_cast<long double>(ref.yFactor);
+        if (y > 0) positive = true;
+        else if (y < 0) negative = true;
+        else return 0;
+        const long double size = y < 0 ? -y : y;
+        if (i == 0 || size < least) least = size;
+    }
+    return positive && negative ? 0 : least;
+}
+
+// One factor of a product the growth model forms, by where its reference lies.
+struct Factor {
+    std::size_t ref;  // record offset of the CurveRef
+    const char* key;  // its source key
+};
+
+// "curve 'name'" for the curve a reference names, or "the constant curve of
+// 'key'"; the line to report it at (the curve's own, else the reference's).
+std::pair<std::string, int> Describe(const Compiler& c, const Factor& f) {
+    const CurveRef ref = LoadAt<CurveRef>(c.b.record.data() + f.ref);
+    auto line = c.refLines.find(f.ref);
+    const int refLine = line != c.refLines.end() ? line->second : 0;
+    auto named = c.curveNames.find(ref.curve);
+    if (named != c.curveNames.end()) return {"curve '" + named->second.first + "'", named->second.second};
+    return {"the curve of '" + std::string(f.key) + "'", refLine};
+}
+
+std::string Magnitude(long double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.3Lg", v);
+    return buf;
+}
+
+// Warnings about products of curves whose values make an overflow certain:
+// the smallest sizes the factors can give multiply to more than the largest
+// double, so every step's result is infinite (growth then holds it at the
+// largest finite number, which is never what the species meant).
+void OverflowWarnings(const Compiler& c, std::vector<std::string>& out) {
+    const uint8_t* base = c.b.record.data();
+    std::set<std::size_t> warned;  // references a product's warning names already
+    auto check = [&](std::vector<Factor> factors, const std::string& what) {
+        long double product = 1;
+        std::size_t most = 0;
+        long double mostSize = -1;
+        for (std::size_t i = 0; i < factors.size(); ++i) {
+            const long double size = SmallestSize(base, LoadAt<CurveRef>(base + factors[i].ref));
+            product *= size;
+            if (size > mostSize) mostSize = size, most = i;
+        }
+        if (!(product > static_cast<long double>(DBL_MAX))) return;
+        auto [name, line] = Describe(c, factors[most]);
+        std::string with;
+        for (std::size_t i = 0; i < factors.size(); ++i) {
+            warned.insert(factors[i].ref);
+            // A factor of 1 throughout plays no part.
+            if (i == most || SmallestSize(base, LoadAt<CurveRef>(base + factors[i].ref)) == 1) continue;
+            with += (with.empty() ? "" : " and ") + Describe(c, factors[i]).first;
+        }
+        std::string msg = c.file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": warning: " + name +
+                          ": its values (" + Magnitude(mostSize) + " and more in size)";
+        if (!with.empty()) msg += " times those of " + with;
+        msg += " make " + what + " overflow at every step";
+        out.push_back(msg);
+    };
+    check({{pr::waterUseByCount.offset, "water_use_by_count"},
+           {pr::waterUseByTemperature.offset, "water_use_by_temperature"},
+           {pr::seasonByDay.offset, "season_by_day"}},
+          "the water use");
+    check({{pr::fertilizerUseByCount.offset, "fertilizer_use_by_count"}, {pr::seasonByDay.offset, "season_by_day"}},
+          "the fertilizer use");
+    for (const auto& [name, at] : c.models) {
+        const std::size_t m = static_cast<std::size_t>(at);
+        check({{m + gm::growthByDay.offset, "growth_by_day"},
+               {pr::growthByLight.offset, "growth_by_light"},
+               {pr::growthByTemperature.offset, "growth_by_temperature"},
+               {m + gm::growthByFertilizer.offset, "growth_by_fertilizer"},
+               {m + gm::growthByWater.offset, "growth_by_water"}},
+              "the growth of growth model '" + name + "'");
+    }
+    // Any other curve of the record that gives nothing but overflows.
+    for (const auto& [ref, line] : c.refLines) {
+        const CurveRef r = LoadAt<CurveRef>(base + ref);
+        if (!(SmallestSize(base, r) > static_cast<long double>(DBL_MAX)) || warned.count(ref)) continue;
+        auto [name, at] = Describe(c, Factor{ref, "?"});
+        const int where = at > 0 ? at : line;
+        out.push_back(c.file + (where > 0 ? ":" + std::to_string(where) : std::string()) + ": warning: " + name +
+                      ": every value it gives overflows (its y times y_mul is beyond the largest number)");
+    }
+}
+
 }  // namespace
 
 bool CompileSpecies(const std::string& text, const std::string& fileName, const CompileOptions& options,
-                    std::vector<uint8_t>& out, std::string& error) {
+                    std::vector<uint8_t>& out, std::string& error, std::vector<std::string>* warnings) {
     if (const int line = StrayNonAsciiLine(text)) {
         error = fileName + ":" + std::to_string(line) + ": a character outside ASCII stands outside a string or a comment";
         return false;
@@ -1103,6 +1218,7 @@ bool CompileSpecies(const std::string& text, const std::string& fileName, const 
             Build(c, elementSize);  // finds the constants
             c.layingOut = true;
             Build(c, elementSize);
+            if (warnings) OverflowWarnings(c, *warnings);
             SetField(c.b, pr::faceCapacity, c.faceCapacity);
             SetField(c.b, pr::vertexCapacity, c.vertexCapacity);
             AlignRecord(c.b, 8);

@@ -53,10 +53,12 @@ int main(int argc, char** argv) {
         result.assign(source.begin(), source.end());
     } else {
         std::string error;
-        if (!CompileSpecies(std::string(input.begin(), input.end()), in, options, result, error)) {
+        std::vector<std::string> warnings;
+        if (!CompileSpecies(std::string(input.begin(), input.end()), in, options, result, error, &warnings)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
+        for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
         Plant p;
         if (LoadPlantBytes(result, p) == kLoadOk) {
             for (const std::string& w : InfoPageFitWarnings(GetText(p, pr::plantName), GetText(p, pr::careTips)))

@@ -16,8 +16,12 @@ struct CompileOptions {
 // Compiles the species source `text` (named `fileName` in messages) into a
 // plant file image.  The result always passes LoadPlantBytes.  On failure
 // returns false and `error` reads "FILE:LINE: entity 'name': what".
+// `warnings` (if given) receives "FILE:LINE: warning: ..." for curves whose
+// values make an overflow certain (a use, a growth or a curve that is
+// infinite at every step: growth holds such a result at the largest finite
+// number, which the species author never means).
 bool CompileSpecies(const std::string& text, const std::string& fileName, const CompileOptions& options,
-                    std::vector<uint8_t>& out, std::string& error);
+                    std::vector<uint8_t>& out, std::string& error, std::vector<std::string>* warnings = nullptr);
 
 // Writes a species source from which CompileSpecies builds exactly `file`
 // again.  A file whose layout this compiler does not write is carried as raw
