@@ -73,19 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Render(p);
     GrowthStep(p, r, 2);
     Render(p);
-    // A grown plant is still one the loader accepts.  Growth can still turn
-    // degenerate frames (zero or parallel axes) into NaN; the save then
-    // keeps the last good file (SavePlantToPath checks), so only other
-    // refusals are faults here.  FUZZ_STRICT_FINITE makes those fail too.
+    // A grown plant is still one the loader accepts: growth keeps every
+    // number finite and makes nothing the loader refuses.
     Plant again;
     std::string why;
     if (LoadPlantBytes(SerializePlant(p), again, &why) != kLoadOk) {
-#ifndef FUZZ_STRICT_FINITE
-        if (why.find("not a finite number") != std::string::npos) {
-            if (SavePlantToPath("/dev/null/never", p) != kSaveWriteFailed) __builtin_trap();
-            return 0;
-        }
-#endif
         std::fprintf(stderr, "grown plant refused: %s\n", why.c_str());
         __builtin_trap();
     }
