@@ -100,5 +100,25 @@ int main(int argc, char** argv) {
         AppendElement(b, leaf);
         Write(dir, "branches.plt", BuildPlantFile(b));
     }
+    {
+        // Arithmetic past the doubles: a water use of 1e300 times 1e10 a
+        // step, a growth rate of 1e300 times 1e300, attachments of 1e300.
+        PlantBuilder b;
+        TestPlantParts t;
+        MakeTestPlant(b, &t);
+        SetField(b, pr::waterUseByCount, MakeCurveRef(AppendConstantCurve(b, 1e300)));
+        SetField(b, pr::waterUseByTemperature, MakeCurveRef(AppendConstantCurve(b, 1e10)));
+        PutAt(b, t.growthModel, gm::growthByDay, MakeCurveRef(AppendConstantCurve(b, 1e300), 1.0, 1e300));
+        PutAt(b, t.placement, pl::attachRadius, 1e300);
+        Write(dir, "overflowing.plt", BuildPlantFile(b));
+    }
+    {
+        // Rule limits and counts above 127, which work as 127.
+        PlantBuilder b;
+        TestPlantParts t;
+        MakeTestPlant(b, &t);
+        PutAt(b, RuleOffset(t.rootType, 0), cr::maxCount, uint8_t{200});
+        Write(dir, "rule_limits.plt", BuildPlantFile(b));
+    }
     return 0;
 }
