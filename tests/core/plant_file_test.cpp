@@ -1,5 +1,6 @@
 #include <doctest/doctest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "growth/tree.h"
+#include "plant/curve.h"
 #include "plant/plant_file.h"
 #include "plant_builder.h"
 
@@ -482,6 +484,94 @@ TEST_CASE("Plant files on disk") {
 
     CHECK(SavePlantToPath(dir.File("no-such-folder/X.PLT"), p) == kSaveCannotCreate);
     CHECK_FALSE(ReadWholeFile(dir.File("MISSING.PLT"), back));
+}
+
+TEST_CASE("A save repairs what the loader repairs, and names no file call when it cannot") {
+    TempDir dir;
+    const std::string path = dir.File("REPAIR.PLT");
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const Plant good = MakeTestPlantLoaded();
+    Plant p = good;
+    Put(p, pr::waterEffect, nan);
+    Put(p, pr::fertilizerLevel, -inf);
+    Put(ElementAt(p, 1), el::localDirection, Vec3{nan, 0, 1});
+    FileFailure failure{FileCall::write, 5};
+    REQUIRE(SavePlantToPath(path, p, &failure) == kSaveOk);
+    Plant back;
+    std::string why;
+    REQUIRE_MESSAGE(LoadPlantFromPath(path, back, &why) == kLoadOk, why);
+    CHECK(Get(back, pr::waterEffect) == EvalCurve(RecordBase(back), Get(back, pr::waterEffectByLevel),
+                                                  Get(back, pr::waterLevel)));
+    CHECK(Get(back, pr::fertilizerLevel) == -DBL_MAX);
+    const Vec3 d = Get(ElementAt(back, 1), el::localDirection);
+    CHECK((d.x == 0 && d.y == 0 && d.z == 1));
+    // Growth's own state past repair: refused, and no file call is blamed.
+    Plant broken = good;
+    Put(ElementAt(broken, 1), el::waterState, nan);
+    failure = FileFailure{FileCall::write, 5};
+    CHECK(SavePlantToPath(path, broken, &failure) == kSaveWriteFailed);
+    CHECK(failure.call == FileCall::none);
+    CHECK(PreparePlantForSave(p));
+    CHECK_FALSE(PreparePlantForSave(broken));
+}
+
+TEST_CASE("Loading repairs the values every step works out again, and leaves finite ones alone") {
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        void (*spoil)(std::vector<uint8_t>& file, std::size_t element1);
+        void (*check)(const Plant& p);
+    };
+    const Case cases[] = {
+        {"water level NaN: the ideal",
+         [](std::vector<uint8_t>& f, std::size_t) { StoreAt(f.data() + pr::waterLevel.offset, nan); },
+         [](const Plant& p) { CHECK(Get(p, pr::waterLevel) == Get(p, pr::idealWater)); }},
+        {"fertilizer level +inf: the largest double",
+         [](std::vector<uint8_t>& f, std::size_t) { StoreAt(f.data() + pr::fertilizerLevel.offset, inf); },
+         [](const Plant& p) { CHECK(Get(p, pr::fertilizerLevel) == DBL_MAX); }},
+        {"effects: the curves at the levels",
+         [](std::vector<uint8_t>& f, std::size_t) {
+             StoreAt(f.data() + pr::waterEffect.offset, -inf);
+             StoreAt(f.data() + pr::fertilizerEffect.offset, nan);
+         },
+         [](const Plant& p) {
+             const uint8_t* base = RecordBase(p);
+             CHECK(Get(p, pr::waterEffect) == EvalCurve(base, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel)));
+             CHECK(Get(p, pr::fertilizerEffect) ==
+                   EvalCurve(base, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel)));
+         }},
+        {"side NaN: a unit perpendicular of the direction",
+         [](std::vector<uint8_t>& f, std::size_t e1) {
+             StoreAt(f.data() + e1 + el::localSide.offset, Vec3{nan, nan, nan});
+             StoreAt(f.data() + e1 + el::localDirection.offset, Vec3{0, 0, 2});
+         },
+         [](const Plant& p) {
+             const Vec3 s = Get(ElementAt(p, 1), el::localSide), d = Get(ElementAt(p, 1), el::localDirection);
+             CHECK((d.x == 0 && d.y == 0 && d.z == 1));  // normalised
+             CHECK(s.x * d.x + s.y * d.y + s.z * d.z == 0.0);
+             CHECK(s.x * s.x + s.y * s.y + s.z * s.z == doctest::Approx(1.0));
+         }},
+    };
+    const std::vector<uint8_t> good = MakeTestPlantFile();
+    const std::size_t header = static_cast<std::size_t>(LoadAt<int32_t>(good.data() + pr::headerSize.offset));
+    const std::size_t esize = static_cast<std::size_t>(LoadAt<int32_t>(good.data() + pr::elementSize.offset));
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        std::vector<uint8_t> file = good;
+        c.spoil(file, header + esize);
+        Plant p;
+        std::string why;
+        REQUIRE_MESSAGE(LoadPlantBytes(file, p, &why) == kLoadOk, why);
+        c.check(p);
+    }
+    // A plant with nothing to repair comes back byte for byte.
+    Plant p;
+    REQUIRE(LoadPlantBytes(good, p) == kLoadOk);
+    std::vector<uint8_t> back = SerializePlant(p);
+    StoreAt<int32_t>(back.data() + pr::capacity.offset, LoadAt<int32_t>(good.data() + pr::capacity.offset));
+    CHECK(back == good);
 }
 
 #ifdef _WIN32
