@@ -1,5 +1,6 @@
 #include "raster.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -37,6 +38,23 @@ void InitEdge(RasterEdge& e, int64_t dy, int64_t x1, int64_t x2) {
     }
 }
 
+// The state the edge walk reaches after k steps (0 <= k < dy), without
+// walking them: the walk leaves x at x1 + ceil(dx * k / dy), and its error
+// term at d0 + 2 (dx k - dy X) (dx >= 0) or d0 - 2 (dx k - dy X) (dx < 0),
+// X the distance walked.  Products are formed so that nothing overflows:
+// |dx|, dy and k stay below 2^32, and dx k - dy X lies in (-dy, 0], so it
+// is exact in wrapping unsigned arithmetic.
+void AdvanceEdge(RasterEdge& e, int64_t dy, int64_t dx, int64_t k) {
+    const int64_t r = dx - e.m * dy;  // 0 <= r < dy for dx >= 0, -dy < r <= 0 otherwise
+    const uint64_t uk = static_cast<uint64_t>(k), udy = static_cast<uint64_t>(dy);
+    const int64_t c = r >= 0 ? static_cast<int64_t>((static_cast<uint64_t>(r) * uk + udy - 1) / udy)
+                             : -static_cast<int64_t>(static_cast<uint64_t>(-r) * uk / udy);
+    const int64_t walked = e.m * k + c;
+    const uint64_t t = static_cast<uint64_t>(dx) * uk - udy * static_cast<uint64_t>(walked);
+    e.x += walked;
+    e.d = static_cast<int64_t>(dx < 0 ? static_cast<uint64_t>(e.d) - 2 * t : static_cast<uint64_t>(e.d) + 2 * t);
+}
+
 inline void StepEdge(RasterEdge& e) {
     if (e.m1 > 0) {
         if (e.d > 0) {
@@ -57,34 +75,53 @@ inline void StepEdge(RasterEdge& e) {
     }
 }
 
+// The alternate fill, walked over the image's rows only: an edge that
+// starts above row 0 is started at row 0 in its walked state, an edge
+// outside the rows is left out, and the walk keeps only the edges of the
+// current row (sorted by their first row), so that a face far larger than
+// the image costs what its rows inside the image cost.  Spans are cut to
+// the image's columns.
 void FillAlternate(SoftImage& img, const RenderPoint* pts, int32_t count, uint32_t pixel) {
     const std::size_t n = static_cast<std::size_t>(count);
     if (img.edges.size() < n) img.edges.resize(n);
     if (img.crossings.size() < n) img.crossings.resize(n);
+    if (img.order.size() < n) img.order.resize(n);
+    if (img.active.size() < n) img.active.resize(n);
     RasterEdge* edges = img.edges.data();
     std::size_t ne = 0;
-    int64_t yMin = INT64_MAX, yMax = INT64_MIN;
+    const int64_t height = img.height;
+    int64_t yMax = INT64_MIN;
     const RenderPoint* prev = &pts[n - 1];
     for (std::size_t i = 0; i < n; prev = &pts[i], ++i) {
         const RenderPoint* cur = &pts[i];
         const RenderPoint* top = prev->y > cur->y ? cur : prev;
         const RenderPoint* bottom = prev->y > cur->y ? prev : cur;
         if (top->y == bottom->y) continue;  // horizontal edges take no part
+        if (bottom->y <= 0 || top->y >= height) continue;  // no row of the image
         RasterEdge& e = edges[ne++];
         e.yTop = top->y;
         e.yBottom = bottom->y;
-        InitEdge(e, static_cast<int64_t>(bottom->y) - top->y, top->x, bottom->x);
-        if (e.yTop < yMin) yMin = e.yTop;
+        const int64_t dy = static_cast<int64_t>(bottom->y) - top->y;
+        InitEdge(e, dy, top->x, bottom->x);
+        if (e.yTop < 0) {
+            AdvanceEdge(e, dy, static_cast<int64_t>(bottom->x) - top->x, -e.yTop);
+            e.yTop = 0;
+        }
         if (e.yBottom > yMax) yMax = e.yBottom;
     }
     if (ne == 0) return;
-    if (yMax > img.height) yMax = img.height;
+    if (yMax > height) yMax = height;
+    int32_t* order = img.order.data();
+    for (std::size_t k = 0; k < ne; ++k) order[k] = static_cast<int32_t>(k);
+    std::sort(order, order + ne, [edges](int32_t a, int32_t b) { return edges[a].yTop < edges[b].yTop; });
+    int32_t* active = img.active.data();
+    std::size_t na = 0, next = 0;
     int32_t* xs = img.crossings.data();
-    for (int64_t y = yMin; y < yMax; ++y) {
-        std::size_t nx = 0;
-        for (std::size_t k = 0; k < ne; ++k) {
-            RasterEdge& e = edges[k];
-            if (y < e.yTop || y >= e.yBottom) continue;
+    for (int64_t y = edges[order[0]].yTop; y < yMax; ++y) {
+        while (next < ne && edges[order[next]].yTop == y) active[na++] = order[next++];
+        std::size_t nx = 0, kept = 0;
+        for (std::size_t a = 0; a < na; ++a) {
+            RasterEdge& e = edges[active[a]];
             // insertion into ascending order
             const int32_t x = static_cast<int32_t>(e.x);
             std::size_t j = nx++;
@@ -93,10 +130,14 @@ void FillAlternate(SoftImage& img, const RenderPoint* pts, int32_t count, uint32
                 --j;
             }
             xs[j] = x;
-            if (y + 1 < e.yBottom) StepEdge(e);
+            if (y + 1 < e.yBottom) {
+                StepEdge(e);
+                active[kept++] = active[a];
+            }
         }
-        if (y >= 0)
-            for (std::size_t k = 0; k + 1 < nx; k += 2) Span(img, y, xs[k], xs[k + 1], pixel);
+        na = kept;
+        for (std::size_t k = 0; k + 1 < nx; k += 2) Span(img, y, xs[k], xs[k + 1], pixel);
+        if (na == 0 && next < ne) y = edges[order[next]].yTop - 1;  // a gap between the edges' rows
     }
 }
 
@@ -107,6 +148,60 @@ int OctantNumber(int64_t dx, int64_t dy) {
     }
     if (dx < 0) return -dx > -dy ? 5 : 6;
     return dx > -dy ? 8 : 7;
+}
+
+// The walk of a pen line (Bresenham's, with the bias of the octant) takes
+// `major` steps along its major axis; after k of them it has moved
+// floor((2 minor k + major - 1 + bias) / (2 major)) along the minor axis
+// (0 <= minor <= major < 2^32, 0 <= k < major).  Formed without overflow:
+// minor k < 2^64.
+int64_t MinorSteps(int64_t major, int64_t minor, int64_t bias, int64_t k) {
+    const uint64_t p = static_cast<uint64_t>(minor) * static_cast<uint64_t>(k);
+    const uint64_t um = static_cast<uint64_t>(major);
+    const uint64_t q = p / um, r = p % um;
+    return static_cast<int64_t>(q + (2 * r + um - 1 + static_cast<uint64_t>(bias)) / (2 * um));
+}
+
+// Steps k in [lo, hi] of the walk whose pixel lies inside [0, size) on
+// the axis that moves by inc (+1 or -1) per step from start: an interval.
+void MajorRange(int64_t start, int64_t inc, int64_t size, int64_t& lo, int64_t& hi) {
+    // start + inc k in [0, size - 1]
+    if (inc > 0) {
+        lo = std::max(lo, -start);
+        hi = std::min(hi, size - 1 - start);
+    } else {
+        lo = std::max(lo, start - (size - 1));
+        hi = std::min(hi, start);
+    }
+}
+
+// The first step at or after `lo` whose minor distance is at least `target`
+// (hi + 1 when none up to hi is): the distance only grows along the walk.
+int64_t FirstStepReaching(int64_t major, int64_t minor, int64_t bias, int64_t target, int64_t lo, int64_t hi) {
+    while (lo <= hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (MinorSteps(major, minor, bias, mid) >= target) hi = mid - 1;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
+// The steps first .. last of the walk whose pixels lie inside the image;
+// false when none does.  Along either axis the pixels inside form one run
+// of steps, as the walk moves the same way all along.
+bool VisibleSteps(int64_t major, int64_t minor, int64_t bias, int64_t majorStart, int64_t majorInc,
+                  int64_t majorSize, int64_t minorStart, int64_t minorInc, int64_t minorSize, int64_t& first,
+                  int64_t& last) {
+    int64_t lo = 0, hi = major - 1;
+    MajorRange(majorStart, majorInc, majorSize, lo, hi);
+    if (lo > hi) return false;
+    // Minor distance moved that keeps the pixel inside: [need, allow].
+    const int64_t need = minorInc > 0 ? -minorStart : minorStart - (minorSize - 1);
+    const int64_t allow = minorInc > 0 ? minorSize - 1 - minorStart : minorStart;
+    if (allow < 0 || allow < need) return false;
+    first = FirstStepReaching(major, minor, bias, need, lo, hi);
+    last = FirstStepReaching(major, minor, bias, allow + 1, lo, hi) - 1;
+    return first <= last;
 }
 
 }  // namespace
@@ -140,33 +235,34 @@ void RasterLine(SoftImage& img, RenderPoint a, RenderPoint b, uint32_t pixel) {
     const int octant = OctantNumber(dx, dy);
     const int64_t bias = (octant == 3 || octant == 5 || octant == 6 || octant == 8) ? 1 : 0;
     const int64_t xinc = dx > 0 ? 1 : -1, yinc = dy > 0 ? 1 : -1;
-    int64_t x = a.x, y = a.y;
-    if (adx > ady) {
-        int64_t err = 2 * ady - adx;
-        const int64_t add1 = 2 * ady - 2 * adx, add2 = 2 * ady;
-        for (int64_t len = adx; len > 0; --len) {
-            Plot(img, x, y, pixel);
-            if (err + bias > 0) {
-                y += yinc;
-                err += add1;
-            } else {
-                err += add2;
-            }
-            x += xinc;
+    // The walk along the major axis, with the minor axis as the other one.
+    const bool xMajor = adx > ady;
+    const int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+    const int64_t majorStart = xMajor ? a.x : a.y, minorStart = xMajor ? a.y : a.x;
+    const int64_t majorInc = xMajor ? xinc : yinc, minorInc = xMajor ? yinc : xinc;
+    const int64_t majorSize = xMajor ? img.width : img.height, minorSize = xMajor ? img.height : img.width;
+    int64_t first = 0, last = 0;
+    if (!VisibleSteps(major, minor, bias, majorStart, majorInc, majorSize, minorStart, minorInc, minorSize, first,
+                      last))
+        return;
+    // The walk from its first visible step: the major axis at `first`, the
+    // minor one at its closed form, the error term as the walk leaves it.
+    const int64_t moved = MinorSteps(major, minor, bias, first);
+    int64_t along = majorStart + majorInc * first, across = minorStart + minorInc * moved;
+    int64_t err = static_cast<int64_t>(2 * static_cast<uint64_t>(minor) * static_cast<uint64_t>(first + 1) -
+                                       static_cast<uint64_t>(major) -
+                                       2 * static_cast<uint64_t>(major) * static_cast<uint64_t>(moved));
+    const int64_t add1 = 2 * minor - 2 * major, add2 = 2 * minor;
+    for (int64_t k = first; k <= last; ++k) {
+        if (xMajor) Plot(img, along, across, pixel);
+        else Plot(img, across, along, pixel);
+        if (err + bias > 0) {
+            across += minorInc;
+            err += add1;
+        } else {
+            err += add2;
         }
-    } else {
-        int64_t err = 2 * adx - ady;
-        const int64_t add1 = 2 * adx - 2 * ady, add2 = 2 * adx;
-        for (int64_t len = ady; len > 0; --len) {
-            Plot(img, x, y, pixel);
-            if (err + bias > 0) {
-                x += xinc;
-                err += add1;
-            } else {
-                err += add2;
-            }
-            y += yinc;
-        }
+        along += majorInc;
     }
 }
 

@@ -219,6 +219,19 @@ std::vector<Case> Cases() {
          },
          {}, nullptr},
 
+        // A plant far from the origin with size limits far beyond the
+        // screen: its faces reach far outside the small image placed for it.
+        {"plant-far-from-origin",
+         [](Base& s) {
+             ElementField(s, 0, el::position, Vec3{0, 1e13, 1e13});
+             Word(s, s.vertexList, 5, 1);  // slanted edges: walked, not spanned
+             SetField(s.b, pr::minWidth, 1e7);
+             SetField(s.b, pr::maxWidth, 2e7);
+             SetField(s.b, pr::minHeight, 1e7);
+             SetField(s.b, pr::maxHeight, 2e7);
+         },
+         {}, nullptr},
+
         // Offsets that point elsewhere.
         {"type-negative", [](Base& s) { ElementField(s, 1, el::type, -88); }, {}, "type offset -88"},
         {"type-in-icon", [](Base& s) { ElementField(s, 1, el::type, 64); }, {}, "type offset 64"},
