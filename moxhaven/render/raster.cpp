@@ -75,11 +75,25 @@ inline void StepEdge(RasterEdge& e) {
     }
 }
 
+// Insertion of x into the ascending crossings xs[0 .. nx - 1].
+inline void Insert(int32_t* xs, std::size_t& nx, int32_t x) {
+    std::size_t j = nx++;
+    while (j > 0 && xs[j - 1] > x) {
+        xs[j] = xs[j - 1];
+        --j;
+    }
+    xs[j] = x;
+}
+
+// Up to this many edges a row looks at every edge; above it only at the
+// edges of the row, kept in a list ordered by their first row.
+constexpr std::size_t kFewEdges = 12;
+
 // The alternate fill, walked over the image's rows only: an edge that
 // starts above row 0 is started at row 0 in its walked state, an edge
-// outside the rows is left out, and the walk keeps only the edges of the
-// current row (sorted by their first row), so that a face far larger than
-// the image costs what its rows inside the image cost.  Spans are cut to
+// outside the rows is left out, and a face of many edges keeps only the
+// edges of the current row, so that a face far larger than the image costs
+// what its rows inside the image cost.  Spans are cut to
 // the image's columns.
 void FillAlternate(SoftImage& img, const RenderPoint* pts, int32_t count, uint32_t pixel) {
     const std::size_t n = static_cast<std::size_t>(count);
@@ -90,7 +104,7 @@ void FillAlternate(SoftImage& img, const RenderPoint* pts, int32_t count, uint32
     RasterEdge* edges = img.edges.data();
     std::size_t ne = 0;
     const int64_t height = img.height;
-    int64_t yMax = INT64_MIN;
+    int64_t yMin = INT64_MAX, yMax = INT64_MIN;
     const RenderPoint* prev = &pts[n - 1];
     for (std::size_t i = 0; i < n; prev = &pts[i], ++i) {
         const RenderPoint* cur = &pts[i];
@@ -107,29 +121,37 @@ void FillAlternate(SoftImage& img, const RenderPoint* pts, int32_t count, uint32
             AdvanceEdge(e, dy, static_cast<int64_t>(bottom->x) - top->x, -e.yTop);
             e.yTop = 0;
         }
+        if (e.yTop < yMin) yMin = e.yTop;
         if (e.yBottom > yMax) yMax = e.yBottom;
     }
     if (ne == 0) return;
     if (yMax > height) yMax = height;
+    int32_t* xs = img.crossings.data();
+    if (ne <= kFewEdges) {
+        // A face's few edges: each row looks at all of them.
+        for (int64_t y = yMin; y < yMax; ++y) {
+            std::size_t nx = 0;
+            for (std::size_t k = 0; k < ne; ++k) {
+                RasterEdge& e = edges[k];
+                if (y < e.yTop || y >= e.yBottom) continue;
+                Insert(xs, nx, static_cast<int32_t>(e.x));
+                if (y + 1 < e.yBottom) StepEdge(e);
+            }
+            for (std::size_t k = 0; k + 1 < nx; k += 2) Span(img, y, xs[k], xs[k + 1], pixel);
+        }
+        return;
+    }
     int32_t* order = img.order.data();
     for (std::size_t k = 0; k < ne; ++k) order[k] = static_cast<int32_t>(k);
     std::sort(order, order + ne, [edges](int32_t a, int32_t b) { return edges[a].yTop < edges[b].yTop; });
     int32_t* active = img.active.data();
     std::size_t na = 0, next = 0;
-    int32_t* xs = img.crossings.data();
     for (int64_t y = edges[order[0]].yTop; y < yMax; ++y) {
         while (next < ne && edges[order[next]].yTop == y) active[na++] = order[next++];
         std::size_t nx = 0, kept = 0;
         for (std::size_t a = 0; a < na; ++a) {
             RasterEdge& e = edges[active[a]];
-            // insertion into ascending order
-            const int32_t x = static_cast<int32_t>(e.x);
-            std::size_t j = nx++;
-            while (j > 0 && xs[j - 1] > x) {
-                xs[j] = xs[j - 1];
-                --j;
-            }
-            xs[j] = x;
+            Insert(xs, nx, static_cast<int32_t>(e.x));
             if (y + 1 < e.yBottom) {
                 StepEdge(e);
                 active[kept++] = active[a];
@@ -172,6 +194,24 @@ void MajorRange(int64_t start, int64_t inc, int64_t size, int64_t& lo, int64_t& 
     } else {
         lo = std::max(lo, start - (size - 1));
         hi = std::min(hi, start);
+    }
+}
+
+// `steps` steps of a pen line's walk from (along, across) on the major and
+// minor axes, the error term at err.
+template <bool XMajor>
+void Walk(SoftImage& img, int64_t along, int64_t across, int64_t majorInc, int64_t minorInc, int64_t err,
+          int64_t add1, int64_t add2, int64_t bias, int64_t steps, uint32_t pixel) {
+    for (; steps > 0; --steps) {
+        if (XMajor) Plot(img, along, across, pixel);
+        else Plot(img, across, along, pixel);
+        if (err + bias > 0) {
+            across += minorInc;
+            err += add1;
+        } else {
+            err += add2;
+        }
+        along += majorInc;
     }
 }
 
@@ -241,29 +281,28 @@ void RasterLine(SoftImage& img, RenderPoint a, RenderPoint b, uint32_t pixel) {
     const int64_t majorStart = xMajor ? a.x : a.y, minorStart = xMajor ? a.y : a.x;
     const int64_t majorInc = xMajor ? xinc : yinc, minorInc = xMajor ? yinc : xinc;
     const int64_t majorSize = xMajor ? img.width : img.height, minorSize = xMajor ? img.height : img.width;
-    int64_t first = 0, last = 0;
-    if (!VisibleSteps(major, minor, bias, majorStart, majorInc, majorSize, minorStart, minorInc, minorSize, first,
-                      last))
+    int64_t first = 0, last = major - 1;
+    // Every pixel of the walk lies in the box of its end points: a line
+    // inside the image needs no search for its visible steps.
+    const bool inside = std::min(a.x, b.x) >= 0 && std::max(a.x, b.x) < img.width && std::min(a.y, b.y) >= 0 &&
+                        std::max(a.y, b.y) < img.height;
+    if (!inside && !VisibleSteps(major, minor, bias, majorStart, majorInc, majorSize, minorStart, minorInc,
+                                 minorSize, first, last))
         return;
     // The walk from its first visible step: the major axis at `first`, the
     // minor one at its closed form, the error term as the walk leaves it.
-    const int64_t moved = MinorSteps(major, minor, bias, first);
-    int64_t along = majorStart + majorInc * first, across = minorStart + minorInc * moved;
-    int64_t err = static_cast<int64_t>(2 * static_cast<uint64_t>(minor) * static_cast<uint64_t>(first + 1) -
-                                       static_cast<uint64_t>(major) -
-                                       2 * static_cast<uint64_t>(major) * static_cast<uint64_t>(moved));
-    const int64_t add1 = 2 * minor - 2 * major, add2 = 2 * minor;
-    for (int64_t k = first; k <= last; ++k) {
-        if (xMajor) Plot(img, along, across, pixel);
-        else Plot(img, across, along, pixel);
-        if (err + bias > 0) {
-            across += minorInc;
-            err += add1;
-        } else {
-            err += add2;
-        }
-        along += majorInc;
+    int64_t along = majorStart, across = minorStart, err = 2 * minor - major;
+    if (first > 0) {
+        const int64_t moved = MinorSteps(major, minor, bias, first);
+        along += majorInc * first;
+        across += minorInc * moved;
+        err = static_cast<int64_t>(2 * static_cast<uint64_t>(minor) * static_cast<uint64_t>(first + 1) -
+                                   static_cast<uint64_t>(major) -
+                                   2 * static_cast<uint64_t>(major) * static_cast<uint64_t>(moved));
     }
+    const int64_t add1 = 2 * minor - 2 * major, add2 = 2 * minor;
+    if (xMajor) Walk<true>(img, along, across, majorInc, minorInc, err, add1, add2, bias, last - first + 1, pixel);
+    else Walk<false>(img, along, across, majorInc, minorInc, err, add1, add2, bias, last - first + 1, pixel);
 }
 
 bool RasterBegin(SoftImage& img, int32_t width, int32_t height) {
@@ -283,8 +322,10 @@ bool RasterBegin(SoftImage& img, int32_t width, int32_t height) {
 void RasterPolygon(SoftImage& img, const RenderPoint* points, int32_t count, uint32_t colour) {
     if (count < 2) return;
     const uint32_t pixel = PixelOfColour(colour);
-    // The interior first, then the closed outline over it.
-    FillAlternate(img, points, count, pixel);
+    // The interior first, then the closed outline over it.  Two points
+    // enclose nothing: their two edges are one edge walked twice, and every
+    // span between its crossings is empty.
+    if (count > 2) FillAlternate(img, points, count, pixel);
     for (int32_t i = 0; i + 1 < count; ++i) RasterLine(img, points[i], points[i + 1], pixel);
     RasterLine(img, points[count - 1], points[0], pixel);
 }

@@ -114,18 +114,20 @@ TEST_CASE("a clipped drawing is the window of the drawing that needs no clipping
         for (int round = 0; round < 60; ++round) {
             CAPTURE(w.width);
             CAPTURE(round);
-            const int32_t count = rng.Next(2, 9);
-            RenderPoint pts[9];
+            // Few edges and many: a row looks at all of a few, at only its
+            // own of many.
+            const int32_t count = round % 4 < 2 ? rng.Next(2, 9) : rng.Next(10, 40);
+            RenderPoint pts[40];
             // Around the window, mostly far outside it.
             const int32_t reach = round % 3 == 0 ? 20 : 340;
             for (int32_t k = 0; k < count; ++k)
                 pts[k] = {rng.Next(-reach, w.width + reach), rng.Next(-reach, w.height + reach)};
-            RenderPoint whole[9];
+            RenderPoint whole[40];
             for (int32_t k = 0; k < count; ++k) whole[k] = {pts[k].x + kShift, pts[k].y + kShift};
             SoftImage canvas, image;
             REQUIRE(RasterBegin(canvas, kCanvas, kCanvas));
             REQUIRE(RasterBegin(image, w.width, w.height));
-            if (round % 2 == 0) {
+            if (round % 2 == 0 || round % 4 == 3) {
                 RasterPolygon(canvas, whole, count, 0x10203);
                 RasterPolygon(image, pts, count, 0x10203);
             } else {
@@ -153,6 +155,20 @@ TEST_CASE("primitives far larger than the image draw their visible part") {
         REQUIRE(RasterBegin(img, W, H));
         const RenderPoint tri[3] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN + 7}, {3, INT32_MAX}};
         RasterPolygon(img, tri, 3, 0xFFFFFF);
+        int32_t set = 0;
+        for (uint32_t px : img.pixels) set += px != 0;
+        CHECK(set == W * H);
+    }
+    SUBCASE("a polygon of many points around the image fills all of it") {
+        // 40 points on a circle of radius 2e9 around the image.
+        RenderPoint ring[40];
+        for (int32_t k = 0; k < 40; ++k) {
+            const double angle = 2.0 * 3.14159265358979 * k / 40.0;
+            ring[k] = {24 + static_cast<int32_t>(2e9 * std::cos(angle)), 16 + static_cast<int32_t>(2e9 * std::sin(angle))};
+        }
+        SoftImage img;
+        REQUIRE(RasterBegin(img, W, H));
+        RasterPolygon(img, ring, 40, 0xFFFFFF);
         int32_t set = 0;
         for (uint32_t px : img.pixels) set += px != 0;
         CHECK(set == W * H);
