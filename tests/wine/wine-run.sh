@@ -59,15 +59,15 @@ log() { echo "wine-run.sh: $*" >&2; }
 # replaced, never what it led to.
 own_user_folders() {
   local link target
-  for link in "$WINEPREFIX"/drive_c/users/*/*; do
-    [ -L "$link" ] || continue
+  [ -d "$WINEPREFIX/drive_c/users" ] || return 0
+  while IFS= read -r -d '' link; do
     target=$(readlink -m "$link")
     case "$target" in
       "$STATE"|"$STATE"/*) continue ;;
     esac
     rm -f -- "$link" && ln -s "$HOME" "$link" || { log "cannot re-point $link"; return 1; }
     log "re-pointed $(basename "$link") from $target to $HOME"
-  done
+  done < <(find "$WINEPREFIX/drive_c/users" -maxdepth 6 -type l -print0)
 }
 
 xvfb_alive() {
