@@ -2,7 +2,9 @@
 // platform's Polygon (alternate fill, solid one-pixel pen in the fill
 // colour), its two-point segments and SetPixel, into a 32-bit image.  Used
 // where there is no desktop (tools, tests) and as the reference the GDI
-// rendering is compared with.
+// rendering is compared with.  The work of a primitive is bounded by the
+// image: fills walk only the image's rows, pen lines start at their first
+// pixel inside it, whatever the coordinates (any int32).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,8 @@ struct SoftImage {
     // drawing allocates nothing once it has grown.
     std::vector<RasterEdge> edges;
     std::vector<int32_t> crossings;
+    std::vector<int32_t> order;   // edges by their first row
+    std::vector<int32_t> active;  // edges of the current row
 };
 
 // Pixel value of a Windows colour value (red | green << 8 | blue << 16).

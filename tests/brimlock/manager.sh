@@ -26,7 +26,9 @@ shopt -u nullglob
 work=$(mktemp -d)
 shots=${VDX_SHOTS:-$PWD/ui-shots}
 mkdir -p "$shots"
-trap 'vdx__cleanup; rm -rf "$work"' EXIT
+folder=
+# The plant folder is the test's own (it empties it first): gone at the end.
+trap 'vdx__cleanup; rm -rf "$work"; [ -n "$folder" ] && vdx_in_state "$folder" && rm -rf "$folder"' EXIT
 
 OFF_STEP_PERIOD=2304 OFF_FLAGS=2624 OFF_NAME=2712
 F_AUTOSTART=0x01 F_CLEAN_SHUTDOWN=0x20
@@ -35,9 +37,11 @@ wr_i32() { perl -e 'print pack("l<", $ARGV[0])' "$3" | dd of="$1" bs=1 seek="$2"
 rd_name() { dd if="$1" bs=1 skip=$OFF_NAME count=32 status=none | tr -d '\0'; }
 win_path() { echo "Z:${1//\//\\}"; }
 
-# The user's plant folder of the prefix (Documents\Verdalux), emptied.
+# The user's plant folder of the prefix (Documents\Verdalux), emptied: it
+# lies in the test state (the prefix's own home), never in a real home.
 docs=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Documents ! -path '*/Public/*' | head -n1)
 [ -n "$docs" ] || vdx_fail "no Documents folder in the prefix"
+vdx_in_state "$docs/Verdalux" || vdx_fail "the prefix's Documents leads out of the test state"
 folder=$docs/Verdalux
 rm -rf "$folder"
 user=$(basename "$(dirname "$docs")")

@@ -1,5 +1,5 @@
-// The host's own sequence on arbitrary bytes: load, grow a few steps,
-// render, grow, render.  Whatever the loader accepts must grow and render
+// The host's own sequence on arbitrary bytes: load, render (the picture
+// of the plant as loaded), grow a few steps, render, grow, render.  Whatever the loader accepts must grow and render
 // without reading or writing outside a buffer, and the numbers it leaves
 // in the plant must stay finite.
 #include <cmath>
@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     RandomState r;
     SeedRandom(r, static_cast<uint32_t>(size));
+    Render(p);
     GrowthStep(p, r, 3);
     Render(p);
     GrowthStep(p, r, 2);

@@ -4,7 +4,8 @@
 // render with finite results and save to a file that loads again.
 //
 //   hostile_test --write DIR    also writes every case as DIR/NAME.plt
-//                               (for looking at them with plantsim)
+//                               (for looking at them with plantsim), and
+//                               the slow files as DIR/slow-NAME.plt
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
 
@@ -25,6 +26,7 @@
 #include "render/render_plant.h"
 #include "plant/render_records.h"
 #include "render_fixture.h"
+#include "slow_files.h"
 
 namespace {
 
@@ -216,6 +218,19 @@ std::vector<Case> Cases() {
              PutAt(s.b, s.type, et::extentZByGrowth, tiny);
              SetField(s.b, pr::minHeight, 0.05);
              SetField(s.b, pr::minWidth, 0.05);
+         },
+         {}, nullptr},
+
+        // A plant far from the origin with size limits far beyond the
+        // screen: its faces reach far outside the small image placed for it.
+        {"plant-far-from-origin",
+         [](Base& s) {
+             ElementField(s, 0, el::position, Vec3{0, 1e13, 1e13});
+             Word(s, s.vertexList, 5, 1);  // slanted edges: walked, not spanned
+             SetField(s.b, pr::minWidth, 1e7);
+             SetField(s.b, pr::maxWidth, 2e7);
+             SetField(s.b, pr::minHeight, 1e7);
+             SetField(s.b, pr::maxHeight, 2e7);
          },
          {}, nullptr},
 
@@ -450,9 +465,45 @@ TEST_CASE("the base of the hostile files is a sound plant that draws") {
     CHECK(coloured > 0);
 }
 
-// Writes the table's files for a look with plantsim.
+TEST_CASE("files that once made every render take seconds load, grow and render") {
+    // The host's sequence on each, on a small screen: the loader's verdict
+    // and the growth are not what this looks at, only that every render
+    // finishes (the test's time limit catches one that does not) without
+    // running out of memory.
+    for (const SlowFile* f = kSlowFiles; f->name != nullptr; ++f) {
+        const std::string name = f->name;
+        CAPTURE(name);
+        Plant p;
+        std::string why;
+        if (LoadPlantBytes(std::vector<uint8_t>(f->bytes, f->bytes + f->size), p, &why) != kLoadOk) {
+            CHECK_FALSE(why.empty());
+            continue;
+        }
+        RandomState r;
+        SeedRandom(r, static_cast<uint32_t>(f->size));
+        for (int32_t steps : {3, 2}) {
+            GrowthStep(p, r, steps);
+            SoftImage image;
+            RenderParams params;
+            params.screenWidth = 320;
+            params.screenHeight = 240;
+            params.pixelsPerUnit = Get(p, pr::unitHeight) * params.screenHeight;
+            RenderRect rect{};
+            CHECK(RenderPlant(p, params, SoftwareTarget(&image), &rect) != kRenderNoMemory);
+        }
+    }
+}
+
+// Writes the table's files (and the slow files) for a look with plantsim.
 int WriteHostileFiles(const char* dir) {
     int failed = 0;
+    for (const SlowFile* f = kSlowFiles; f->name != nullptr; ++f) {
+        const std::string path = std::string(dir) + "/slow-" + f->name + ".plt";
+        if (WriteFileReplacing(path, std::vector<uint8_t>(f->bytes, f->bytes + f->size)) != kSaveOk) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            ++failed;
+        }
+    }
     for (const Case& c : Cases()) {
         const std::string path = std::string(dir) + "/" + c.name + ".plt";
         const std::vector<uint8_t> file = Build(c);

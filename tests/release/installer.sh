@@ -23,7 +23,10 @@ shopt -u nullglob
 [ ${#species[@]} -gt 0 ] || { echo "SKIP: no bundled plant files in $VDX_BIN"; exit 77; }
 
 work=$(mktemp -d)
-trap 'vdx__cleanup; rm -rf "$work"' EXIT
+plants=
+# The plants the installs put into the plant folder are the test's: gone at
+# the end (the uninstaller keeps them, as it must for a user).
+trap 'vdx__cleanup; rm -rf "$work"; [ -n "$plants" ] && vdx_in_state "$plants" && rm -rf "$plants"' EXIT
 bash "$top/installer/stage.sh" "$VDX_BIN" "$work/stage" || vdx_fail "staging failed"
 VDX_NSIS_FAST=1 bash "$top/installer/make_installer.sh" "$work/stage" "$work/stage" "$version_nsh" "$work/Verdalux-setup.exe" ||
   vdx_fail "makensis failed"
@@ -46,7 +49,9 @@ reg_value() { vdx_wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -F'
 run_entries() { vdx_wine reg query "$RUN_KEY" 2>/dev/null | tr -d '\r' | awk -F'    ' '/REG_SZ/ { print $2 }'; }
 host_windows() { vdx_probe list | tr -d '\r' | awk -F'\t' '$4 == "VerdaluxMainWnd" { print $1 }'; }
 
-# A clean machine: no earlier install, plants, settings or entries.
+# A clean machine: no earlier install, plants, settings or entries.  The
+# plant folder lies in the test state (the prefix's own home).
+vdx_in_state "$plants" || vdx_fail "the prefix's Documents leads out of the test state"
 rm -rf "$WINEPREFIX/drive_c/Program Files/Verdalux" "$WINEPREFIX/drive_c/Program Files (x86)/Verdalux" "$plants" "$menu"
 vdx_wine reg delete "$SETTINGS" /f >/dev/null 2>&1
 vdx_wine reg delete "$RUN_KEY" /f >/dev/null 2>&1

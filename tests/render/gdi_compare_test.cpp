@@ -164,9 +164,13 @@ TEST_CASE("random polygons, segments and pixels: GDI and software agree") {
         REQUIRE(t.begin(t.context, w, h));
         for (int k = 0; k < 300; ++k) {
             const uint32_t colour = 0x0A0A0A | (NextRand(s) & 0xFFFFFF);
-            const int n = 1 + static_cast<int>(NextRand(s) % 9);
-            RenderPoint pts[10];
-            const int32_t span = round % 3 == 0 ? 12 : w;  // small faces and large ones
+            // Every fifth round: faces of many points, reaching far past
+            // every side (the rasteriser then walks only the image's rows
+            // and starts its lines at their first pixel inside).
+            const bool wide = round % 5 == 4;
+            const int n = 1 + static_cast<int>(NextRand(s) % (wide ? 30 : 9));
+            RenderPoint pts[30];
+            const int32_t span = wide ? 8 * w : round % 3 == 0 ? 12 : w;  // small faces and large ones
             const int32_t ox = static_cast<int32_t>(NextRand(s) % static_cast<uint32_t>(w + 20)) - 10;
             const int32_t oy = static_cast<int32_t>(NextRand(s) % static_cast<uint32_t>(h + 20)) - 10;
             for (int i = 0; i < n; ++i) {

@@ -49,6 +49,9 @@
 #                                (vdx_fail and vdx_expect_eq end the test only
 #                                when called outside $(...))
 #   vdx_pass                     print "PASS <test>" and exit 0
+#   vdx_in_state PATH            true when PATH, its links followed, lies in
+#                                the test state folder (VDX_WINE_STATE): the
+#                                only place a test may delete what it finds
 #
 # Selectors: "class=NAME", "title=TEXT", "class=NAME,title=TEXT".
 # Screen coordinates of Wine windows are X root coordinates of the display.
@@ -80,6 +83,14 @@ vdx__cleanup() {
 }
 
 vdx_wine() { "$VDX_WINE_RUN" "$@"; }
+
+vdx_in_state() {
+  local state path
+  state=$(readlink -m "$VDX_WINE_STATE") && path=$(readlink -m "$1") || return 1
+  case "$path" in "$state"/*) return 0 ;; esac
+  echo "gui-lib: $1 ($path) lies outside the test state $state" >&2
+  return 1
+}
 
 vdx_start() {
   local -n vdx__out=$1; shift

@@ -13,6 +13,10 @@
 #
 # State lives in $VDX_WINE_STATE (ctest sets it to <build>/wine-state):
 #   prefix/        the WINEPREFIX
+#   home/          the HOME of every Wine program run here: a new prefix links
+#                  its user folders (Documents, Desktop, ...) to $HOME, so
+#                  they lie here and never in the home of whoever runs the
+#                  tests
 #   display        the X display of the Xvfb, e.g. ":3"
 #   xvfb.pid       its process id
 #   booted         written once wineboot has finished
@@ -38,10 +42,33 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No .NET or HTML runtime is installed; do not let Wine offer to fetch them,
 # and keep it from writing menu entries and file associations into $HOME.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
-export HOME=${HOME:-$STATE}
+# A home of the prefix's own, and the folders Wine derives from a home with
+# it (a caller's XDG settings would lead Wine to the caller's folders).
+export HOME=$STATE/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+unset XDG_DESKTOP_DIR XDG_DOCUMENTS_DIR XDG_DOWNLOAD_DIR XDG_MUSIC_DIR XDG_PICTURES_DIR XDG_VIDEOS_DIR
+unset XDG_TEMPLATES_DIR XDG_PUBLICSHARE_DIR
+mkdir -p "$HOME"
 unset WINESERVER WINELOADER
 
 log() { echo "wine-run.sh: $*" >&2; }
+
+# User folders of the prefix that lead out of the state folder: a prefix
+# made before it had a home of its own links them to the caller's home.
+# Each such link is pointed at the prefix's home instead; only the link is
+# replaced, never what it led to.
+own_user_folders() {
+  local link target
+  [ -d "$WINEPREFIX/drive_c/users" ] || return 0
+  while IFS= read -r -d '' link; do
+    target=$(readlink -m "$link")
+    case "$target" in
+      "$STATE"|"$STATE"/*) continue ;;
+    esac
+    rm -f -- "$link" && ln -s "$HOME" "$link" || { log "cannot re-point $link"; return 1; }
+    log "re-pointed $(basename "$link") from $target to $HOME"
+  done < <(find "$WINEPREFIX/drive_c/users" -maxdepth 6 -type l -print0)
+}
 
 xvfb_alive() {
   local pid
@@ -119,6 +146,7 @@ ensure_setup() {
   elif [ -n "$fresh" ]; then
     start_session
   fi
+  own_user_folders || return 1
   flock -u 9
   exec 9>&-
   export DISPLAY=$(cat "$STATE/display")
@@ -151,9 +179,11 @@ case "${1:-}" in
     ensure_setup >&2 || exit 1
     printf 'export WINEPREFIX=%q\nexport DISPLAY=%q\nexport WINEDEBUG=%q\nexport WINEDLLOVERRIDES=%q\nexport VDX_WINE_STATE=%q\n' \
       "$WINEPREFIX" "$DISPLAY" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$STATE"
+    printf 'export HOME=%q\nexport XDG_CONFIG_HOME=%q\nexport XDG_DATA_HOME=%q\nexport XDG_CACHE_HOME=%q\n' \
+      "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
     exit 0 ;;
   ""|-h|--help)
-    sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'
     [ -n "${1:-}" ]; exit $? ;;
 esac
 
