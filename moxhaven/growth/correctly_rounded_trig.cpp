@@ -258,7 +258,9 @@ bool Round(const Fx<F>& v, int k, int below, int above, bool strictBelow, bool f
         up = !IsNegative(d) && (!IsZero(d) || (m & 1));
     } else {
         Fx<F> small;
-        if (!IsNegative(d)) {  // above the midpoint: up if V - below is too
+        if (!IsNegative(d) && strictBelow && above == 0 && IsZero(d)) {
+            up = false;  // on the midpoint, the exact value just below it
+        } else if (!IsNegative(d)) {  // above the midpoint: up if V - below is too
             small.l[0] = static_cast<uint32_t>(below);
             const Fx<F> e = Sub(d, small);
             if (IsNegative(e) || IsZero(e)) return false;
@@ -272,6 +274,179 @@ bool Round(const Fx<F>& v, int k, int below, int above, bool strictBelow, bool f
     }
     out = Compose(m + (up ? 1 : 0), s + k - 32 * F);
     return true;
+}
+
+// ---- double-double fast path ----
+//
+// Plain IEEE double operations only, none fused (the build forbids
+// contraction): Dekker's exact product by Veltkamp splitting and Knuth's
+// exact sum.  A result hi + lo comes with an error bound e; it is returned
+// when hi + (lo - e) and hi + (lo + e) round to the same double, which
+// then is the correctly rounded result.  Otherwise the integer evaluation
+// decides.
+
+struct DD {
+    double hi, lo;
+};
+
+DD TwoSum(double a, double b) {
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+DD FastTwoSum(double a, double b) {  // |a| >= |b| or a == 0
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+DD TwoProd(double a, double b) {
+    const double p = a * b;
+    const double ca = 134217729.0 * a, cb = 134217729.0 * b;
+    const double ah = ca - (ca - a), al = a - ah;
+    const double bh = cb - (cb - b), bl = b - bh;
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+DD Mul(DD a, DD b) {
+    DD p = TwoProd(a.hi, b.hi);
+    p.lo += a.hi * b.lo + a.lo * b.hi;
+    return FastTwoSum(p.hi, p.lo);
+}
+
+DD Mul(DD a, const double (&b)[2]) { return Mul(a, DD{b[0], b[1]}); }
+
+DD Add(DD a, DD b) {
+    DD s = TwoSum(a.hi, b.hi);
+    s.lo += a.lo + b.lo;
+    return FastTwoSum(s.hi, s.lo);
+}
+
+DD Neg(DD a) { return {-a.hi, -a.lo}; }
+
+double Abs(double d) { return FromBits(AbsBits(d)); }
+
+// The rounding test: the exact value lies within e of hi + lo.
+bool RoundDD(DD v, double e, double& out) {
+    v = FastTwoSum(v.hi, v.lo);
+    e *= 1.0625;  // room for the rounding of lo +- e
+    const double down = v.hi + (v.lo - e), up = v.hi + (v.lo + e);
+    if (down != up) return false;
+    out = down;
+    return true;
+}
+
+// |x| < 2^19, |x| >= 2^-27.  Relative error of sin r and cos r below 2^-98
+// (table 2^-106, a dozen double-double operations, the series' tails below
+// 2^-100); r itself within 2^-99 of x - k pi/2 (pi/2 to 119 bits, the
+// products k * part exact or exactly split).  Bound used: 2^-88 relative
+// plus 2^-97 absolute after a reduction.
+bool SinCosFast(double x, bool wantSin, bool wantCos, double& sinX, double& cosX) {
+    const double ax = Abs(x);
+    DD r{ax, 0.0};
+    int64_t k = 0;
+    if (ax > 0.78) {
+        const double shifter = 0x1.8p52;
+        const double kd = (ax * 0x1.45f306dc9c883p-1 + shifter) - shifter;  // nearest to ax * 2/pi
+        k = static_cast<int64_t>(kd);
+        const double t1 = ax - kd * trig_tables::kHalfPi1;  // exact
+        const DD t2 = TwoSum(t1, -(kd * trig_tables::kHalfPi2));  // kd * part2 exact
+        const DD p3 = TwoProd(kd, trig_tables::kHalfPi3);
+        DD t = TwoSum(t2.hi, -p3.hi);
+        t.lo += t2.lo - p3.lo;
+        r = FastTwoSum(t.hi, t.lo);
+    }
+    const bool rNegative = r.hi < 0;
+    if (rNegative) r = Neg(r);
+    const int j = static_cast<int>(r.hi * 64.0 + 0.5);
+    if (j >= trig_tables::kSinCosSteps) return false;
+    const DD b = TwoSum(r.hi - j * 0.015625, r.lo);  // r - j/64, |b| <= 1/128
+    DD b2 = TwoProd(b.hi, b.hi);
+    b2.lo += 2.0 * b.hi * b.lo;
+    b2 = FastTwoSum(b2.hi, b2.lo);
+    const double u = b2.hi;
+    const double* t = trig_tables::kSinCosAt[j];
+    const DD sa{t[0], t[1]}, ca{t[2], t[3]};
+    const bool odd = (k & 1) != 0;
+    const bool needSinR = (wantSin && !odd) || (wantCos && odd);
+    const bool needCosR = (wantSin && odd) || (wantCos && !odd);
+    DD sb{0, 0}, cb{1, 0};
+    {
+        // sin b = b - b^3/6 + b^3 u (1/120 - u (1/5040 - u (1/362880 - u/39916800)))
+        const DD b3 = Mul(b2, b);
+        const double tail = b3.hi * u * (1.0 / 120 - u * (1.0 / 5040 - u * (1.0 / 362880 - u * (1.0 / 39916800))));
+        sb = Add(Add(b, Neg(Mul(b3, trig_tables::kInv6))), DD{tail, 0.0});
+        // cos b = 1 - b^2/2 + b^4/24 - b^4 u (1/720 - u (1/40320 - u/3628800))
+        const DD b4 = Mul(b2, b2);
+        const double ctail = b4.hi * u * (1.0 / 720 - u * (1.0 / 40320 - u * (1.0 / 3628800)));
+        cb = Add(Add(DD{1.0, 0.0}, DD{-0.5 * b2.hi, -0.5 * b2.lo}), Add(Mul(b4, trig_tables::kInv24), DD{-ctail, 0.0}));
+    }
+    DD sinR{0, 0}, cosR{0, 0};
+    if (needSinR) sinR = Add(Mul(sa, cb), Mul(ca, sb));
+    if (needCosR) cosR = Add(Mul(ca, cb), Neg(Mul(sa, sb)));
+    if (rNegative) sinR = Neg(sinR);
+    const double absErr = k != 0 ? 0x1p-97 : 0.0;
+    const bool xNegative = SignBit(x);
+    const int q = static_cast<int>(k & 3);
+    if (wantSin) {
+        DD v = (q & 1) ? cosR : sinR;
+        if (q & 2) v = Neg(v);
+        if (xNegative) v = Neg(v);
+        if (!RoundDD(v, Abs(v.hi) * 0x1p-88 + absErr, sinX)) return false;
+    }
+    if (wantCos) {
+        DD v = (q & 1) ? Neg(sinR) : cosR;
+        if (q & 2) v = Neg(v);
+        if (!RoundDD(v, Abs(v.hi) * 0x1p-88 + absErr, cosX)) return false;
+    }
+    return true;
+}
+
+// atan2 for finite y, x with 2^-500 < |y|, |x| < 2^500 and a quotient
+// min/max above 2^-400: t = min/max (error 2^-104), t = j/64 + s by
+// atan t = atan(j/64) + atan((t - j/64) / (1 + t j/64)), |s| < 2^-7, and
+// the series of atan s (terms from s^7 on in doubles).  Relative error
+// below 2^-98; bound used 2^-88.
+bool Atan2Fast(double y, double x, double& out) {
+    const uint64_t ay = AbsBits(y), ax = AbsBits(x);
+    constexpr uint64_t kLow = 0x20b0000000000000ull, kHigh = 0x5f30000000000000ull;  // 2^-500, 2^500
+    if (ay < kLow || ay > kHigh || ax < kLow || ax > kHigh) return false;
+    const bool swap = ay > ax;
+    const double a = FromBits(swap ? ax : ay), b = FromBits(swap ? ay : ax);
+    // t = a / b as a double-double
+    const double q = a / b;
+    if (q < 0x1p-400) return false;
+    const DD p = TwoProd(q, b);
+    const DD t = FastTwoSum(q, ((a - p.hi) - p.lo) / b);
+    const int j = static_cast<int>(t.hi * 64.0 + 0.5);
+    const double c = j * 0.015625;
+    DD s = t;
+    if (j != 0) {
+        DD num = TwoSum(t.hi, -c);
+        num.lo += t.lo;
+        num = FastTwoSum(num.hi, num.lo);
+        DD tc = TwoProd(t.hi, c);
+        tc.lo += t.lo * c;
+        const DD den = Add(DD{1.0, 0.0}, tc);
+        const double q1 = num.hi / den.hi;
+        const DD rest = Add(num, Neg(Mul(den, DD{q1, 0.0})));
+        s = FastTwoSum(q1, rest.hi / den.hi);
+    }
+    DD s2 = TwoProd(s.hi, s.hi);
+    s2.lo += 2.0 * s.hi * s.lo;
+    s2 = FastTwoSum(s2.hi, s2.lo);
+    const double u = s2.hi;
+    const DD s3 = Mul(s2, s), s5 = Mul(s3, s2);
+    const double tail = -s5.hi * u * (1.0 / 7 - u * (1.0 / 9 - u * (1.0 / 11 - u * (1.0 / 13))));
+    DD angle = Add(Add(s, Neg(Mul(s3, trig_tables::kInv3))), Add(Mul(s5, trig_tables::kInv5), DD{tail, 0.0}));
+    if (j != 0) angle = Add(DD{trig_tables::kAtanAt[j][0], trig_tables::kAtanAt[j][1]}, angle);
+    const DD halfPi{trig_tables::kHalfPiPair[0], trig_tables::kHalfPiPair[1]};
+    const DD pi{trig_tables::kPiPair[0], trig_tables::kPiPair[1]};
+    const bool xNegative = SignBit(x);
+    if (swap) angle = xNegative ? Add(halfPi, angle) : Add(halfPi, Neg(angle));
+    else if (xNegative) angle = Add(pi, Neg(angle));
+    if (SignBit(y)) angle = Neg(angle);
+    return RoundDD(angle, Abs(angle.hi) * 0x1p-88, out);
 }
 
 // ---- sine and cosine ----
@@ -367,14 +542,18 @@ bool SinCosCore(double x, bool wantSin, bool wantCos, bool force, double& sinX, 
     const Reduced<F> red = Reduce<F>(m, e, FromBits(AbsBits(x)));
     if (!red.ok && !force) return false;
     const Fx<F> u = Shr(Mul(red.r, red.r), 2 * red.k);
-    const Fx<F> one = One<F>();
     const int n = SinCosTerms<F>();
-    Fx<F> s = one, c = one;
-    for (int j = n; j >= 1; --j) {
-        s = Sub(one, DivSmall(Mul(u, s), static_cast<uint32_t>((2 * j) * (2 * j + 1))));
-        c = Sub(one, DivSmall(Mul(u, c), static_cast<uint32_t>((2 * j - 1) * (2 * j))));
+    static_assert(SinCosTerms<F>() < trig_tables::kTaylorTerms);
+    Fx<F> s = FromTable<F>(trig_tables::kSinTaylor[n]), c = FromTable<F>(trig_tables::kCosTaylor[n]);
+    // sin x and cos x are +-sin r or +-cos r by the quadrant's parity.
+    const bool odd = (red.q & 1) != 0;
+    const bool needSinR = (wantSin && !odd) || (wantCos && odd);
+    const bool needCosR = (wantSin && odd) || (wantCos && !odd);
+    for (int j = n - 1; j >= 0; --j) {
+        if (needSinR) s = Sub(FromTable<F>(trig_tables::kSinTaylor[j]), Mul(u, s));
+        if (needCosR) c = Sub(FromTable<F>(trig_tables::kCosTaylor[j]), Mul(u, c));
     }
-    const Fx<F> sinR = Mul(red.r, s);  // |sin r| * 2^k
+    const Fx<F> sinR = needSinR ? Mul(red.r, s) : s;  // |sin r| * 2^k
     // value of type sin (|sin r| * 2^-k) or cos (cos r) with a sign
     auto value = [&](bool sinType, bool negative, double& out) {
         const bool done = sinType ? Round(sinR, -red.k, kErr, kErr, false, force, out)
@@ -398,6 +577,7 @@ bool SinCosCore(double x, bool wantSin, bool wantCos, bool force, double& sinX, 
 }
 
 void SinCosBoth(double x, bool wantSin, bool wantCos, double& s, double& c) {
+    if (AbsBits(x) < 0x4120000000000000ull && SinCosFast(x, wantSin, wantCos, s, c)) return;  // |x| < 2^19
     if (SinCosCore<kFastLimbs>(x, wantSin, wantCos, false, s, c)) return;
     if (SinCosCore<kPreciseLimbs>(x, wantSin, wantCos, false, s, c)) return;
     SinCosCore<kPreciseLimbs>(x, wantSin, wantCos, true, s, c);
@@ -496,6 +676,12 @@ bool Atan2Core(double y, double x, bool force, double& out) {
 
 namespace cr_trig_detail {
 
+bool SinCosDoubleDouble(double x, double& sinX, double& cosX) {
+    return AbsBits(x) < 0x4120000000000000ull && SinCosFast(x, true, true, sinX, cosX);
+}
+
+bool Atan2DoubleDouble(double y, double x, double& result) { return Atan2Fast(y, x, result); }
+
 bool SinCosAt(double x, bool precise, double& sinX, double& cosX) {
     return precise ? SinCosCore<kPreciseLimbs>(x, true, true, false, sinX, cosX)
                    : SinCosCore<kFastLimbs>(x, true, true, false, sinX, cosX);
@@ -547,6 +733,7 @@ double CrAtan2(double y, double x) {
     if (AbsBits(y) == 0) return WithSign(xNegative ? FromBits(0x400921fb54442d18ull) : 0.0, yNegative);
     if (AbsBits(x) == 0) return WithSign(FromBits(0x3ff921fb54442d18ull), yNegative);
     double r;
+    if (Atan2Fast(y, x, r)) return r;
     if (Atan2Core<kFastLimbs>(y, x, false, r)) return r;
     if (Atan2Core<kPreciseLimbs>(y, x, false, r)) return r;
     Atan2Core<kPreciseLimbs>(y, x, true, r);

@@ -13,6 +13,9 @@ namespace {
 constexpr int kFracLimbs = 10;  // fraction limbs of the precise format
 constexpr int kTwoOverPiWords = 48;
 constexpr int kAtanEntries = 80;
+constexpr int kTaylorTerms = 40;
+constexpr int kSinCosSteps = 52;  // j/64 up to pi/4 and a little beyond
+constexpr int kAtanSteps = 65;    // j/64 up to 1
 
 // floor(v * 2^(32 * kFracLimbs)) as kFracLimbs + 1 little-endian limbs.
 void PrintFixed(const mpfr_t v) {
@@ -32,6 +35,93 @@ void PrintFixed(const mpfr_t v) {
     }
     std::printf("}");
     mpfr_clear(t);
+}
+
+// v as hi + lo, both doubles, hi = v rounded to nearest.
+void PrintPair(const mpfr_t v) {
+    mpfr_t h, l;
+    mpfr_init2(h, 53);
+    mpfr_init2(l, 53);
+    mpfr_set(h, v, MPFR_RNDN);
+    mpfr_t rest;
+    mpfr_init2(rest, 4000);
+    mpfr_sub(rest, v, h, MPFR_RNDN);
+    mpfr_set(l, rest, MPFR_RNDN);
+    std::printf("{%a, %a}", mpfr_get_d(h, MPFR_RNDN), mpfr_get_d(l, MPFR_RNDN));
+    mpfr_clears(h, l, rest, static_cast<mpfr_ptr>(nullptr));
+}
+
+// The double-double evaluation's constants.
+void PrintDoubleTables(const mpfr_t pi) {
+    mpfr_t v, t;
+    mpfr_init2(v, 4000);
+    mpfr_init2(t, 4000);
+    std::printf("// The double-double evaluation: pi/2 in three parts (33, 33 and 53 bits)\n");
+    mpfr_div_2ui(v, pi, 1, MPFR_RNDN);
+    double parts[3];
+    for (int i = 0; i < 3; ++i) {
+        mpfr_t p;
+        mpfr_init2(p, i < 2 ? 33 : 53);
+        mpfr_set(p, v, i < 2 ? MPFR_RNDZ : MPFR_RNDN);
+        parts[i] = mpfr_get_d(p, MPFR_RNDN);
+        mpfr_sub(v, v, p, MPFR_RNDN);
+        mpfr_clear(p);
+    }
+    std::printf("constexpr double kHalfPi1 = %a, kHalfPi2 = %a, kHalfPi3 = %a;\n", parts[0], parts[1], parts[2]);
+    std::printf("// sin(j/64) and cos(j/64) as hi + lo pairs\n");
+    std::printf("constexpr int kSinCosSteps = %d;\n", kSinCosSteps);
+    std::printf("constexpr double kSinCosAt[%d][4] = {\n", kSinCosSteps);
+    for (int j = 0; j < kSinCosSteps; ++j) {
+        mpfr_set_ui(t, static_cast<unsigned long>(j), MPFR_RNDN);
+        mpfr_div_2ui(t, t, 6, MPFR_RNDN);
+        mpfr_t s, c;
+        mpfr_init2(s, 4000);
+        mpfr_init2(c, 4000);
+        mpfr_sin_cos(s, c, t, MPFR_RNDN);
+        mpfr_t h, l;
+        std::printf("    {");
+        for (int k = 0; k < 2; ++k) {
+            mpfr_init2(h, 53);
+            mpfr_init2(l, 53);
+            mpfr_set(h, k == 0 ? s : c, MPFR_RNDN);
+            mpfr_sub(v, k == 0 ? s : c, h, MPFR_RNDN);
+            mpfr_set(l, v, MPFR_RNDN);
+            std::printf("%a, %a%s", mpfr_get_d(h, MPFR_RNDN), mpfr_get_d(l, MPFR_RNDN), k == 0 ? ", " : "");
+            mpfr_clears(h, l, static_cast<mpfr_ptr>(nullptr));
+        }
+        std::printf("},\n");
+        mpfr_clears(s, c, static_cast<mpfr_ptr>(nullptr));
+    }
+    std::printf("};\n");
+    std::printf("// atan(j/64) as hi + lo pairs\n");
+    std::printf("constexpr double kAtanAt[%d][2] = {\n", kAtanSteps);
+    for (int j = 0; j < kAtanSteps; ++j) {
+        mpfr_set_ui(t, static_cast<unsigned long>(j), MPFR_RNDN);
+        mpfr_div_2ui(t, t, 6, MPFR_RNDN);
+        mpfr_atan(t, t, MPFR_RNDN);
+        std::printf("    ");
+        PrintPair(t);
+        std::printf(",\n");
+    }
+    std::printf("};\n");
+    const struct {
+        const char* name;
+        unsigned long num, den;  // of pi, or 0/den: 1/den
+    } constants[] = {{"kPiPair", 1, 1}, {"kHalfPiPair", 1, 2}, {"kInv3", 0, 3}, {"kInv5", 0, 5}, {"kInv6", 0, 6}, {"kInv24", 0, 24}};
+    for (const auto& k : constants) {
+        if (k.num) {
+            mpfr_mul_ui(v, pi, k.num, MPFR_RNDN);
+            mpfr_div_ui(v, v, k.den, MPFR_RNDN);
+        } else {
+            mpfr_set_ui(v, 1, MPFR_RNDN);
+            mpfr_div_ui(v, v, k.den, MPFR_RNDN);
+        }
+        std::printf("constexpr double %s[2] = ", k.name);
+        PrintPair(v);
+        std::printf(";\n");
+    }
+    std::printf("\n");
+    mpfr_clears(v, t, static_cast<mpfr_ptr>(nullptr));
 }
 
 }  // namespace
@@ -79,7 +169,28 @@ int main() {
         PrintFixed(v);
         std::printf(",\n");
     }
-    std::printf("};\n\n}  // namespace trig_tables\n");
+    std::printf("};\n\n");
+    // 1/(2j+1)! and 1/(2j)!: the Taylor coefficients of sin(r)/r and cos(r)
+    // in r^2.
+    std::printf("constexpr int kTaylorTerms = %d;\n", kTaylorTerms);
+    const char* names[2] = {"kSinTaylor", "kCosTaylor"};
+    for (int which = 0; which < 2; ++which) {
+        std::printf("constexpr uint32_t %s[%d][%d] = {\n", names[which], kTaylorTerms, kFracLimbs + 1);
+        mpfr_set_ui(v, 1, MPFR_RNDN);
+        for (int j = 0; j < kTaylorTerms; ++j) {
+            mpfr_t f;
+            mpfr_init2(f, 4000);
+            mpfr_fac_ui(f, static_cast<unsigned long>(2 * j + (which == 0 ? 1 : 0)), MPFR_RNDN);
+            mpfr_ui_div(f, 1, f, MPFR_RNDN);
+            std::printf("    ");
+            PrintFixed(f);
+            std::printf(",\n");
+            mpfr_clear(f);
+        }
+        std::printf("};\n\n");
+    }
+    PrintDoubleTables(pi);
+    std::printf("}  // namespace trig_tables\n");
     mpfr_clear(pi);
     mpfr_clear(v);
     return 0;
