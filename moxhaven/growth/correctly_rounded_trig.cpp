@@ -289,18 +289,18 @@ struct DD {
     double hi, lo;
 };
 
-DD TwoSum(double a, double b) {
+inline DD TwoSum(double a, double b) {
     const double s = a + b;
     const double bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
-DD FastTwoSum(double a, double b) {  // |a| >= |b| or a == 0
+inline DD FastTwoSum(double a, double b) {  // |a| >= |b| or a == 0
     const double s = a + b;
     return {s, b - (s - a)};
 }
 
-DD TwoProd(double a, double b) {
+inline DD TwoProd(double a, double b) {
     const double p = a * b;
     const double ca = 134217729.0 * a, cb = 134217729.0 * b;
     const double ah = ca - (ca - a), al = a - ah;
@@ -308,21 +308,13 @@ DD TwoProd(double a, double b) {
     return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
 
-DD Mul(DD a, DD b) {
-    DD p = TwoProd(a.hi, b.hi);
-    p.lo += a.hi * b.lo + a.lo * b.hi;
-    return FastTwoSum(p.hi, p.lo);
-}
-
-DD Mul(DD a, const double (&b)[2]) { return Mul(a, DD{b[0], b[1]}); }
-
-DD Add(DD a, DD b) {
+inline DD Add(DD a, DD b) {
     DD s = TwoSum(a.hi, b.hi);
     s.lo += a.lo + b.lo;
     return FastTwoSum(s.hi, s.lo);
 }
 
-DD Neg(DD a) { return {-a.hi, -a.lo}; }
+inline DD Neg(DD a) { return {-a.hi, -a.lo}; }
 
 double Abs(double d) { return FromBits(AbsBits(d)); }
 
@@ -336,11 +328,14 @@ bool RoundDD(DD v, double e, double& out) {
     return true;
 }
 
-// |x| < 2^19, |x| >= 2^-27.  Relative error of sin r and cos r below 2^-98
-// (table 2^-106, a dozen double-double operations, the series' tails below
-// 2^-100); r itself within 2^-99 of x - k pi/2 (pi/2 to 119 bits, the
-// products k * part exact or exactly split).  Bound used: 2^-88 relative
-// plus 2^-97 absolute after a reduction.
+// |x| < 2^19, |x| >= 2^-27.  r = x - k pi/2 with pi/2 in four parts (the
+// products with the first three exact), within 2^-100 of the exact r;
+// r = j/64 + b, |b| <= 1/128, and
+//   sin r = sa + ca b + sa dc + ca ds,  cos r = ca + ca dc - sa b - sa ds
+// with sa, ca = sin, cos(j/64) (to 2^-106), dc = cos b - 1 (b^2/2 exactly
+// split, the rest in doubles), ds = sin b - b (in doubles: below 2^-23 b,
+// so within 2^-73 b).  Relative error below 2^-73; bound used 2^-70, plus
+// 2^-95 absolute after a reduction (r's error, for results near zero).
 bool SinCosFast(double x, bool wantSin, bool wantCos, double& sinX, double& cosX) {
     const double ax = Abs(x);
     DD r{ax, 0.0};
@@ -349,96 +344,93 @@ bool SinCosFast(double x, bool wantSin, bool wantCos, double& sinX, double& cosX
         const double shifter = 0x1.8p52;
         const double kd = (ax * 0x1.45f306dc9c883p-1 + shifter) - shifter;  // nearest to ax * 2/pi
         k = static_cast<int64_t>(kd);
-        const double t1 = ax - kd * trig_tables::kHalfPi1;  // exact
-        const DD t2 = TwoSum(t1, -(kd * trig_tables::kHalfPi2));  // kd * part2 exact
-        const DD p3 = TwoProd(kd, trig_tables::kHalfPi3);
-        DD t = TwoSum(t2.hi, -p3.hi);
-        t.lo += t2.lo - p3.lo;
-        r = FastTwoSum(t.hi, t.lo);
+        const double t1 = ax - kd * trig_tables::kHalfPi1;  // both exact
+        DD t = TwoSum(t1, -(kd * trig_tables::kHalfPi2));
+        t.lo -= kd * trig_tables::kHalfPi3;
+        t.lo -= kd * trig_tables::kHalfPi4;
+        r = TwoSum(t.hi, t.lo);
     }
     const bool rNegative = r.hi < 0;
     if (rNegative) r = Neg(r);
     const int j = static_cast<int>(r.hi * 64.0 + 0.5);
     if (j >= trig_tables::kSinCosSteps) return false;
-    const DD b = TwoSum(r.hi - j * 0.015625, r.lo);  // r - j/64, |b| <= 1/128
+    const DD b = TwoSum(r.hi - j * 0.015625, r.lo);  // r - j/64, exact
     DD b2 = TwoProd(b.hi, b.hi);
     b2.lo += 2.0 * b.hi * b.lo;
-    b2 = FastTwoSum(b2.hi, b2.lo);
     const double u = b2.hi;
+    const double ds = b.hi * u * (-1.0 / 6 + u * (1.0 / 120 - u * (1.0 / 5040 - u * (1.0 / 362880))));
+    const double c4 = u * u * (1.0 / 24 - u * (1.0 / 720 - u * (1.0 / 40320)));
+    const DD dc{-0.5 * b2.hi, -0.5 * b2.lo + c4};
     const double* t = trig_tables::kSinCosAt[j];
     const DD sa{t[0], t[1]}, ca{t[2], t[3]};
+    auto mul = [](DD a, DD c) {  // a * c, lo parts to first order
+        DD p = TwoProd(a.hi, c.hi);
+        p.lo += a.hi * c.lo + a.lo * c.hi;
+        return p;
+    };
     const bool odd = (k & 1) != 0;
-    const bool needSinR = (wantSin && !odd) || (wantCos && odd);
-    const bool needCosR = (wantSin && odd) || (wantCos && !odd);
-    DD sb{0, 0}, cb{1, 0};
-    {
-        // sin b = b - b^3/6 + b^3 u (1/120 - u (1/5040 - u (1/362880 - u/39916800)))
-        const DD b3 = Mul(b2, b);
-        const double tail = b3.hi * u * (1.0 / 120 - u * (1.0 / 5040 - u * (1.0 / 362880 - u * (1.0 / 39916800))));
-        sb = Add(Add(b, Neg(Mul(b3, trig_tables::kInv6))), DD{tail, 0.0});
-        // cos b = 1 - b^2/2 + b^4/24 - b^4 u (1/720 - u (1/40320 - u/3628800))
-        const DD b4 = Mul(b2, b2);
-        const double ctail = b4.hi * u * (1.0 / 720 - u * (1.0 / 40320 - u * (1.0 / 3628800)));
-        cb = Add(Add(DD{1.0, 0.0}, DD{-0.5 * b2.hi, -0.5 * b2.lo}), Add(Mul(b4, trig_tables::kInv24), DD{-ctail, 0.0}));
-    }
     DD sinR{0, 0}, cosR{0, 0};
-    if (needSinR) sinR = Add(Mul(sa, cb), Mul(ca, sb));
-    if (needCosR) cosR = Add(Mul(ca, cb), Neg(Mul(sa, sb)));
-    if (rNegative) sinR = Neg(sinR);
-    const double absErr = k != 0 ? 0x1p-97 : 0.0;
+    if ((wantSin && !odd) || (wantCos && odd)) {
+        sinR = Add(Add(sa, mul(ca, b)), mul(sa, dc));
+        sinR.lo += ca.hi * ds;
+        if (rNegative) sinR = Neg(sinR);
+    }
+    if ((wantSin && odd) || (wantCos && !odd)) {
+        cosR = Add(Add(ca, mul(ca, dc)), Neg(mul(sa, b)));
+        cosR.lo -= sa.hi * ds;
+    }
+    const double absErr = k != 0 ? 0x1p-95 : 0.0;
     const bool xNegative = SignBit(x);
     const int q = static_cast<int>(k & 3);
     if (wantSin) {
         DD v = (q & 1) ? cosR : sinR;
         if (q & 2) v = Neg(v);
         if (xNegative) v = Neg(v);
-        if (!RoundDD(v, Abs(v.hi) * 0x1p-88 + absErr, sinX)) return false;
+        if (!RoundDD(v, Abs(v.hi) * 0x1p-70 + absErr, sinX)) return false;
     }
     if (wantCos) {
         DD v = (q & 1) ? Neg(sinR) : cosR;
         if (q & 2) v = Neg(v);
-        if (!RoundDD(v, Abs(v.hi) * 0x1p-88 + absErr, cosX)) return false;
+        if (!RoundDD(v, Abs(v.hi) * 0x1p-70 + absErr, cosX)) return false;
     }
     return true;
 }
 
 // atan2 for finite y, x with 2^-500 < |y|, |x| < 2^500 and a quotient
-// min/max above 2^-400: t = min/max (error 2^-104), t = j/64 + s by
-// atan t = atan(j/64) + atan((t - j/64) / (1 + t j/64)), |s| < 2^-7, and
-// the series of atan s (terms from s^7 on in doubles).  Relative error
-// below 2^-98; bound used 2^-88.
+// min/max above 2^-400: t = min/max (to 2^-104), t = j/64 + ..., with
+// atan t = atan(j/64) + atan(s), s = (t - j/64) / (1 + t j/64) (to 2^-100),
+// |s| < 2^-7, and atan s = s + s u (-1/3 + u/5 - ...), u = s^2, the second
+// term in doubles (below 2^-22 s, so within 2^-73 s).  Relative error below
+// 2^-73; bound used 2^-70.
 bool Atan2Fast(double y, double x, double& out) {
     const uint64_t ay = AbsBits(y), ax = AbsBits(x);
     constexpr uint64_t kLow = 0x20b0000000000000ull, kHigh = 0x5f30000000000000ull;  // 2^-500, 2^500
     if (ay < kLow || ay > kHigh || ax < kLow || ax > kHigh) return false;
     const bool swap = ay > ax;
     const double a = FromBits(swap ? ax : ay), b = FromBits(swap ? ay : ax);
-    // t = a / b as a double-double
     const double q = a / b;
     if (q < 0x1p-400) return false;
     const DD p = TwoProd(q, b);
-    const DD t = FastTwoSum(q, ((a - p.hi) - p.lo) / b);
+    const DD t = FastTwoSum(q, ((a - p.hi) - p.lo) / b);  // a / b
     const int j = static_cast<int>(t.hi * 64.0 + 0.5);
     const double c = j * 0.015625;
     DD s = t;
     if (j != 0) {
         DD num = TwoSum(t.hi, -c);
         num.lo += t.lo;
-        num = FastTwoSum(num.hi, num.lo);
         DD tc = TwoProd(t.hi, c);
         tc.lo += t.lo * c;
         const DD den = Add(DD{1.0, 0.0}, tc);
-        const double q1 = num.hi / den.hi;
-        const DD rest = Add(num, Neg(Mul(den, DD{q1, 0.0})));
-        s = FastTwoSum(q1, rest.hi / den.hi);
+        const double q1 = (num.hi + num.lo) / den.hi;
+        DD back = TwoProd(q1, den.hi);
+        back.lo += q1 * den.lo;
+        const double rest = ((num.hi - back.hi) + num.lo - back.lo) / den.hi;
+        s = FastTwoSum(q1, rest);
     }
-    DD s2 = TwoProd(s.hi, s.hi);
-    s2.lo += 2.0 * s.hi * s.lo;
-    s2 = FastTwoSum(s2.hi, s2.lo);
-    const double u = s2.hi;
-    const DD s3 = Mul(s2, s), s5 = Mul(s3, s2);
-    const double tail = -s5.hi * u * (1.0 / 7 - u * (1.0 / 9 - u * (1.0 / 11 - u * (1.0 / 13))));
-    DD angle = Add(Add(s, Neg(Mul(s3, trig_tables::kInv3))), Add(Mul(s5, trig_tables::kInv5), DD{tail, 0.0}));
+    const double u = s.hi * s.hi;
+    const double d =
+        s.hi * u * (-1.0 / 3 + u * (1.0 / 5 - u * (1.0 / 7 - u * (1.0 / 9 - u * (1.0 / 11 - u * (1.0 / 13))))));
+    DD angle = FastTwoSum(s.hi, s.lo + d);
     if (j != 0) angle = Add(DD{trig_tables::kAtanAt[j][0], trig_tables::kAtanAt[j][1]}, angle);
     const DD halfPi{trig_tables::kHalfPiPair[0], trig_tables::kHalfPiPair[1]};
     const DD pi{trig_tables::kPiPair[0], trig_tables::kPiPair[1]};
@@ -446,7 +438,7 @@ bool Atan2Fast(double y, double x, double& out) {
     if (swap) angle = xNegative ? Add(halfPi, angle) : Add(halfPi, Neg(angle));
     else if (xNegative) angle = Add(pi, Neg(angle));
     if (SignBit(y)) angle = Neg(angle);
-    return RoundDD(angle, Abs(angle.hi) * 0x1p-88, out);
+    return RoundDD(angle, Abs(angle.hi) * 0x1p-70, out);
 }
 
 // ---- sine and cosine ----

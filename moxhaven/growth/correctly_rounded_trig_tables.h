@@ -197,8 +197,9 @@ constexpr uint32_t kCosTaylor[40][11] = {
     {0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u},
 };
 
-// The double-double evaluation: pi/2 in three parts (33, 33 and 53 bits)
-constexpr double kHalfPi1 = 0x1.921fb544p+0, kHalfPi2 = 0x1.0b4611a6p-34, kHalfPi3 = 0x1.3198a2e037073p-69;
+// The double-double evaluation: pi/2 in four parts (33, 33, 33 and 53 bits)
+constexpr double kHalfPi1 = 0x1.921fb544p+0, kHalfPi2 = 0x1.0b4611a6p-34,
+                 kHalfPi3 = 0x1.3198a2ep-69, kHalfPi4 = 0x1.b839a252049c1p-104;
 // sin(j/64) and cos(j/64) as hi + lo pairs
 constexpr int kSinCosSteps = 52;
 constexpr double kSinCosAt[52][4] = {
@@ -325,9 +326,5 @@ constexpr double kAtanAt[65][2] = {
 };
 constexpr double kPiPair[2] = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
 constexpr double kHalfPiPair[2] = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
-constexpr double kInv3[2] = {0x1.5555555555555p-2, 0x1.5555555555555p-56};
-constexpr double kInv5[2] = {0x1.999999999999ap-3, -0x1.999999999999ap-57};
-constexpr double kInv6[2] = {0x1.5555555555555p-3, 0x1.5555555555555p-57};
-constexpr double kInv24[2] = {0x1.5555555555555p-5, 0x1.5555555555555p-59};
 
 }  // namespace trig_tables

@@ -56,18 +56,19 @@ void PrintDoubleTables(const mpfr_t pi) {
     mpfr_t v, t;
     mpfr_init2(v, 4000);
     mpfr_init2(t, 4000);
-    std::printf("// The double-double evaluation: pi/2 in three parts (33, 33 and 53 bits)\n");
+    std::printf("// The double-double evaluation: pi/2 in four parts (33, 33, 33 and 53 bits)\n");
     mpfr_div_2ui(v, pi, 1, MPFR_RNDN);
-    double parts[3];
-    for (int i = 0; i < 3; ++i) {
+    double parts[4];
+    for (int i = 0; i < 4; ++i) {
         mpfr_t p;
-        mpfr_init2(p, i < 2 ? 33 : 53);
-        mpfr_set(p, v, i < 2 ? MPFR_RNDZ : MPFR_RNDN);
+        mpfr_init2(p, i < 3 ? 33 : 53);
+        mpfr_set(p, v, i < 3 ? MPFR_RNDZ : MPFR_RNDN);
         parts[i] = mpfr_get_d(p, MPFR_RNDN);
         mpfr_sub(v, v, p, MPFR_RNDN);
         mpfr_clear(p);
     }
-    std::printf("constexpr double kHalfPi1 = %a, kHalfPi2 = %a, kHalfPi3 = %a;\n", parts[0], parts[1], parts[2]);
+    std::printf("constexpr double kHalfPi1 = %a, kHalfPi2 = %a,\n", parts[0], parts[1]);
+    std::printf("                 kHalfPi3 = %a, kHalfPi4 = %a;\n", parts[2], parts[3]);
     std::printf("// sin(j/64) and cos(j/64) as hi + lo pairs\n");
     std::printf("constexpr int kSinCosSteps = %d;\n", kSinCosSteps);
     std::printf("constexpr double kSinCosAt[%d][4] = {\n", kSinCosSteps);
@@ -107,7 +108,7 @@ void PrintDoubleTables(const mpfr_t pi) {
     const struct {
         const char* name;
         unsigned long num, den;  // of pi, or 0/den: 1/den
-    } constants[] = {{"kPiPair", 1, 1}, {"kHalfPiPair", 1, 2}, {"kInv3", 0, 3}, {"kInv5", 0, 5}, {"kInv6", 0, 6}, {"kInv24", 0, 24}};
+    } constants[] = {{"kPiPair", 1, 1}, {"kHalfPiPair", 1, 2}};
     for (const auto& k : constants) {
         if (k.num) {
             mpfr_mul_ui(v, pi, k.num, MPFR_RNDN);
