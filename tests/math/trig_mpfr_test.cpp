@@ -4,9 +4,11 @@
 // the special values.  Any difference fails.
 //
 // VDX_TRIG_RANDOM=N sets the random arguments per function (default
-// 1,000,000; the precise path alone gets a tenth of them).
+// 1,000,000; each evaluation path alone gets a twentieth of them, the
+// multiples of pi/2 a twenty-fifth).
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -189,7 +191,7 @@ TEST_CASE("the doubles next to multiples of pi/2, at every scale") {
     trig_ref::Ref ref;
     std::mt19937_64 g(5);
     Tally t;
-    std::vector<double> xs = trig_ref::NearMultiplesOfHalfPi(40000, g);
+    std::vector<double> xs = trig_ref::NearMultiplesOfHalfPi(static_cast<int>(std::max(2000L, RandomCount() / 25)), g);
     // The double closest to a multiple of pi/2 (about 2^-61 away).
     const double closest = std::ldexp(6381956970095103.0, 797);
     xs.insert(xs.end(), {closest, std::nextafter(closest, 0.0), std::nextafter(closest, INFINITY)});
