@@ -1,4 +1,6 @@
-// Correctly rounded sin, cos and atan2 in integer fixed point.
+// Correctly rounded sin, cos and atan2: a double-double evaluation with a
+// rounding test (further below), and for what it leaves, an evaluation in
+// integer fixed point.
 //
 // Numbers are Fx<F>: F + 1 little-endian 32-bit limbs in two's complement,
 // the value being the signed integer over 2^(32F) (one integer limb, F
@@ -12,7 +14,8 @@
 // (all of them that the double's exponent needs, with 128 bits to spare, so
 // that even the double closest to a multiple of pi/2, some 2^-62 away,
 // keeps its full precision); r = f * pi/2 = R * 2^-k; sin r = r * S(r^2),
-// cos r = C(r^2) by their Taylor series in Horner form.
+// cos r = C(r^2) by their Taylor series in Horner form (coefficients
+// 1/(2j+1)! and 1/(2j)! from the table).
 // atan2: the octant is taken off so that 0 < t = a/b <= 1; for t >= 2^-12
 // CORDIC vectoring of (b, a) sums the angles atan(2^-i); for smaller t the
 // series t * (1 - t^2/3 + t^4/5 - ...) with t from an exact bit-by-bit
