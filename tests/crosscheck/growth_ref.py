@@ -74,7 +74,8 @@ def fdiv(a, b):
 
 # sin, cos and atan2 are correctly rounded in the engine (the nearest
 # double to the exact value): here from mpmath at 200 bits, rounded once
-# more to the nearest double.
+# more to the nearest double; remembered, as the growth asks for the same
+# angles again and again.
 _MP = mpmath.MPContext()
 _MP.prec = 200
 
@@ -83,18 +84,29 @@ def _nearest(v):
     return mpmath.libmp.to_float(v._mpf_, rnd="n")
 
 
+_SIN, _COS, _ATAN2 = {}, {}, {}  # by argument bits (so that -0 is not +0)
+
+
 def fsin(x):
     if x != x or math.isinf(x):
         return DEFAULT_NAN
     if x == 0.0:
         return x
-    return _nearest(_MP.sin(_MP.mpf(x)))
+    key = _D.pack(x)
+    r = _SIN.get(key)
+    if r is None:
+        r = _SIN[key] = _nearest(_MP.sin(_MP.mpf(x)))
+    return r
 
 
 def fcos(x):
     if x != x or math.isinf(x):
         return DEFAULT_NAN
-    return _nearest(_MP.cos(_MP.mpf(x)))
+    key = _D.pack(x)
+    r = _COS.get(key)
+    if r is None:
+        r = _COS[key] = _nearest(_MP.cos(_MP.mpf(x)))
+    return r
 
 
 def fatan2(y, x):
@@ -102,7 +114,11 @@ def fatan2(y, x):
         return DEFAULT_NAN
     if y == 0.0 or x == 0.0 or math.isinf(y) or math.isinf(x):
         return math.atan2(y, x)  # exact cases: zeros, +-pi/2, +-pi, +-pi/4 ...
-    return _nearest(_MP.atan2(_MP.mpf(y), _MP.mpf(x)))
+    key = _D.pack(y) + _D.pack(x)
+    r = _ATAN2.get(key)
+    if r is None:
+        r = _ATAN2[key] = _nearest(_MP.atan2(_MP.mpf(y), _MP.mpf(x)))
+    return r
 
 
 def fsqrt(x):
