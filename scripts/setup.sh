@@ -34,6 +34,8 @@ PACKAGES=(
   procps
   python3
   nsis
+  libmpfr-dev
+  python3-mpmath
 )
 
 SUDO=

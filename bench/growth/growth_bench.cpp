@@ -5,12 +5,15 @@
 // time to catch up one and three years under automatic care
 // (the targets: under 1 s and under 3 s).  --grown FILE adds a plant file
 // as it is (a grown plant) to the side-by-side runs; --sizes-only leaves out
-// the species.
+// the species; --catch-up-only runs today's catch-ups alone, each the best
+// of --reps N runs, timed to the microsecond (compare_trig.sh times two
+// builds so).
 //
-//   bin/growth_bench [--sizes-only] [--grown PLANT.plt ...] [SPECIES.plt ...]
+//   bin/growth_bench [--sizes-only | --catch-up-only [--reps N]] [--grown PLANT.plt ...] [SPECIES.plt ...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -167,7 +170,7 @@ bool BenchGrownFiles(const std::vector<std::string>& paths) {
 // call as the host makes after a long absence.  The earlier engine runs too
 // when today's needs under two seconds (a runaway plant would keep it busy
 // for minutes).
-bool BenchCatchUp(const std::vector<std::string>& paths) {
+bool BenchCatchUp(const std::vector<std::string>& paths, int reps, bool todayOnly) {
     if (paths.empty()) {
         std::printf("\nno species files (pass paths, or build the species into %s)\n", VDX_SPECIES_DIR);
         return true;
@@ -201,7 +204,15 @@ bool BenchCatchUp(const std::vector<std::string>& paths) {
                 return Seconds(a, Clock::now());
             };
             Plant today = p;
-            const double t = run(NewStep, today);
+            double t = run(NewStep, today);
+            for (int rep = 1; rep < reps && t < 2.0; ++rep) {
+                Plant again = p;
+                t = std::min(t, run(NewStep, again));
+            }
+            if (todayOnly) {
+                std::printf("%-22s %6d %8u %9d %10.6f\n", name.c_str(), days, steps, ElementCount(today), t);
+                continue;
+            }
             slow = t > 10.0;
             if (t < 2.0) {
                 Plant earlier = p;
@@ -224,9 +235,12 @@ bool BenchCatchUp(const std::vector<std::string>& paths) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows as they come: a run takes a while
     std::vector<std::string> paths, grown;
-    bool catchUp = true;
+    bool catchUp = true, catchUpOnly = false;
+    int reps = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sizes-only") == 0) catchUp = false;
+        else if (std::strcmp(argv[i], "--catch-up-only") == 0) catchUpOnly = true;
+        else if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--grown") == 0 && i + 1 < argc) grown.push_back(argv[++i]);
         else paths.push_back(argv[i]);
     }
@@ -236,11 +250,12 @@ int main(int argc, char** argv) {
             if (e.path().extension() == ".plt" || e.path().extension() == ".PLT") paths.push_back(e.path().string());
         std::sort(paths.begin(), paths.end());
     }
+    if (catchUpOnly) return BenchCatchUp(paths, reps, true) ? 0 : 1;
     bool same = BenchSizes();
     same = BenchGrownFiles(grown) && same;
     if (catchUp) {
         same = BenchGrownSpecies(paths) && same;
-        same = BenchCatchUp(paths) && same;
+        same = BenchCatchUp(paths, reps, false) && same;
     }
     if (!same) std::printf("\nthe engines disagree: today's engine no longer grows the same bytes\n");
     return same ? 0 : 1;

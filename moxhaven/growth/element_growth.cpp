@@ -9,6 +9,7 @@
 #include "../plant/curve.h"
 #include "../plant/plant_file.h"
 #include "../plant/species.h"
+#include "correctly_rounded_trig.h"
 #include "growth.h"
 #include "growth_internal.h"
 #include "tree.h"
@@ -122,7 +123,8 @@ Vec3 SideVector(const uint8_t* parent, const uint8_t* side, const Vec3& attachme
     Vec3Cross(v, h, d);
     Vec3Normalize(v);
     Vec3Normalize(h);
-    double cosRoll = std::cos(roll), sinRoll = std::sin(roll);
+    double cosRoll, sinRoll;
+    CrSinCos(roll, sinRoll, cosRoll);
     Vec3 u;
     Vec3Set(u, cosRoll * v.x + sinRoll * h.x, cosRoll * v.y + sinRoll * h.y, cosRoll * v.z + sinRoll * h.z);
     return u;
@@ -162,8 +164,10 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthCon
     // Direction in the axes of the frame element.
     const uint8_t* fe = ElementAt(p, t.frame);
     Vec3 local, d;
-    Vec3Set(local, std::sin(angles.polar) * std::cos(angles.azimuth),
-            std::sin(angles.polar) * std::sin(angles.azimuth), std::cos(angles.polar));
+    double sinPolar, cosPolar, sinAzimuth, cosAzimuth;
+    CrSinCos(angles.polar, sinPolar, cosPolar);
+    CrSinCos(angles.azimuth, sinAzimuth, cosAzimuth);
+    Vec3Set(local, sinPolar * cosAzimuth, sinPolar * sinAzimuth, cosPolar);
     FrameToWorld(d, local, Get(fe, el::axisX), Get(fe, el::axisY), Get(fe, el::axisZ));
     const Vec3 u = SideVector(ElementAt(p, index), ElementAt(p, t.side), attachment, d, angles.roll);
 

@@ -7,6 +7,7 @@
 
 #include "../plant/curve.h"
 #include "../plant/species.h"
+#include "correctly_rounded_trig.h"
 #include "growth.h"
 #include "growth_internal.h"
 #include "vec3.h"
@@ -41,22 +42,24 @@ void TurnAbout(Vec3& d, Vec3& s, Vec3 w1, Vec3 w3, AzimuthFn newAzimuth) {
     double t1 = ComponentAlong(d, w3);
     double t2 = ComponentAlong(d, w2);
     double t3 = ComponentAlong(d, w1);
-    double theta = std::atan2(std::sqrt(t1 * t1 + t2 * t2), t3);
-    double phi = std::atan2(t2, t1);
+    double theta = CrAtan2(std::sqrt(t1 * t1 + t2 * t2), t3);
+    double phi = CrAtan2(t2, t1);
     double phiNew = newAzimuth(phi);
-    double st = std::sin(theta);
-    double a = st * std::cos(phiNew), b = st * std::sin(phiNew);
+    double st = CrSin(theta), sinPhi, cosPhi;
+    CrSinCos(phiNew, sinPhi, cosPhi);
+    double a = st * cosPhi, b = st * sinPhi;
     d = Vec3{a * w3.x + b * w2.x + t3 * w1.x, a * w3.y + b * w2.y + t3 * w1.y, a * w3.z + b * w2.z + t3 * w1.z};
 
     double delta = phiNew - phi;
     double u1 = ComponentAlong(s, w3);
     double u2 = ComponentAlong(s, w2);
     double u3 = ComponentAlong(s, w1);
-    double thetaS = std::atan2(std::sqrt(u1 * u1 + u2 * u2), u3);
-    double phiS = std::atan2(u2, u1) + delta;
-    double ss = std::sin(thetaS);
-    a = ss * std::cos(phiS);
-    b = ss * std::sin(phiS);
+    double thetaS = CrAtan2(std::sqrt(u1 * u1 + u2 * u2), u3);
+    double phiS = CrAtan2(u2, u1) + delta;
+    double ss = CrSin(thetaS), sinPhiS, cosPhiS;
+    CrSinCos(phiS, sinPhiS, cosPhiS);
+    a = ss * cosPhiS;
+    b = ss * sinPhiS;
     s = Vec3{a * w3.x + b * w2.x + u3 * w1.x, a * w3.y + b * w2.y + u3 * w1.y, a * w3.z + b * w2.z + u3 * w1.z};
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "../plant/plant_record.h"
+#include "correctly_rounded_trig.h"
 
 inline void Vec3Set(Vec3& v, double x, double y, double z) { v = Vec3{x, y, z}; }
 
@@ -15,8 +16,10 @@ inline void Vec3Copy(Vec3& dst, const Vec3& src) { dst = src; }
 
 inline void SphericalToVec3(Vec3& dst, const Vec3& s) {
     const double r = s.x, polar = s.y, azimuth = s.z;
-    const double sp = std::sin(polar);
-    dst = Vec3{r * sp * std::cos(azimuth), r * sp * std::sin(azimuth), r * std::cos(polar)};
+    double sp, cp, sa, ca;
+    CrSinCos(polar, sp, cp);
+    CrSinCos(azimuth, sa, ca);
+    dst = Vec3{r * sp * ca, r * sp * sa, r * cp};
 }
 
 inline void Vec3Add(Vec3& dst, const Vec3& a, const Vec3& b) { dst = Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }

@@ -12,6 +12,8 @@ growth model's description.
 """
 
 import math
+
+import mpmath
 import struct
 import sys
 import time
@@ -70,18 +72,53 @@ def fdiv(a, b):
         return -INF if neg else INF
 
 
+# sin, cos and atan2 are correctly rounded in the engine (the nearest
+# double to the exact value): here from mpmath at 200 bits, rounded once
+# more to the nearest double; remembered, as the growth asks for the same
+# angles again and again.
+_MP = mpmath.MPContext()
+_MP.prec = 200
+
+
+def _nearest(v):
+    return mpmath.libmp.to_float(v._mpf_, rnd="n")
+
+
+_SIN, _COS, _ATAN2 = {}, {}, {}  # by argument bits (so that -0 is not +0)
+
+
 def fsin(x):
-    try:
-        return math.sin(x)
-    except ValueError:
+    if x != x or math.isinf(x):
         return DEFAULT_NAN
+    if x == 0.0:
+        return x
+    key = _D.pack(x)
+    r = _SIN.get(key)
+    if r is None:
+        r = _SIN[key] = _nearest(_MP.sin(_MP.mpf(x)))
+    return r
 
 
 def fcos(x):
-    try:
-        return math.cos(x)
-    except ValueError:
+    if x != x or math.isinf(x):
         return DEFAULT_NAN
+    key = _D.pack(x)
+    r = _COS.get(key)
+    if r is None:
+        r = _COS[key] = _nearest(_MP.cos(_MP.mpf(x)))
+    return r
+
+
+def fatan2(y, x):
+    if y != y or x != x:
+        return DEFAULT_NAN
+    if y == 0.0 or x == 0.0 or math.isinf(y) or math.isinf(x):
+        return math.atan2(y, x)  # exact cases: zeros, +-pi/2, +-pi, +-pi/4 ...
+    key = _D.pack(y) + _D.pack(x)
+    r = _ATAN2.get(key)
+    if r is None:
+        r = _ATAN2[key] = _nearest(_MP.atan2(_MP.mpf(y), _MP.mpf(x)))
+    return r
 
 
 def fsqrt(x):
@@ -485,8 +522,8 @@ class Plant:
         t1 = component_along(D, W3)
         t2 = component_along(D, W2)
         t3 = component_along(D, W1)
-        theta = math.atan2(fsqrt(t1 * t1 + t2 * t2), t3)
-        phi = math.atan2(t2, t1)
+        theta = fatan2(fsqrt(t1 * t1 + t2 * t2), t3)
+        phi = fatan2(t2, t1)
         phi2 = new_azimuth(phi)
         st = fsin(theta)
         D = frame_to_world((st * fcos(phi2), st * fsin(phi2), t3), W3, W2, W1)
@@ -494,8 +531,8 @@ class Plant:
         u1 = component_along(S, W3)
         u2 = component_along(S, W2)
         u3 = component_along(S, W1)
-        theta_s = math.atan2(fsqrt(u1 * u1 + u2 * u2), u3)
-        phi_s = math.atan2(u2, u1) + delta
+        theta_s = fatan2(fsqrt(u1 * u1 + u2 * u2), u3)
+        phi_s = fatan2(u2, u1) + delta
         sts = fsin(theta_s)
         S = frame_to_world((sts * fcos(phi_s), sts * fsin(phi_s), u3), W3, W2, W1)
         return D, S

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+// Its sin, cos and atan2 are the growth's own (correctly rounded), so
+// that both engines grow the same bytes.
 #include "growth/growth.h"
 #include "growth/random.h"
 #include "growth/vec3.h"

@@ -119,7 +119,7 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex) {
     // 10. Direction in the axes of the frame element.
     const uint8_t* fe = ElementAt(p, t.frame);
     Vec3 local, d;
-    OldVec3Set(local, std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar));
+    OldVec3Set(local, CrSin(polar) * CrCos(azimuth), CrSin(polar) * CrSin(azimuth), CrCos(polar));
     OldFrameToWorld(d, local, Get(fe, el::axisX), Get(fe, el::axisY), Get(fe, el::axisZ));
 
     // 11. Side vector, perpendicular to the direction, rolled.
@@ -142,7 +142,7 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex) {
     OldVec3Cross(v, h, d);
     OldVec3Normalize(v);
     OldVec3Normalize(h);
-    double cosRoll = std::cos(roll), sinRoll = std::sin(roll);
+    double cosRoll = CrCos(roll), sinRoll = CrSin(roll);
     Vec3 u;
     OldVec3Set(u, cosRoll * v.x + sinRoll * h.x, cosRoll * v.y + sinRoll * h.y, cosRoll * v.z + sinRoll * h.z);
 

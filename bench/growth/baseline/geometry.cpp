@@ -45,22 +45,22 @@ void TurnAbout(Vec3& d, Vec3& s, Vec3 w1, Vec3 w3, AzimuthFn newAzimuth) {
     double t1 = OldComponentAlong(d, w3);
     double t2 = OldComponentAlong(d, w2);
     double t3 = OldComponentAlong(d, w1);
-    double theta = std::atan2(std::sqrt(t1 * t1 + t2 * t2), t3);
-    double phi = std::atan2(t2, t1);
+    double theta = CrAtan2(std::sqrt(t1 * t1 + t2 * t2), t3);
+    double phi = CrAtan2(t2, t1);
     double phiNew = newAzimuth(phi);
-    double st = std::sin(theta);
-    double a = st * std::cos(phiNew), b = st * std::sin(phiNew);
+    double st = CrSin(theta);
+    double a = st * CrCos(phiNew), b = st * CrSin(phiNew);
     d = Vec3{a * w3.x + b * w2.x + t3 * w1.x, a * w3.y + b * w2.y + t3 * w1.y, a * w3.z + b * w2.z + t3 * w1.z};
 
     double delta = phiNew - phi;
     double u1 = OldComponentAlong(s, w3);
     double u2 = OldComponentAlong(s, w2);
     double u3 = OldComponentAlong(s, w1);
-    double thetaS = std::atan2(std::sqrt(u1 * u1 + u2 * u2), u3);
-    double phiS = std::atan2(u2, u1) + delta;
-    double ss = std::sin(thetaS);
-    a = ss * std::cos(phiS);
-    b = ss * std::sin(phiS);
+    double thetaS = CrAtan2(std::sqrt(u1 * u1 + u2 * u2), u3);
+    double phiS = CrAtan2(u2, u1) + delta;
+    double ss = CrSin(thetaS);
+    a = ss * CrCos(phiS);
+    b = ss * CrSin(phiS);
     s = Vec3{a * w3.x + b * w2.x + u3 * w1.x, a * w3.y + b * w2.y + u3 * w1.y, a * w3.z + b * w2.z + u3 * w1.z};
 }
 

@@ -13,8 +13,8 @@ void OldVec3Copy(Vec3& dst, const Vec3& src) { dst = src; }
 
 void OldSphericalToVec3(Vec3& dst, const Vec3& s) {
     const double r = s.x, polar = s.y, azimuth = s.z;
-    const double sp = std::sin(polar);
-    dst = Vec3{r * sp * std::cos(azimuth), r * sp * std::sin(azimuth), r * std::cos(polar)};
+    const double sp = CrSin(polar);
+    dst = Vec3{r * sp * CrCos(azimuth), r * sp * CrSin(azimuth), r * CrCos(polar)};
 }
 
 void OldVec3Add(Vec3& dst, const Vec3& a, const Vec3& b) { dst = Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
