@@ -153,7 +153,6 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
     for (const Case& c : cases) {
         CAPTURE(c.call);
         REQUIRE(LoadPlantFile(path.c_str()) == 0);
-        SettleLeftSave(gPlantPath, gPlantLeftSave);
         const int32_t before = HostSteps();
         ApplyToPlant([](Plant& p) { Put(p, pr::stepCount, Get(p, pr::stepCount) + 3); });
         c.fail();
@@ -163,10 +162,10 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
         CHECK(result == c.result);
         CHECK(failure.call == c.reported);
         CHECK(failure.systemError == c.error);
-        // The next start.
+        // The next start takes a kept new file over as it loads.
         REQUIRE(LoadPlantFile(path.c_str()) == 0);
         CHECK(HostSteps() == (c.progressKept ? before + 3 : before));
-        SettleLeftSave(gPlantPath, gPlantLeftSave);
+        CHECK(gPlantLeftSave.result == (c.progressKept ? SaveRecovery::takenOver : SaveRecovery::nothing));
         CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
         Plant onDisk;
         REQUIRE(LoadPlantFromPath(path, onDisk) == kLoadOk);
