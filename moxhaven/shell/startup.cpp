@@ -134,17 +134,19 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         break;
     case PlantOwner::taken:
         return SecondStart();
-    case PlantOwner::unknown:
+    case PlantOwner::unknown: {
         // No full path (the loader reports that file as missing), or the
         // system refused the object.
+        const DWORD error = GetLastError();
         if (GetFullPathNameA(gPlantPath, 0, nullptr, nullptr) == 0) {
             ShowLoadFailure(kLoadMissing);
         } else {
             ShowStartError("Your plant " + FileNameTail(gPlantPath) +
                            " cannot start: Windows could not tell whether it is already running.\n(" +
-                           SystemText(GetLastError()) + ")");
+                           SystemText(error) + ")");
         }
         return 1;
+    }
     }
     // The plant, after the new file a save may have left beside it.
     int32_t loaded = LoadPlantFile(gPlantPath);
@@ -243,7 +245,6 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         if (got == -1) break;
         // The open modeless dialogs get their keyboard first.
         if (TranslateDialogMessage(&msg)) continue;
-
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
