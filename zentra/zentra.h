@@ -129,6 +129,14 @@ extern "C" {
 // Registers the host's PlantWindow with its plant file path.  False when the
 // desktop already shows 16 plants, or when this plant file already runs (its
 // host then opens its care dialog).  Call from the host's main thread.
+//
+// With a null window it registers nothing: it looks for the registered host
+// of the same plant file (code 14, as a registration does) and, when one
+// answers, does what a second start of that plant does (code 35 to another
+// active host, 33 to the running host, which comes to the top of the drawing
+// order, and the active outline is redrawn) and returns true.  False when no
+// registered host answers as that plant, or when there is no shared block or
+// desktop.
 ZENTRA_API bool WINAPI Zentra_Register(HWND window, const char* path);
 
 // Unregisters the PlantWindow; the last plant gives the list view its own

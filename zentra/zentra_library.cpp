@@ -263,6 +263,9 @@ bool WINAPI Zentra_Register(HWND window, const char* path) {
         }
     }
     if (same >= 0) {
+        // A second start of a running plant, or a host that found its plant
+        // running and only looks for it (a null window): the running host's
+        // care dialog comes up instead.
         HWND running = b->clients[same];
         HWND active = b->activeHost;
         if (active && active != running) SendMessageA(active, Library.messageId, ZentraCodeCloseCare, 0);
@@ -272,6 +275,11 @@ bool WINAPI Zentra_Register(HWND window, const char* path) {
         SendMessageA(running, Library.messageId, ZentraCodeOpenCare, 0);
         BringToTop(same);
         ClearActiveOutline();
+        ReleaseLock(ZentraLockRegister);
+        return window == nullptr;
+    }
+    // A null window only looks for the running host: it never registers.
+    if (!window) {
         ReleaseLock(ZentraLockRegister);
         return false;
     }

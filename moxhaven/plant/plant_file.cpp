@@ -591,40 +591,6 @@ const char* FileCallName(FileCall call) {
 
 std::string NewFilePath(const std::string& path) { return path + ".new"; }
 
-LeftSave InspectLeftSave(const std::string& path) {
-    const std::string fresh = NewFilePath(path);
-    uint64_t freshTime = 0, plantTime = 0;
-    if (!FileWriteTime(fresh, freshTime)) return LeftSave::none;
-    Plant probe;
-    const int32_t loaded = LoadPlantFromPath(fresh, probe);
-    if (loaded == kLoadMissing) return LeftSave::unreadable;
-    if (loaded != kLoadOk) return LeftSave::invalid;
-    // A plant file that is gone counts as older than anything.
-    if (!FileWriteTime(path, plantTime) || freshTime >= plantTime) return LeftSave::newer;
-    return LeftSave::older;
-}
-
-SaveRecovery SettleLeftSave(const std::string& path, LeftSave found, FileFailure* failure) {
-    const std::string fresh = NewFilePath(path);
-    switch (found) {
-    case LeftSave::none:
-        return SaveRecovery::nothing;
-    case LeftSave::unreadable:
-        return SaveRecovery::failed;
-    case LeftSave::newer:
-        return MoveReplacing(fresh, path, failure) ? SaveRecovery::takenOver : SaveRecovery::useNewFile;
-    case LeftSave::invalid:
-    case LeftSave::older:
-        if (!RemoveFile(fresh, failure)) return SaveRecovery::failed;
-        return found == LeftSave::invalid ? SaveRecovery::removedInvalid : SaveRecovery::removedOlder;
-    }
-    return SaveRecovery::nothing;
-}
-
-SaveRecovery RecoverInterruptedSave(const std::string& path, FileFailure* failure) {
-    return SettleLeftSave(path, InspectLeftSave(path), failure);
-}
-
 std::vector<uint8_t> SerializePlant(const Plant& p) {
     std::span<const uint8_t> record, elements;
     PlantFileBlocks(p, record, elements);

@@ -189,32 +189,4 @@ bool MoveReplacing(const std::string& from, const std::string& to, FileFailure* 
 // Deletes `path`; a file that does not exist counts as deleted.
 bool RemoveFile(const std::string& path, FileFailure* failure = nullptr);
 
-// A "<path>.new" left by a save that did not finish (the host was killed,
-// or the plant file could not be replaced), as found before the plant file
-// is loaded.  A save never leaves an older state in place of a newer good
-// one: only a complete, valid new file that is not older than the plant
-// file counts as newer.
-enum class LeftSave : uint8_t {
-    none,        // no "<path>.new"
-    invalid,     // not a whole, loadable plant (a save cut short)
-    older,       // loadable, but older than the plant file (left from before its last save)
-    newer,       // loadable and at least as new as the plant file: the state to go on with
-    unreadable,  // there, but it cannot be opened (another program holds it): left alone
-};
-// Looks at "<path>.new" without changing anything.
-LeftSave InspectLeftSave(const std::string& path);
-
-// What settling a left save did.
-enum class SaveRecovery : uint8_t {
-    nothing,         // nothing to do
-    removedInvalid,  // an invalid new file: deleted
-    removedOlder,    // an older one: deleted
-    takenOver,       // a newer one: moved over the plant file
-    useNewFile,      // a newer one that could not replace the plant file: load "<path>.new" itself
-    failed,          // a stray file that could not be deleted or read; the plant file is untouched
-};
-// Acts on what InspectLeftSave found: deletes an invalid or older new file,
-// moves a newer one over the plant file.
-SaveRecovery SettleLeftSave(const std::string& path, LeftSave found, FileFailure* failure = nullptr);
-// Both in one (for a program that is the only user of the file).
-SaveRecovery RecoverInterruptedSave(const std::string& path, FileFailure* failure = nullptr);
+// What becomes of a "<path>.new" found at start-up: left_save.h.

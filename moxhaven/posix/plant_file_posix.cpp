@@ -1,5 +1,6 @@
 // Plant file access on POSIX systems (tools, tests and the native build).
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "../plant/left_save.h"
 #include "../plant/plant_file.h"
 
 namespace {
@@ -173,4 +175,15 @@ bool MoveReplacing(const std::string& from, const std::string& to, FileFailure* 
 bool RemoveFile(const std::string& path, FileFailure* failure) {
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
     return Failed(failure, FileCall::remove);
+}
+
+FreeMove MoveIfFree(const std::string& from, const std::string& to, FileFailure* failure) {
+    // renameat2 with RENAME_NOREPLACE refuses a name that is taken, in one step.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        SyncDirectoryOf(to);
+        return FreeMove::moved;
+    }
+    if (errno == EEXIST) return FreeMove::exists;
+    Failed(failure, FileCall::move);
+    return FreeMove::failed;
 }

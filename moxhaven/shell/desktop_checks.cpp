@@ -78,11 +78,12 @@ bool CheckDesktopBitness(HWND listView) {
 // or went): the plant keeps its place on the primary monitor.
 void FollowOrigin() {
     const HostOrigin now = ReadDesktopOrigin();
-    HostOrigin before;
+    // Only this thread writes the origin, so it reads it without the plant
+    // lock; the lock is for the worker's reads, and taken only for a change.
+    const HostOrigin before = gDesktopOrigin;
+    if (now.x == before.x && now.y == before.y) return;
     {
         PlantGuard g;
-        before = gDesktopOrigin;
-        if (now.x == before.x && now.y == before.y) return;
         gDesktopOrigin = now;
     }
     RECT old, moved;
@@ -107,10 +108,7 @@ HostOrigin ReadDesktopOrigin() {
     SharedBlock* sb = Zentra_SharedMem;
     HWND lv = sb ? static_cast<HWND>(sb->listView) : nullptr;
     POINT p = {0, 0};
-    if (!lv || !ClientToScreen(lv, &p)) {
-        PlantGuard g;
-        return gDesktopOrigin;
-    }
+    if (!lv || !ClientToScreen(lv, &p)) return gDesktopOrigin;  // written by this thread alone
     return PrimaryOriginInView(p.x, p.y);
 }
 

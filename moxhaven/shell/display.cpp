@@ -89,10 +89,14 @@ void ShowDrawingPlacard() {
     DeleteObject(placard);
 }
 
-void PublishDisplayPair(DisplayPair& fresh, const RECT& newRect) {
+void PublishDisplayPair(DisplayPair& fresh, const RECT& newRect, LONG placementGeneration) {
     RECT dirty;
     {
         DisplayGuard g;
+        if (placementGeneration >= 0 && gPlacementGeneration != placementGeneration) {
+            DestroyDisplayPair(fresh);
+            return;
+        }
         RECT old = gPlantRect;
         ReplacePair(fresh);
         gPlantRect = newRect;
@@ -109,7 +113,7 @@ void PublishDisplayPair(DisplayPair& fresh, const RECT& newRect) {
 
 void PaintPlant() {
     SharedBlock* sb = Zentra_SharedMem;
-    if (!sb) return;
+    if (!sb || (sb->lock & ZentraLockPainting) == 0) return;
     DisplayGuard g;
     if (!gPlantDisplay.imageDC || !gPlantDisplay.maskDC) return;
     // The pair always has gPlantRect's size; the width and height come from

@@ -22,11 +22,16 @@ void InitImage();
 // hit testing, stretching and the placard; the old pair is destroyed; the
 // shared block's active rectangle and aspect follow when this plant's care
 // dialog is open; the desktop repaints the union of the old and new
-// rectangles.  `fresh` is emptied.
-void PublishDisplayPair(DisplayPair& fresh, const RECT& newRect);
+// rectangles.  `fresh` is emptied.  A plant moved since the render copied it
+// (gPlacementGeneration is no longer `placementGeneration`; -1: not looked
+// at) makes the pair stale: it is destroyed and nothing changes.  The check
+// is made under the display lock, which a move holds to set gPlantRect.
+void PublishDisplayPair(DisplayPair& fresh, const RECT& newRect, LONG placementGeneration = -1);
 
 // Code 1: draws the plant into the desktop list view, clipped to the region
-// the desktop left in the shared block.
+// the desktop left in the shared block.  Only while the desktop paints (the
+// painting bit of the block's lock word is set): a code 1 that arrives late
+// would draw over the icons.
 void PaintPlant();
 
 // Code 4: true when (x, y), in list view coordinates, is on the plant.

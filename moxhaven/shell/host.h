@@ -45,6 +45,7 @@
 #include <string>
 
 #include "../growth/random.h"
+#include "../plant/left_save.h"
 #include "../plant/plant_file.h"
 #include "../plant/plant_record.h"
 #include "host_logic.h"
@@ -90,6 +91,12 @@ inline void ApplyToPlant(Fn&& fn) {
     fn(gHostPlant);
 }
 
+// Takes the plant lock if it can within `ms` (the worker is asked to let it
+// go at its next safe point and runs at the caller's priority meanwhile);
+// false, without the lock, when it could not.  For the handlers of the
+// desktop's codes, which must not wait for a growth step.
+bool TryLockPlant(DWORD ms);
+
 // Display pair and gPlantRect.  Held only for a swap, a paint or a hit test.
 void LockDisplay();
 void UnlockDisplay();
@@ -100,6 +107,19 @@ struct DisplayGuard {
     DisplayGuard& operator=(const DisplayGuard&) = delete;
 };
 
+// A move of the plant (code 8) whose scale and anchor have not reached the
+// record yet, because the worker held the plant lock.  The main thread sets
+// the flag and then raises the generation at every move, and clears the
+// flag under the plant lock once the record has them; the worker, under the
+// plant lock, reads the generation and then the flag, renders nothing while
+// the flag is set, and publishes a render only while the generation is the
+// one it copied the plant with.
+extern volatile LONG gPlacementPending;
+extern volatile LONG gPlacementGeneration;
+// Main thread: puts a pending move into the record when the plant lock can
+// be had within `ms`; true when no move is pending any more.
+bool ApplyPendingMove(DWORD ms);
+
 // Saves the plant and ends the host's worker, timer and registration; runs
 // once (a second call does nothing).
 void ShutdownHost(bool sessionEnding);
@@ -109,17 +129,30 @@ constexpr UINT_PTR kStepTimerId = 4096;
 
 // Messages of the plant window besides the desktop library's.
 constexpr UINT kMsgOptionsApplied = WM_USER + 1;  // 1025, posted by the care dialog on OK
+constexpr UINT kMsgTellKeptFile = WM_USER + 4;    // posted once by the start-up: a new file was set aside
 
 // ---------------------------------------------------------------------------
-// Plant file.  LoadPlantFile copies `path` into gPlantPath, looks at a new
-// file that an earlier save left beside it (InspectLeftSave: a complete,
-// newer one holds the state to go on with), loads the plant
-// into gHostPlant and its icon into gPlantIcon; 0 or the loader's error code
-// (with the loader's reason in `reason`, if given).
+// Plant file.  LoadPlantFile copies `path` into gPlantPath, settles a new
+// file left beside it (left_save.h: taken over when it is this plant's
+// newest state, set aside under a free name otherwise) and then loads the
+// plant into gHostPlant and its icon into gPlantIcon: the verdict is taken
+// and acted on in one go, so the caller must own the plant (ClaimPlant)
+// before it calls this.  0, the loader's error code (with the loader's
+// reason in `reason`, if given), or kLoadLeftSaveStuck.
 int32_t LoadPlantFile(const char* path, std::string* reason = nullptr);
-// What LoadPlantFile found beside the plant file; the start-up settles it
-// (SettleLeftSave) once the host is registered.
-extern LeftSave gPlantLeftSave;
+// A new file beside the plant file could not be set aside (gPlantLeftSave
+// has the failure): nothing was loaded, both files are untouched.
+constexpr int32_t kLoadLeftSaveStuck = -1;
+// What LoadPlantFile found beside the plant file and what it did with it.
+struct LeftSaveOutcome {
+    LeftSave found = LeftSave::none;
+    SaveRecovery result = SaveRecovery::nothing;
+    std::string kept;     // where a set-aside file now is
+    FileFailure failure;  // of a set-aside that failed
+};
+extern LeftSaveOutcome gPlantLeftSave;
+// Today's local date as "YYYY-MM-DD", for the name of a set-aside file.
+std::string LocalDateText();
 // Stores gPlantRect as fractions of the screen and saves gHostPlant to
 // PlantPath (takes the plant lock while it serialises).  0, or the
 // writer's result with `failure` (if given) naming the call that failed.

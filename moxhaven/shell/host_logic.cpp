@@ -210,3 +210,40 @@ std::string PlantPathFromCommandLine(const char* commandLine) {
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
     return path;
 }
+
+std::string LeftSaveKeptText(const std::string& plantFile, LeftSave found, const std::string& keptPath) {
+    std::string what;
+    switch (found) {
+    case LeftSave::stranger:
+        what = "a saved file of a different plant";
+        break;
+    case LeftSave::older:
+        what = "an older saved state of this plant";
+        break;
+    case LeftSave::unreadable:
+        what = "a saved file that could not be read";
+        break;
+    default:
+        what = "an incomplete saved file";
+        break;
+    }
+    return "Next to the plant file " + plantFile + " there was " + what +
+           ". Your plant goes on from its own plant file, and nothing was deleted: the other file was kept as\n\n" +
+           keptPath + "\n\nYou may delete that file if you do not need it.";
+}
+
+std::string NotRespondingText(const std::string& plantFile) {
+    return "The plant " + plantFile +
+           " is already running, but it is not responding.\n\nWait a moment and start it again. If it still does "
+           "not respond, end its program (Moxhaven.exe) in the Task Manager and then start the plant again.";
+}
+
+std::string LeftSaveStuckText(const std::string& plantPath, const std::string& systemText) {
+    std::string text = "Your plant cannot start: next to its plant file\n" + plantPath +
+                       "\nthere is a file \"" + FileNameTail(plantPath) +
+                       ".new\" that could not be moved out of the way.";
+    if (!systemText.empty()) text += "\n(" + systemText + ")";
+    return text +
+           "\n\nPlease close any program that may be using that file (for example a backup program or a virus "
+           "scanner) and start the plant again.";
+}

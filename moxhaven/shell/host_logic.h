@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../plant/pixel_rect.h"
+#include "../plant/left_save.h"
 #include "../plant/plant_file.h"
 
 using HostRect = PixelRect;
@@ -163,3 +164,12 @@ SaveRetryStep NoteSaveResult(SaveRetry& r, const SaveRetryPolicy& policy, bool s
 // The words of the save-failure notice: which file, why (`failure`, with
 // the system's own text for its error code), and what the user can do.
 std::string SaveFailureText(const std::string& plantPath, const FileFailure& failure, const std::string& systemText);
+
+// The words of the notice after a new file found beside the plant file was
+// set aside (`found` says why, `keptPath` where it is now), and of the
+// message of a second start whose plant runs in a host that does not
+// answer.  `plantFile` is the plant file's name without its folder.
+std::string LeftSaveKeptText(const std::string& plantFile, LeftSave found, const std::string& keptPath);
+std::string NotRespondingText(const std::string& plantFile);
+// The start-up cannot put a new file beside the plant file out of the way.
+std::string LeftSaveStuckText(const std::string& plantPath, const std::string& systemText);

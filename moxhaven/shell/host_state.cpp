@@ -1,6 +1,7 @@
 // Host-wide state, the two locks, and the plant file as the host uses it.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +24,7 @@ uint32_t gCompatibilityMode = 0;
 Plant gHostPlant;
 RandomState gHostRandom;
 RECT gPlantRect = {0, 0, 0, 0};
-LeftSave gPlantLeftSave = LeftSave::none;
+LeftSaveOutcome gPlantLeftSave;
 
 namespace {
 // Both locks are made before any thread exists (static initialisation of
@@ -46,24 +47,88 @@ HostLocks& Locks() {
 // lets the lock go between growth steps while this is not 0.
 static volatile LONG gPlantLockWaiters = 0;
 
+namespace {
+// The worker runs at idle priority.  While another thread waits for a lock
+// the worker holds, the worker runs at that thread's priority, so that a
+// busy processor cannot keep the waiting thread (the one that answers the
+// desktop) behind an idle one.
+struct WorkerBoost {
+    HANDLE worker = nullptr;
+    int before = THREAD_PRIORITY_ERROR_RETURN;
+    WorkerBoost() {
+        worker = gWorkerThread;
+        if (!worker) return;
+        before = GetThreadPriority(worker);
+        const int mine = GetThreadPriority(GetCurrentThread());
+        if (before == THREAD_PRIORITY_ERROR_RETURN || mine == THREAD_PRIORITY_ERROR_RETURN || before >= mine) {
+            worker = nullptr;
+            return;
+        }
+        if (!SetThreadPriority(worker, mine)) worker = nullptr;
+    }
+    ~WorkerBoost() {
+        if (worker) SetThreadPriority(worker, before);
+    }
+    WorkerBoost(const WorkerBoost&) = delete;
+    WorkerBoost& operator=(const WorkerBoost&) = delete;
+};
+
+bool OnWorker() { return gWorkerThreadId != 0 && GetCurrentThreadId() == gWorkerThreadId; }
+}  // namespace
+
 void LockPlant() {
-    if (GetCurrentThreadId() == gWorkerThreadId) {
+    if (OnWorker()) {
         EnterCriticalSection(&Locks().plant);
         return;
     }
+    if (TryEnterCriticalSection(&Locks().plant)) return;
     InterlockedIncrement(&gPlantLockWaiters);
-    EnterCriticalSection(&Locks().plant);
+    {
+        WorkerBoost boost;
+        EnterCriticalSection(&Locks().plant);
+    }
     InterlockedDecrement(&gPlantLockWaiters);
 }
 void UnlockPlant() { LeaveCriticalSection(&Locks().plant); }
 
+bool TryLockPlant(DWORD ms) {
+    if (TryEnterCriticalSection(&Locks().plant)) return true;
+    if (ms == 0) return false;
+    InterlockedIncrement(&gPlantLockWaiters);
+    bool got = false;
+    {
+        WorkerBoost boost;
+        const DWORD start = GetTickCount();
+        while (!(got = TryEnterCriticalSection(&Locks().plant) != 0) && GetTickCount() - start < ms) Sleep(1);
+    }
+    InterlockedDecrement(&gPlantLockWaiters);
+    return got;
+}
+
 bool PlantLockWanted() { return gPlantLockWaiters != 0; }
-void LockDisplay() { EnterCriticalSection(&Locks().display); }
+void LockDisplay() {
+    if (OnWorker()) {
+        EnterCriticalSection(&Locks().display);
+        return;
+    }
+    if (TryEnterCriticalSection(&Locks().display)) return;
+    WorkerBoost boost;
+    EnterCriticalSection(&Locks().display);
+}
 void UnlockDisplay() { LeaveCriticalSection(&Locks().display); }
 
 RECT GetPlantRect() {
     DisplayGuard g;
     return gPlantRect;
+}
+
+std::string LocalDateText() {
+    SYSTEMTIME t = {};
+    GetLocalTime(&t);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(t.wYear), static_cast<unsigned>(t.wMonth),
+                  static_cast<unsigned>(t.wDay));
+    return text;
 }
 
 int32_t LoadPlantFile(const char* path, std::string* reason) {
@@ -72,12 +137,16 @@ int32_t LoadPlantFile(const char* path, std::string* reason) {
     std::strncpy(gPlantPath, path ? path : "", sizeof gPlantPath - 1);
     gPlantPath[sizeof gPlantPath - 1] = '\0';
     // A save that was cut short, or that could not replace the plant file,
-    // may have left its new file beside it: the host goes on with the newest
-    // complete state.  The files themselves are put in order only once this
-    // host has its place on the desktop (SettleLeftSave), so that a second
-    // start of a running plant never touches the running host's new file.
-    gPlantLeftSave = InspectLeftSave(gPlantPath);
-    const std::string from = gPlantLeftSave == LeftSave::newer ? NewFilePath(gPlantPath) : std::string(gPlantPath);
+    // may have left its new file beside it; so may a plant that was removed
+    // while another one took its name later.  The caller owns the plant, so
+    // nothing changes the two files between this verdict and the act on it.
+    gPlantLeftSave = LeftSaveOutcome{};
+    gPlantLeftSave.found = InspectLeftSave(gPlantPath);
+    gPlantLeftSave.result =
+        SettleLeftSave(gPlantPath, gPlantLeftSave.found, LocalDateText(), &gPlantLeftSave.failure, &gPlantLeftSave.kept);
+    if (gPlantLeftSave.result == SaveRecovery::failed) return kLoadLeftSaveStuck;
+    const std::string from =
+        gPlantLeftSave.result == SaveRecovery::useNewFile ? NewFilePath(gPlantPath) : std::string(gPlantPath);
     Plant loaded;
     int32_t r = LoadPlantFromPath(from, loaded, reason);
     if (r != kLoadOk) return r;

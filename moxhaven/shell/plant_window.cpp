@@ -13,9 +13,20 @@
 #include "host.h"
 #include "plant_window.h"
 #include "../win/pixel_rect_win.h"
+#include "../win/plant_owner_win.h"
+
+volatile LONG gPlacementPending = 0;
+volatile LONG gPlacementGeneration = 0;
 
 namespace {
 TickPacer gPacer;
+
+// Bounds of the waits of the desktop's codes (milliseconds).
+constexpr DWORD kClearOutlineTimeoutMs = 500;  // code 22 to the desktop, after code 34
+constexpr DWORD kMoveLockWaitMs = 20;          // code 8: the plant lock, at once
+constexpr DWORD kMoveRetryLockMs = 5;          // and at each later try
+constexpr DWORD kMoveRetryMs = 50;             // between the tries
+constexpr UINT_PTR kMoveRetryTimerId = 4097;
 
 void UpdateRect(const RECT& r) { Zentra_Update(&r); }
 
@@ -41,43 +52,98 @@ void OnOpenCare(HWND hwnd) {
     OpenCareDialog(hwnd);
 }
 
-// Code 34: the care dialog has closed.
-void OnCareClosed() {
+// Code 34: the care dialog has closed.  The desktop no longer waits for its
+// hosts, so another plant may have become the active one before this
+// arrives: only this plant's own entries are cleared.
+void OnCareClosed(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb) return;
-    sb->activeHost = nullptr;
-    if (HWND lv = sb->listView) SendMessageA(lv, ZentraMessageNumber(), ZentraCodeClearOutline, 0);
+    const LONG self = HandleToLong(hwnd);
+    if (InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&sb->activeHost.value), 0, self) != self) {
+        // A newer active plant owns the outline and activeRect; this plant's
+        // place is drawn anew without an outline.
+        RECT r = GetPlantRect();
+        UpdateRect(r);
+        return;
+    }
+    DWORD_PTR answer = 0;
+    if (HWND lv = sb->listView)
+        SendMessageTimeoutA(lv, ZentraMessageNumber(), ZentraCodeClearOutline, 0, SMTO_ABORTIFHUNG,
+                            kClearOutlineTimeoutMs, &answer);
     SetRectEmpty(&sb->activeRect);
 }
 
+// The main thread's record of a move whose scale and anchor have not reached
+// the record yet: the rectangle they belong to and the latest one.  Screen
+// (primary monitor) coordinates.
+struct PendingMove {
+    bool pending = false;
+    HostRect from{}, to{};
+};
+PendingMove gMove;
+
+VOID CALLBACK RetryPendingMove(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    if (!ApplyPendingMove(kMoveRetryLockMs)) return;
+    KillTimer(hwnd, id);
+    // The renders copied meanwhile were dropped: one with the new placement.
+    SignalWorker(0, kWorkerRestart);
+}
+
 // Code 8: the user moved or resized the plant; the new place is activeRect.
+// The picture moves at once; the new scale and anchor go into the record
+// when the plant lock is free within a moment, else a little later from a
+// timer, so the main thread never waits for a growth step.
 void OnMoved(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb || gHostPlant.record.empty()) return;
     RECT active = sb->activeRect;  // a private copy: the block is outside input
     if (!SaneRect(ViewToScreen(ToPixelRect(active), gDesktopOrigin), gScreenWidth, gScreenHeight)) return;
     RECT old = GetPlantRect();
+    // Renders of the old placement are stale from here on (the worker reads
+    // the generation first, then the pending flag).
+    if (!gMove.pending) gMove.from = ViewToScreen(ToPixelRect(old), gDesktopOrigin);
+    gMove.pending = true;
+    gMove.to = ViewToScreen(ToPixelRect(active), gDesktopOrigin);
+    InterlockedExchange(&gPlacementPending, 1);
+    InterlockedIncrement(&gPlacementGeneration);
     UpdateRect(old);
-    MoveResult m;
-    {
-        PlantGuard g;
-        // Scale and anchor count on the primary monitor.
-        m = ComputeMove(ViewToScreen(ToPixelRect(old), gDesktopOrigin), ViewToScreen(ToPixelRect(active), gDesktopOrigin),
-                        Get(gHostPlant, pr::plantScale), Get(gHostPlant, pr::anchorX),
-                        Get(gHostPlant, pr::anchorY), gScreenWidth, gScreenHeight);
-        Put(gHostPlant, pr::plantScale, m.plantScale);
-        Put(gHostPlant, pr::anchorX, m.anchorX);
-        Put(gHostPlant, pr::anchorY, m.anchorY);
-    }
+    const bool heightChanged = (active.bottom - active.top) != (old.bottom - old.top);
     {
         DisplayGuard g;
-        if (m.heightChanged) ResizeImage(active);
+        if (heightChanged) ResizeImage(active);
         gPlantRect = active;
     }
     UpdateRect(active);
-    if (m.heightChanged || !gWorkerWaiting) SignalWorker(0, kWorkerRestart);
+    if (!ApplyPendingMove(kMoveLockWaitMs)) SetTimer(hwnd, kMoveRetryTimerId, kMoveRetryMs, RetryPendingMove);
+    if (heightChanged || !gWorkerWaiting) SignalWorker(0, kWorkerRestart);
     if (HWND dlg = CareDialogWindow()) PostMessageA(dlg, kMsgPlantMoved, 0, 0);
-    (void)hwnd;
+}
+
+// Code 11.  The size limits are written only by the loader, and only this
+// thread frees the record, so they are read without the plant lock.
+LRESULT OnSizeLimit(LPARAM which) {
+    if (gHostPlant.record.empty()) return 0;
+    return SizeLimit(static_cast<int32_t>(which), gScreenWidth, gScreenHeight, Get(gHostPlant, pr::minWidth),
+                     Get(gHostPlant, pr::maxWidth), Get(gHostPlant, pr::minHeight), Get(gHostPlant, pr::maxHeight));
+}
+
+// Code 14: the same plant file as the one registering, by the letters of
+// its path (ignoring case) or as the same file by its full path.
+LRESULT OnSamePlant() {
+    SharedBlock* sb = Zentra_SharedMem;
+    if (!sb) return 1;
+    if (ZentraCompareFileName(sb, gPlantPath) == 0) return 0;
+    char name[ZentraFileNameSize + 1];
+    ZentraBlockFileName(reinterpret_cast<const uint8_t*>(sb), name);
+    const std::string own = PlantOwnerName(gPlantPath);
+    if (own.empty() || name[0] == '\0') return 1;
+    return PlantOwnerName(name) == own ? 0 : 1;
+}
+
+// Once after the start-up: a new file beside the plant file was set aside.
+void OnTellKeptFile(HWND hwnd) {
+    MessageBoxA(hwnd, LeftSaveKeptText(FileNameTail(gPlantPath), gPlantLeftSave.found, gPlantLeftSave.kept).c_str(),
+                "Verdalux", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
@@ -95,12 +161,8 @@ LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
         UpdateRect(r);
         return 0;
     }
-    case ZentraCodeLimit: {
-        PlantGuard g;
-        if (gHostPlant.record.empty()) return 0;
-        return SizeLimit(static_cast<int32_t>(lParam), gScreenWidth, gScreenHeight, Get(gHostPlant, pr::minWidth),
-                         Get(gHostPlant, pr::maxWidth), Get(gHostPlant, pr::minHeight), Get(gHostPlant, pr::maxHeight));
-    }
+    case ZentraCodeLimit:
+        return OnSizeLimit(lParam);
     case ZentraCodeDragBegin:
         PauseWorker();
         StopHelpBalloons();
@@ -110,12 +172,12 @@ LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
         RestartHelpBalloonTimer();
         return 0;
     case ZentraCodeSamePlant:
-        return Zentra_SharedMem ? ZentraCompareFileName(Zentra_SharedMem, gPlantPath) : 1;
+        return OnSamePlant();
     case ZentraCodeOpenCare:
         OnOpenCare(hwnd);
         return 0;
     case ZentraCodeCareClosed:
-        OnCareClosed();
+        OnCareClosed(hwnd);
         return 0;
     case ZentraCodeCloseCare:
         if (HWND dlg = CareDialogWindow()) SendMessageA(dlg, WM_COMMAND, IDOK, 0);
@@ -239,7 +301,29 @@ LRESULT CALLBACK PlantWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     case kMsgSaveFailing:
         OnSaveFailing(hwnd, wParam, lParam);
         return 0;
+    case kMsgTellKeptFile:
+        OnTellKeptFile(hwnd);
+        return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+}
+
+bool ApplyPendingMove(DWORD ms) {
+    if (!gMove.pending) return true;
+    if (!TryLockPlant(ms)) return false;
+    if (!gHostPlant.record.empty()) {
+        // Scale and anchor count on the primary monitor.
+        const MoveResult m = ComputeMove(gMove.from, gMove.to, Get(gHostPlant, pr::plantScale),
+                                         Get(gHostPlant, pr::anchorX), Get(gHostPlant, pr::anchorY), gScreenWidth,
+                                         gScreenHeight);
+        Put(gHostPlant, pr::plantScale, m.plantScale);
+        Put(gHostPlant, pr::anchorX, m.anchorX);
+        Put(gHostPlant, pr::anchorY, m.anchorY);
+    }
+    gMove.pending = false;
+    InterlockedExchange(&gPlacementPending, 0);
+    UnlockPlant();
+    if (gPlantWindow) KillTimer(gPlantWindow, kMoveRetryTimerId);
+    return true;
 }

@@ -22,9 +22,15 @@ void RenderPass() {
     Plant copy;
     RenderParams params;
     HostOrigin origin;
+    LONG generation;
     {
         PlantGuard g;
         if (gHostPlant.record.empty()) return;
+        // The generation first: a move raises it after it sets the flag.
+        generation = InterlockedCompareExchange(&gPlacementGeneration, 0, 0);
+        // The main thread has a move that is not in the record yet; it asks
+        // for a new pass once it is.
+        if (InterlockedCompareExchange(&gPlacementPending, 0, 0) != 0) return;
         copy = gHostPlant;
         params.screenWidth = gScreenWidth;
         params.screenHeight = gScreenHeight;
@@ -49,14 +55,14 @@ void RenderPass() {
     if (result != kRenderDone) return;
     // The render places the plant on the primary monitor; gPlantRect is in
     // the desktop view's coordinates.
-    FinishRender(fresh, ToRECT(ScreenToView(rr, origin)));
+    FinishRender(fresh, ToRECT(ScreenToView(rr, origin)), generation);
 }
 
-void FinishRender(DisplayPair& fresh, const RECT& rect) {
+void FinishRender(DisplayPair& fresh, const RECT& rect, LONG placementGeneration) {
     if (!PublishFinishedRender(gWorkerMode)) {
         // Stale already: the restart pass renders anew.
         DestroyDisplayPair(fresh);
         return;
     }
-    PublishDisplayPair(fresh, rect);
+    PublishDisplayPair(fresh, rect, placementGeneration);
 }

@@ -10,14 +10,17 @@
 // renderer never reads a value the main thread is writing), writes the
 // clamped plantScale back, and publishes the new pair unless the render was
 // abandoned (gWorkerMode not 0 before its last element), found nothing to
-// draw, or a restart was asked for after its last element.  A quit asked
+// draw, or a restart was asked for or the plant was moved after its copy.
+// Nothing is rendered while a move has not reached the record.  A quit asked
 // for then does not discard it.  Worker thread only.
 void RenderPass();
 
 // The end of a render that drew every element: `fresh` and `rect` become
-// the display pair and gPlantRect, unless a restart asked meanwhile makes
-// them stale (then `fresh` is destroyed).  `fresh` is emptied either way.
-void FinishRender(DisplayPair& fresh, const RECT& rect);
+// the display pair and gPlantRect, unless a restart asked meanwhile, or a
+// move of the plant since the copy of generation `placementGeneration`
+// (gPlacementGeneration; -1: not looked at), makes them stale (then `fresh`
+// is destroyed).  `fresh` is emptied either way.
+void FinishRender(DisplayPair& fresh, const RECT& rect, LONG placementGeneration = -1);
 
 // The render the worker runs after its growth steps: RenderPass, or a
 // stand-in that a test of the worker protocol puts here before the worker

@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "../../zentra/zentra.h"
 #include "../plant/load_refusal.h"
@@ -12,11 +14,10 @@
 #include "../render/image_cache.h"
 #include "../ui/ui.h"
 #include "../win/pixel_rect_win.h"
+#include "../win/plant_owner_win.h"
 #include "host.h"
 #include "plant_window.h"
 #include "startup.h"
-
-
 
 namespace {
 bool gShutdownStarted = false;
@@ -59,6 +60,58 @@ void SaveAtShutdown(bool sessionEnding) {
     }
 }
 
+void ShowStartError(const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), "Verdalux: Error", MB_ICONERROR | MB_OK | MB_SETFOREGROUND);
+}
+
+// The system's own words for an error code ("" when it has none).
+std::string SystemText(DWORD error) {
+    std::string system;
+    char* text = nullptr;
+    if (error != 0 &&
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr) != 0 &&
+        text) {
+        system = text;
+        LocalFree(text);
+        while (!system.empty() && (system.back() == '\n' || system.back() == '\r' || system.back() == ' '))
+            system.pop_back();
+    }
+    return system;
+}
+
+// This process's hold on its plant (plant_owner_win.h), from before the
+// plant is read until after its last save.
+struct PlantClaim {
+    HANDLE held = nullptr;
+    PlantClaim() = default;
+    PlantClaim(const PlantClaim&) = delete;
+    PlantClaim& operator=(const PlantClaim&) = delete;
+    ~PlantClaim() {
+        if (!held) return;
+        ReleaseMutex(held);
+        CloseHandle(held);
+    }
+};
+
+// The path a second start names its plant by when it asks the running
+// hosts: the full path, so that a host started with another spelling of it
+// recognises its plant too.
+std::string FullPlantPath(const char* path) {
+    char full[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+    if (n == 0 || n >= ZentraFileNameSize) return path;
+    return std::string(full, n);
+}
+
+// Another host runs this plant.  Its care dialog comes up when it answers;
+// otherwise the user hears that it does not.  This process never registers.
+int SecondStart() {
+    if (Zentra_Register(nullptr, FullPlantPath(gPlantPath).c_str())) return 1;
+    ShowStartError(NotRespondingText(FileNameTail(gPlantPath)));
+    return 1;
+}
+
 // Exit after a failure that follows the registration: the registration is
 // withdrawn so that the desktop does not keep asking a window that is gone.
 int FailRegistered(HWND hwnd) {
@@ -75,9 +128,38 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     // The screen size.
     gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
-    // The plant.
+    // The plant is this process's alone from here on, before anything
+    // reads or writes its files.
+    const std::string plantPath = PlantPathFromCommandLine(commandLine);
+    std::strncpy(gPlantPath, plantPath.c_str(), sizeof gPlantPath - 1);
+    gPlantPath[sizeof gPlantPath - 1] = '\0';
+    PlantClaim claim;
+    switch (ClaimPlant(gPlantPath, &claim.held)) {
+    case PlantOwner::free:
+        break;
+    case PlantOwner::taken:
+        return SecondStart();
+    case PlantOwner::unknown: {
+        // No full path (the loader reports that file as missing), or the
+        // system refused the object.
+        const DWORD error = GetLastError();
+        if (GetFullPathNameA(gPlantPath, 0, nullptr, nullptr) == 0) {
+            ShowLoadFailure(kLoadMissing, std::string());
+        } else {
+            ShowStartError("Your plant " + FileNameTail(gPlantPath) +
+                           " cannot start: Windows could not tell whether it is already running.\n(" +
+                           SystemText(error) + ")");
+        }
+        return 1;
+    }
+    }
+    // The plant, after the new file a save may have left beside it.
     std::string loadReason;
-    int32_t loaded = LoadPlantFile(PlantPathFromCommandLine(commandLine).c_str(), &loadReason);
+    int32_t loaded = LoadPlantFile(gPlantPath, &loadReason);
+    if (loaded == kLoadLeftSaveStuck) {
+        ShowStartError(LeftSaveStuckText(gPlantPath, SystemText(gPlantLeftSave.failure.systemError)));
+        return 1;
+    }
     if (loaded != 0) {
         ShowLoadFailure(loaded, loadReason);
         return 1;
@@ -131,9 +213,6 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     }
     // Claim the place on the desktop.
     if (!Zentra_Register(hwnd, gPlantPath)) return 1;
-    // The plant file is this host's now: a newer new file left by an earlier
-    // save replaces it, an invalid or older one goes.
-    SettleLeftSave(gPlantPath, gPlantLeftSave);
     // Start-up notices and the wallpaper fix.
     CheckColourDepth(hwnd);
     FixWallpaper();
@@ -162,6 +241,9 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     ShowWelcomeNotice(hwnd);
     // Hidden desktop icons hide the plant too: the user hears of it once.
     WatchDesktop(hwnd);
+    // Where a new file that was not this plant's newest state went: told
+    // from the message loop, with the plant on the desktop and growing.
+    if (gPlantLeftSave.result == SaveRecovery::keptAside) PostMessageA(hwnd, kMsgTellKeptFile, 0, 0);
     // The message loop, with the keyboard of the modeless dialogs.
     MSG msg = {};
     BOOL got;
@@ -172,7 +254,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    // Shutdown.
+    // Shutdown.  The claim goes after it, with the last save done.
     ShutdownHost(false);
     return static_cast<int>(msg.wParam);
 }
@@ -205,6 +287,9 @@ void ShutdownHost(bool sessionEnding) {
         CloseHandle(gWorkerThread);
         gWorkerThread = nullptr;
     }
+    // A move that has not reached the record yet (the worker is gone, so the
+    // lock is free).
+    ApplyPendingMove(1000);
     // The worker's event.
     if (gWorkerEvent) {
         CloseHandle(gWorkerEvent);

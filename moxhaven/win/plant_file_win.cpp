@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "../plant/left_save.h"
 #include "../plant/plant_file.h"
 #include "sys_calls.h"
 
@@ -187,4 +188,13 @@ bool RemoveFile(const std::string& path, FileFailure* failure) {
     const DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return true;
     return Failed(failure, FileCall::remove);
+}
+
+FreeMove MoveIfFree(const std::string& from, const std::string& to, FileFailure* failure) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that is taken.
+    if (gSys.MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return FreeMove::moved;
+    const DWORD e = GetLastError();
+    if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) return FreeMove::exists;
+    Failed(failure, FileCall::move);
+    return FreeMove::failed;
 }

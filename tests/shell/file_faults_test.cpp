@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "plant/left_save.h"
 #include "plant/plant_file.h"
 #include "plant_builder.h"
 #include "win/display_bitmaps_win.h"
@@ -140,7 +141,7 @@ TEST_CASE("a save that fails at any call keeps the old plant file; only a comple
         CHECK(StepCount(path) == Get(newer, pr::stepCount) - 77);
         CHECK(Exists(fresh) == c.newFileKept);
         // What the next start makes of it: the newest complete state.
-        const SaveRecovery recovered = RecoverInterruptedSave(path);
+        const SaveRecovery recovered = RecoverInterruptedSave(path, "2027-01-02");
         CHECK(recovered == (c.newFileKept ? SaveRecovery::takenOver : SaveRecovery::nothing));
         CHECK_FALSE(Exists(fresh));
         CHECK(StepCount(path) == (c.newFileKept ? Get(newer, pr::stepCount) : Get(newer, pr::stepCount) - 77));
@@ -152,6 +153,29 @@ TEST_CASE("a save that fails at any call keeps the old plant file; only a comple
     CHECK(failure.call == FileCall::none);
     CHECK(StepCount(path) == Get(newer, pr::stepCount));
     CHECK_FALSE(Exists(fresh));
+    DeleteFileA(path.c_str());
+}
+
+TEST_CASE("a new file that cannot be set aside: the start-up is told, both files stay as they were") {
+    const std::string path = TempPath("aside.plt");
+    const std::string fresh = NewFilePath(path);
+    const std::vector<uint8_t> plant = MakeTestPlantFile();
+    const std::vector<uint8_t> cut(plant.begin(), plant.begin() + 3000);
+    WriteBytes(path, plant);
+    REQUIRE(WriteFileReplacing(fresh, cut) == kSaveOk);
+    Inject(kMove);
+    FileFailure failure;
+    std::string kept;
+    const SaveRecovery r = RecoverInterruptedSave(path, "2027-01-02", &failure, &kept);
+    ResetSysCalls();
+    CHECK(r == SaveRecovery::failed);
+    CHECK(failure.call == FileCall::move);
+    CHECK(failure.systemError == ERROR_SHARING_VIOLATION);
+    CHECK(kept.empty());
+    CHECK(Bytes(path) == plant);
+    CHECK(Bytes(fresh) == cut);
+    CHECK_FALSE(Exists(KeptFilePath(path, "2027-01-02", 1)));
+    DeleteFileA(fresh.c_str());
     DeleteFileA(path.c_str());
 }
 

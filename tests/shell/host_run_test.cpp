@@ -4,6 +4,7 @@
 // plant file, the image cache, the registry, the shared block, the windows
 // it shows.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <doctest/doctest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "plant/load_refusal.h"
+#include "plant/left_save.h"
 #include "plant/plant_file.h"
 #include "plant/plant_record.h"
 #include "plant_builder.h"
@@ -611,57 +613,207 @@ TEST_CASE("the cached image shows at start-up only with showOldImage; a damaged 
     }
 }
 
+
 namespace {
-// Sets a file's last write time `secondsAgo` before now.
-void Age(const std::string& path, int secondsAgo) {
+// Sets a file's last write time to noon of 1 June of `year`.
+void DateFile(const std::string& path, WORD year) {
+    SYSTEMTIME st = {};
+    st.wYear = year;
+    st.wMonth = 6;
+    st.wDay = 1;
+    st.wHour = 12;
+    FILETIME ft;
+    REQUIRE(SystemTimeToFileTime(&st, &ft));
     HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     REQUIRE(h != INVALID_HANDLE_VALUE);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t;
-    t.LowPart = now.dwLowDateTime;
-    t.HighPart = now.dwHighDateTime;
-    t.QuadPart -= static_cast<ULONGLONG>(secondsAgo) * 10000000ull;
-    FILETIME ft{t.LowPart, t.HighPart};
     REQUIRE(SetFileTime(h, nullptr, nullptr, &ft));
     CloseHandle(h);
 }
+
+// A bundled species beside the test program, as a quiet plant that takes
+// an hour a step.
+std::vector<uint8_t> Species(const char* name) {
+    std::vector<uint8_t> bytes;
+    REQUIRE(ReadWholeFile(wintest::ProgramFolder() + name, bytes));
+    Plant p;
+    REQUIRE(LoadPlantBytes(bytes, p) == kLoadOk);
+    Put(p, pr::flags, kQuiet);
+    Put(p, pr::stepPeriod, 3600);
+    Put(p, pr::clock, Now());
+    return SerializePlant(p);
+}
+
+std::string Today() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", t.wYear, t.wMonth, t.wDay);
+    return text;
+}
+
+// The host's notice about a set-aside file: its text, after OK was pressed.
+std::string TellsKeptFile(Host& h) {
+    HWND box = nullptr;
+    if (!WaitUntil([&] { return (box = h.Shown("Verdalux")) != nullptr; }, 20000)) return "";
+    const std::string text = wintest::TextOf(GetDlgItem(box, 0xFFFF));
+    if (HWND ok = GetDlgItem(box, IDOK)) SendMessageA(ok, BM_CLICK, 0, 0);
+    return text;
+}
 }  // namespace
 
-TEST_CASE("a save cut short by a kill: its complete new file is taken over at start-up, a partial one removed") {
+TEST_CASE("a new file beside the plant file at start-up: this plant's newer state is taken over, anything else kept aside") {
     Desktop desk;
     REQUIRE(desk.Start());
     // A slow plant: no step runs during the test, so the step count shows
     // which state the host started from.
-    std::vector<uint8_t> old = MakePlant(3600, kQuiet, Now());
-    Plant later;
-    REQUIRE(LoadPlantBytes(old, later) == kLoadOk);
-    Put(later, pr::stepCount, 40);
-    const std::vector<uint8_t> newer = SerializePlant(later);
+    const std::vector<uint8_t> old = MakePlant(3600, kQuiet, Now());
+    Plant p;
+    REQUIRE(LoadPlantBytes(old, p) == kLoadOk);
+    Put(p, pr::stepCount, 40);
+    const std::vector<uint8_t> newer = SerializePlant(p);
+    Put(p, pr::stepCount, 30);
+    const std::vector<uint8_t> base = SerializePlant(p);  // a plant file with 30 steps
+    Put(p, pr::stepCount, 20);
+    const std::vector<uint8_t> older = SerializePlant(p);
     struct Case {
         const char* what;
-        std::vector<uint8_t> left;  // the new file the killed save left
+        const std::vector<uint8_t>* plant;
+        std::vector<uint8_t> left;  // the new file beside it
         int32_t steps;              // the state the host goes on with
+        bool kept;                  // set aside, and the user told
     } cases[] = {
-        {"complete", newer, 40},
-        {"cut in the middle", std::vector<uint8_t>(newer.begin(), newer.begin() + 3000), 0},
+        {"complete and newer (killed before the move)", &old, newer, 40, false},
+        {"cut in the middle (killed while writing)", &old, std::vector<uint8_t>(newer.begin(), newer.begin() + 3000), 0,
+         true},
+        {"complete but older, dated after the plant file", &base, older, 30, true},
     };
     for (const Case& c : cases) {
         CAPTURE(c.what);
-        std::string path = WritePlant("stray.plt", old);
-        Age(path, 120);
+        std::string path = WritePlant("stray.plt", *c.plant);
+        const std::string kept = TempDir() + "\\stray (kept " + Today() + ").plt.new";
+        DeleteFileA(kept.c_str());
+        DateFile(path, 2020);
         WritePlant("stray.plt.new", c.left);
-        Age(path + ".new", 60);
+        DateFile(path + ".new", 2023);
         Host h;
         StartRegistered(h, path);
+        if (c.kept) {
+            const std::string text = TellsKeptFile(h);
+            CHECK(text.find(kept) != std::string::npos);
+            CHECK(text.find("stray.plt") != std::string::npos);
+        }
         CHECK(WaitUntil([&] { return !Exists(path + ".new"); }, 5000));
         h.Close();
         CHECK(h.Wait() == 0);
-        Plant p;
         REQUIRE(ReadPlant(path, p));
         CHECK(Get(p, pr::stepCount) == c.steps);
         CHECK_FALSE(Exists(path + ".new"));
+        CHECK(Exists(kept) == c.kept);
+        if (c.kept) {
+            std::vector<uint8_t> bytes;
+            REQUIRE(ReadWholeFile(kept, bytes));
+            CHECK(bytes == c.left);
+            DeleteFileA(kept.c_str());
+        }
     }
+}
+
+TEST_CASE("a stranger's new file never overwrites a plant: an aloe of 2020 beside a tulip of 2023") {
+    Desktop desk;
+    REQUIRE(desk.Start());
+    const std::vector<uint8_t> aloe = Species("aloe.plt"), tulip = Species("tulip.plt");
+    const std::string path = WritePlant("Fern.plt", aloe);
+    const std::string kept = TempDir() + "\\Fern (kept " + Today() + ").plt.new";
+    DeleteFileA(kept.c_str());
+    DateFile(path, 2020);
+    WritePlant("Fern.plt.new", tulip);
+    DateFile(path + ".new", 2023);
+    Host h;
+    StartRegistered(h, path);
+    const std::string text = TellsKeptFile(h);
+    CHECK(text.find(kept) != std::string::npos);
+    CHECK(text.find("different plant") != std::string::npos);
+    h.Close();
+    CHECK(h.Wait() == 0);
+    // The aloe goes on (its own species, its own name); the tulip is kept
+    // whole beside it.
+    Plant now, was;
+    REQUIRE(ReadPlant(path, now));
+    REQUIRE(LoadPlantBytes(aloe, was) == kLoadOk);
+    CHECK(SamePlant(now, was));
+    std::vector<uint8_t> bytes;
+    REQUIRE(ReadWholeFile(kept, bytes));
+    CHECK(bytes == tulip);
+    CHECK_FALSE(Exists(path + ".new"));
+    DeleteFileA(kept.c_str());
+}
+
+namespace {
+// Suspends or resumes every thread of a process, as a debugger, a stuck
+// driver call or a frozen process leaves it.  The number of threads.
+int SetProcessSuspended(DWORD pid, bool suspend) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return 0;
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof te;
+    int n = 0;
+    for (BOOL more = Thread32First(snap, &te); more; more = Thread32Next(snap, &te)) {
+        if (te.th32OwnerProcessID != pid) continue;
+        HANDLE t = OpenThread(THREAD_SUSPEND_RESUME, FALSE, te.th32ThreadID);
+        if (!t) continue;
+        if ((suspend ? SuspendThread(t) : ResumeThread(t)) != static_cast<DWORD>(-1)) ++n;
+        CloseHandle(t);
+    }
+    CloseHandle(snap);
+    return n;
+}
+}  // namespace
+
+TEST_CASE("a second start of a plant whose host does not answer says so and registers nothing") {
+    Desktop desk;
+    REQUIRE(desk.Start());
+    std::string path = WritePlant("hung.plt", MakePlant(3600, kQuiet, Now()));
+    Host first;
+    StartRegistered(first, path);
+    REQUIRE(SetProcessSuspended(first.proc.Id(), true) > 0);
+    std::vector<uint8_t> before;
+    REQUIRE(ReadWholeFile(path, before));
+    // Something beside the plant that only its own host may judge.
+    const std::vector<uint8_t> junk = {1, 2, 3};
+    WritePlant("hung.plt.new", junk);
+    {
+        Host second;
+        REQUIRE(second.Start(path));
+        HWND box = nullptr;
+        CHECK(WaitUntil([&] { return (box = second.Shown("Verdalux: Error")) != nullptr; }, 30000));
+        if (box) {
+            const std::string text = wintest::TextOf(GetDlgItem(box, 0xFFFF));
+            CHECK(text.find("hung.plt") != std::string::npos);
+            CHECK(text.find("already running") != std::string::npos);
+            CHECK(text.find("not responding") != std::string::npos);
+            CHECK(RegisteredCount() == 1);
+            if (HWND ok = GetDlgItem(box, IDOK)) SendMessageA(ok, BM_CLICK, 0, 0);
+        }
+        CHECK(second.Wait() == 1);
+    }
+    CHECK(RegisteredCount() == 1);
+    std::vector<uint8_t> after, left;
+    REQUIRE(ReadWholeFile(path, after));
+    CHECK(after == before);
+    REQUIRE(ReadWholeFile(path + ".new", left));
+    CHECK(left == junk);
+    DeleteFileA((path + ".new").c_str());
+    // Awake again, it answers: a second start brings up its care dialog.
+    REQUIRE(SetProcessSuspended(first.proc.Id(), false) > 0);
+    {
+        Host second;
+        REQUIRE(second.Start(path));
+        CHECK(second.Wait() == 1);
+        CHECK(WaitUntil([&] { return first.Shown("Verdalux - Test plant") != nullptr; }, 10000));
+        CHECK(RegisteredCount() == 1);
+    }
+    first.Close();
+    CHECK(first.Wait() == 0);
 }
 
 TEST_CASE("a plant file held open by another program across the shutdown loses no progress") {

@@ -1,6 +1,6 @@
-// The start-up when the plant window cannot be made, and the plant window
-// when another process has written a different message number into the
-// shared block.  In-process, with the stand-in desktop running.
+// The start-up when the plant window cannot be made, the plant window when
+// another process has written a different message number into the shared
+// block, and the plant window's codes while the worker holds the plant.  In-process, with the stand-in desktop running.
 #include <windows.h>
 
 #include <doctest/doctest.h>
@@ -15,6 +15,7 @@
 #include "shell/plant_window.h"
 #include "shell/startup.h"
 #include "win/sys_calls.h"
+#include "tests/support/win/wait.h"
 
 namespace {
 std::string StartPlant() {
@@ -153,7 +154,6 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
     for (const Case& c : cases) {
         CAPTURE(c.call);
         REQUIRE(LoadPlantFile(path.c_str()) == 0);
-        SettleLeftSave(gPlantPath, gPlantLeftSave);
         const int32_t before = HostSteps();
         ApplyToPlant([](Plant& p) { Put(p, pr::stepCount, Get(p, pr::stepCount) + 3); });
         c.fail();
@@ -163,10 +163,10 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
         CHECK(result == c.result);
         CHECK(failure.call == c.reported);
         CHECK(failure.systemError == c.error);
-        // The next start.
+        // The next start takes a kept new file over as it loads.
         REQUIRE(LoadPlantFile(path.c_str()) == 0);
         CHECK(HostSteps() == (c.progressKept ? before + 3 : before));
-        SettleLeftSave(gPlantPath, gPlantLeftSave);
+        CHECK(gPlantLeftSave.result == (c.progressKept ? SaveRecovery::takenOver : SaveRecovery::nothing));
         CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
         Plant onDisk;
         REQUIRE(LoadPlantFromPath(path, onDisk) == kLoadOk);
@@ -192,4 +192,158 @@ TEST_CASE("the host never saves a state that would not load over the last one th
     CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
     ApplyToPlant([](Plant& p) { p = Plant{}; });
     DeleteFileA(path.c_str());
+}
+
+namespace {
+// Holds the plant lock on a thread of its own, as the worker does for a
+// growth step, until released.
+struct StepInProgress;
+DWORD WINAPI HoldPlantLock(void* self);
+
+struct StepInProgress {
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE holding = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = nullptr;
+    StepInProgress() {
+        thread = CreateThread(nullptr, 0, HoldPlantLock, this, 0, nullptr);
+        REQUIRE(thread);
+        REQUIRE(WaitForSingleObject(holding, 10000) == WAIT_OBJECT_0);
+    }
+    void Release() {
+        SetEvent(done);
+        WaitForSingleObject(thread, 10000);
+    }
+    ~StepInProgress() {
+        Release();
+        CloseHandle(thread);
+        CloseHandle(done);
+        CloseHandle(holding);
+    }
+};
+
+DWORD WINAPI HoldPlantLock(void* self) {
+    auto* s = static_cast<StepInProgress*>(self);
+    LockPlant();
+    SetEvent(s->holding);
+    WaitForSingleObject(s->done, 60000);
+    UnlockPlant();
+    return 0;
+}
+
+// Sends a library code from another thread, so that a handler that waits
+// for the plant lock shows as a call that does not come back.
+struct CodeCall {
+    HWND window;
+    WPARAM code;
+    LPARAM lParam;
+    LRESULT answer = -1;
+};
+DWORD WINAPI SendCode(void* p) {
+    auto* c = static_cast<CodeCall*>(p);
+    DWORD_PTR r = 0;
+    if (SendMessageTimeoutA(c->window, ZentraMessageNumber(), c->code, c->lParam, SMTO_NORMAL, 60000, &r))
+        c->answer = static_cast<LRESULT>(r);
+    return 0;
+}
+bool CallsBack(CodeCall& c, DWORD ms) {
+    // The handler runs on this thread (its window's); the other thread only
+    // shows whether it comes back.
+    HANDLE t = CreateThread(nullptr, 0, SendCode, &c, 0, nullptr);
+    REQUIRE(t);
+    const DWORD start = GetTickCount();
+    bool back = false;
+    while (GetTickCount() - start < ms) {
+        if (WaitForSingleObject(t, 0) == WAIT_OBJECT_0) {
+            back = true;
+            break;
+        }
+        MsgWaitForMultipleObjects(1, &t, FALSE, 50, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+    if (!back) WaitForSingleObject(t, 60000);
+    CloseHandle(t);
+    return back;
+}
+
+double HostScale() {
+    PlantGuard g;
+    return Get(gHostPlant, pr::plantScale);
+}
+}  // namespace
+
+TEST_CASE("codes 8 and 11 are answered while a growth step holds the plant lock; the move reaches the record after it") {
+    REQUIRE(Zentra_SharedMem);
+    const std::string path = StartPlant();
+    REQUIRE(LoadPlantFile(path.c_str()) == 0);
+    gScreenWidth = 800;
+    gScreenHeight = 600;
+    ApplyToPlant([](Plant& p) {
+        Put(p, pr::plantScale, 1.0);
+        Put(p, pr::minHeight, 0.25);
+    });
+    HWND hwnd = CreateWindowExA(0, "STATIC", "codes", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    REQUIRE(hwnd);
+    const LONG_PTR ownProc = SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PlantWindowProc));
+    const RECT saved = Zentra_SharedMem->activeRect;
+    {
+        DisplayGuard g;
+        gPlantRect = RECT{100, 100, 200, 300};
+    }
+    {
+        StepInProgress step;
+        CodeCall limit{hwnd, ZentraCodeLimit, ZentraLimitMinHeight};
+        CHECK(CallsBack(limit, 5000));
+        CHECK(limit.answer == 150);
+        // Twice as high: the picture follows at once, the record once the
+        // step is over.
+        Zentra_SharedMem->activeRect = RECT{100, 100, 300, 500};
+        CodeCall moved{hwnd, ZentraCodeMoved, 0};
+        CHECK(CallsBack(moved, 5000));
+        CHECK(moved.answer == 0);
+        const RECT now = GetPlantRect();
+        CHECK(now.bottom == 500);
+        step.Release();
+        CHECK(wintest::WaitUntil([] { return HostScale() == 2.0; }, 10000, wintest::PumpFor, 20));
+    }
+    CHECK(gPlacementPending == 0);
+    Zentra_SharedMem->activeRect = saved;
+    // Its own procedure back: the plant window's would post the quit message.
+    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, ownProc);
+    DestroyWindow(hwnd);
+    ApplyToPlant([](Plant& p) { p = Plant{}; });
+    DeleteFileA(path.c_str());
+}
+
+TEST_CASE("a care-closed code clears only this plant's entries in the shared block") {
+    REQUIRE(Zentra_SharedMem);
+    SharedBlock* sb = Zentra_SharedMem;
+    HWND self = CreateWindowExA(0, "STATIC", "self", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "other", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    REQUIRE(self);
+    REQUIRE(other);
+    const HWND savedHost = sb->activeHost;
+    const RECT savedRect = sb->activeRect;
+    const RECT otherRect = {10, 20, 30, 40};
+    struct Case {
+        const char* what;
+        HWND active;
+        bool cleared;
+    } cases[] = {
+        {"still this plant's", self, true},
+        {"a newer active plant's", other, false},
+        {"no active plant", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        sb->activeHost = c.active;
+        sb->activeRect = otherRect;
+        CHECK(PlantWindowProc(self, ZentraMessageNumber(), ZentraCodeCareClosed, 0) == 0);
+        CHECK(static_cast<HWND>(sb->activeHost) == (c.cleared ? nullptr : c.active));
+        CHECK(IsRectEmpty(&sb->activeRect) == (c.cleared ? TRUE : FALSE));
+    }
+    sb->activeHost = savedHost;
+    sb->activeRect = savedRect;
+    DestroyWindow(self);
+    DestroyWindow(other);
 }

@@ -1,7 +1,8 @@
-// What the start-up makes of a new file that a save left beside the plant
-// file (the host was killed during a save, or the plant file could not be
-// replaced): the newest complete state is taken over, anything else is
-// removed, and an older state never replaces a newer good file.
+// What the start-up makes of a new file beside the plant file (a save cut
+// short by a kill, a save that could not replace the plant file, or a file
+// another plant left under the same name): this plant's newest complete
+// state is taken over; anything else is set aside under a free name and
+// never deleted; file times decide nothing.
 #include <doctest/doctest.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "plant/left_save.h"
 #include "plant/plant_file.h"
 #include "plant_builder.h"
 
@@ -66,54 +68,179 @@ void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::fclose(f);
 }
 
-int32_t Steps(const std::string& path) {
-    Plant p;
-    REQUIRE(LoadPlantFromPath(path, p) == kLoadOk);
-    return Get(p, pr::stepCount);
+std::vector<uint8_t> Read(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    REQUIRE(ReadWholeFile(path, bytes));
+    return bytes;
 }
+
 }  // namespace
 
-TEST_CASE("a new file left by a save: taken over when complete and newer, removed otherwise") {
+TEST_CASE("the verdict on a new file: same species bytes and name, and not fewer steps") {
+    // Records as the loader leaves them; the verdict looks at nothing else.
+    Plant plant;
+    plant.record.assign(pr::fixedEnd + 64, 0);
+    PutText(plant, pr::plantName, "Aloe");
+    Put(plant, pr::stepCount, 100);
+    plant.record[pr::fixedEnd + 10] = 7;
+    auto variant = [&](auto change) {
+        Plant p = plant;
+        change(p);
+        return p;
+    };
+    const Plant more = variant([](Plant& p) { Put(p, pr::stepCount, 101); });
+    const Plant same = plant;
+    const Plant fewer = variant([](Plant& p) { Put(p, pr::stepCount, 99); });
+    const Plant renamed = variant([](Plant& p) { PutText(p, pr::plantName, "Tulip"); });
+    const Plant otherSpecies = variant([](Plant& p) { p.record[pr::fixedEnd + 10] = 8; });
+    const Plant lastByte = variant([](Plant& p) { p.record.back() = 1; });
+    const Plant longer = variant([](Plant& p) { p.record.push_back(0); });
+    // Fixed fields other than the name and the step count are the plant's
+    // state, which a later save changes.
+    const Plant moved = variant([](Plant& p) {
+        Put(p, pr::stepCount, 120);
+        Put(p, pr::plantScale, 2.0);
+        Put(p, pr::flags, 0x7fu);
+    });
+    struct Case {
+        const char* what;
+        bool plantThere;
+        int32_t plantLoad;
+        int32_t newLoad;
+        const Plant* fresh;
+        LeftSave verdict;
+    } cases[] = {
+        {"more steps", true, kLoadOk, kLoadOk, &more, LeftSave::newer},
+        {"as many steps", true, kLoadOk, kLoadOk, &same, LeftSave::newer},
+        {"a later state of the same plant", true, kLoadOk, kLoadOk, &moved, LeftSave::newer},
+        {"fewer steps", true, kLoadOk, kLoadOk, &fewer, LeftSave::older},
+        {"another name", true, kLoadOk, kLoadOk, &renamed, LeftSave::stranger},
+        {"another species byte", true, kLoadOk, kLoadOk, &otherSpecies, LeftSave::stranger},
+        {"the last species byte", true, kLoadOk, kLoadOk, &lastByte, LeftSave::stranger},
+        {"a longer species area", true, kLoadOk, kLoadOk, &longer, LeftSave::stranger},
+        {"no plant file", false, kLoadMissing, kLoadOk, &fewer, LeftSave::newer},
+        {"a plant file that does not load", true, kLoadInconsistent, kLoadOk, &more, LeftSave::unjudged},
+        {"a plant file that cannot be opened", true, kLoadMissing, kLoadOk, &more, LeftSave::unjudged},
+        {"a new file cut short", true, kLoadOk, kLoadShortElements, &more, LeftSave::invalid},
+        {"a new file that cannot be opened", true, kLoadOk, kLoadMissing, &more, LeftSave::unreadable},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        CHECK(JudgeLeftSave(c.plantThere, c.plantLoad, plant, c.newLoad, *c.fresh) == c.verdict);
+    }
+}
+
+TEST_CASE("the free name of a set-aside new file") {
+    struct Case {
+        const char* path;
+        int n;
+        const char* kept;
+    } cases[] = {
+        {"C:\\Plants\\Fern.plt", 1, "C:\\Plants\\Fern (kept 2027-01-02).plt.new"},
+        {"C:\\Plants\\Fern.plt", 3, "C:\\Plants\\Fern (kept 2027-01-02 3).plt.new"},
+        {"C:\\Plants\\Fern", 1, "C:\\Plants\\Fern (kept 2027-01-02).new"},
+        {"C:\\My.Plants\\Fern", 1, "C:\\My.Plants\\Fern (kept 2027-01-02).new"},
+        {"C:\\Plants\\.plt", 1, "C:\\Plants\\.plt (kept 2027-01-02).new"},
+        {"/tmp/a.b/Fern.old.plt", 2, "/tmp/a.b/Fern.old (kept 2027-01-02 2).plt.new"},
+        {"Fern.plt", 1, "Fern (kept 2027-01-02).plt.new"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.path);
+        CHECK(KeptFilePath(c.path, "2027-01-02", c.n) == c.kept);
+    }
+}
+
+TEST_CASE("a new file left beside a plant file: taken over when it is this plant's newest state, else kept aside") {
     const std::string path = TempPath("fern.plt");
     const std::string fresh = NewFilePath(path);
+    const std::string date = "2027-01-02";
+    const std::string kept = KeptFilePath(path, date, 1);
     const std::vector<uint8_t> old = MakeTestPlantFile();
     Plant p;
     REQUIRE(LoadPlantBytes(old, p) == kLoadOk);
     const int32_t oldSteps = Get(p, pr::stepCount);
     Put(p, pr::stepCount, oldSteps + 5);
     const std::vector<uint8_t> later = SerializePlant(p);
+    Put(p, pr::stepCount, oldSteps - 1);
+    const std::vector<uint8_t> earlier = SerializePlant(p);
+    Put(p, pr::stepCount, oldSteps + 50);
+    PutText(p, pr::plantName, "Somebody else");
+    const std::vector<uint8_t> stranger = SerializePlant(p);
     const std::vector<uint8_t> cut(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(later.size() / 2));
+    const std::vector<uint8_t> damaged(old.begin(), old.begin() + 100);
 
     struct Case {
         const char* what;
-        bool plantThere;
-        int plantAge, newAge;  // seconds before now
-        const std::vector<uint8_t>* newBytes;
+        const std::vector<uint8_t>* plantBytes;  // nullptr: no plant file
+        int plantAge, newAge;                    // seconds before now
+        const std::vector<uint8_t>* newBytes;    // nullptr: no new file
         SaveRecovery result;
-        int32_t steps;  // of the plant file afterwards
+        const std::vector<uint8_t>* plantAfter;  // the plant file afterwards (nullptr: none)
+        bool newStays;                           // "<path>.new" is still there
     } cases[] = {
-        {"complete and newer (killed before the move)", true, 60, 10, &later, SaveRecovery::takenOver, oldSteps + 5},
-        {"complete and as new", true, 30, 30, &later, SaveRecovery::takenOver, oldSteps + 5},
-        {"cut short (killed while writing)", true, 60, 10, &cut, SaveRecovery::removedInvalid, oldSteps},
-        {"complete but older than the plant file", true, 10, 60, &later, SaveRecovery::removedOlder, oldSteps},
-        {"complete, plant file gone", false, 0, 10, &later, SaveRecovery::takenOver, oldSteps + 5},
-        {"nothing left", true, 10, -1, nullptr, SaveRecovery::nothing, oldSteps},
+        {"complete, more steps, newer (killed before the move)", &old, 60, 10, &later, SaveRecovery::takenOver,
+         &later, false},
+        {"complete, more steps, but dated before the plant file", &old, 10, 600, &later, SaveRecovery::takenOver,
+         &later, false},
+        {"complete, fewer steps, dated after the plant file", &old, 600, 10, &earlier, SaveRecovery::keptAside, &old,
+         false},
+        {"another plant's, dated after the plant file", &old, 600, 10, &stranger, SaveRecovery::keptAside, &old,
+         false},
+        {"cut short (killed while writing)", &old, 60, 10, &cut, SaveRecovery::keptAside, &old, false},
+        {"complete, plant file gone", nullptr, 0, 10, &earlier, SaveRecovery::takenOver, &earlier, false},
+        {"a plant file that does not load: nothing is touched", &damaged, 60, 10, &later, SaveRecovery::nothing,
+         &damaged, true},
+        {"nothing left", &old, 10, -1, nullptr, SaveRecovery::nothing, &old, false},
     };
     for (const Case& c : cases) {
         CAPTURE(c.what);
         std::remove(path.c_str());
         std::remove(fresh.c_str());
-        if (c.plantThere) {
-            Write(path, old);
+        std::remove(kept.c_str());
+        if (c.plantBytes) {
+            Write(path, *c.plantBytes);
             Age(path, c.plantAge);
         }
         if (c.newBytes) {
             Write(fresh, *c.newBytes);
             Age(fresh, c.newAge);
         }
-        CHECK(RecoverInterruptedSave(path) == c.result);
-        CHECK_FALSE(Exists(fresh));
-        CHECK(Steps(path) == c.steps);
+        std::string keptAt;
+        CHECK(RecoverInterruptedSave(path, date, nullptr, &keptAt) == c.result);
+        CHECK(Exists(fresh) == c.newStays);
+        if (c.plantAfter) CHECK(Read(path) == *c.plantAfter);
+        if (c.result == SaveRecovery::keptAside) {
+            // Kept whole, under the free name, and named to the caller.
+            CHECK(keptAt == kept);
+            CHECK(Read(kept) == *c.newBytes);
+        } else {
+            CHECK(keptAt.empty());
+            CHECK_FALSE(Exists(kept));
+        }
     }
+    std::remove(path.c_str());
+    std::remove(fresh.c_str());
+    std::remove(kept.c_str());
+}
+
+TEST_CASE("a set-aside never replaces a file: the next free name is taken") {
+    const std::string path = TempPath("names.plt");
+    const std::string fresh = NewFilePath(path);
+    const std::string date = "2027-01-02";
+    const std::vector<uint8_t> plant = MakeTestPlantFile();
+    const std::vector<uint8_t> first = {1, 2, 3}, second = {4, 5};
+    Write(path, plant);
+    Write(KeptFilePath(path, date, 1), first);
+    Write(KeptFilePath(path, date, 2), second);
+    Write(fresh, {9, 9, 9, 9});  // not a plant
+    std::string keptAt;
+    CHECK(RecoverInterruptedSave(path, date, nullptr, &keptAt) == SaveRecovery::keptAside);
+    CHECK(keptAt == KeptFilePath(path, date, 3));
+    CHECK(Read(keptAt) == std::vector<uint8_t>{9, 9, 9, 9});
+    CHECK(Read(KeptFilePath(path, date, 1)) == first);
+    CHECK(Read(KeptFilePath(path, date, 2)) == second);
+    CHECK(Read(path) == plant);
+    CHECK_FALSE(Exists(fresh));
+    for (int n = 1; n <= 3; ++n) std::remove(KeptFilePath(path, date, n).c_str());
     std::remove(path.c_str());
 }

@@ -202,6 +202,45 @@ TEST_CASE("a second start of a running plant brings up the first host's care dia
     CHECK((H().block->lock & 0xFF) == 0);
 }
 
+TEST_CASE("a null window registers nothing and brings up the running host of the same plant") {
+    Session s;
+    TestHost fern = StartHost("FERN", "C:\\Plants\\Fern.plt", "--rect 300,300,400,500");
+    TestHost moss = StartHost("MOSS", "C:\\Plants\\Moss.plt", "--rect 500,300,600,500");
+    REQUIRE(fern.registered);
+    REQUIRE(moss.registered);
+    SendCode(moss.window, ZentraCodeOpenCare);
+    REQUIRE(H().block->activeHost == moss.window);
+
+    // Another plant file: nothing answers as it, nothing changes.
+    size_t from = H().events.size();
+    StartHost("NONE", "C:\\Plants\\Ivy.plt", "--find-only 1");
+    REQUIRE(WaitEvent({"NONE ready", "registered=0 found=0"}, from) >= 0);
+    CHECK(WaitProcessEnd(FindHost("NONE")->proc, 5000));
+    CHECK(H().block->count == 2);
+    CHECK(H().block->clients[0] == fern.window);
+    CHECK(H().block->clients[1] == moss.window);
+    CHECK(H().block->activeHost == moss.window);
+    CHECK_FALSE(HasEvent({Code(ZentraCodeCloseCare)}, from));
+
+    // The same plant file: what a second start does, and true.
+    from = H().events.size();
+    StartHost("LOOK", "c:\\plants\\FERN.PLT", "--find-only 1");
+    REQUIRE(WaitEvent({"LOOK ready", "registered=0 found=1"}, from) >= 0);
+    const int close = WaitEvent({"MOSS " + Code(ZentraCodeCloseCare)}, from);
+    const int open = WaitEvent({"FERN " + Code(ZentraCodeOpenCare)}, from);
+    const int top = WaitEvent({"FERN " + Code(ZentraCodeToTop)}, from);
+    REQUIRE(close >= 0);
+    REQUIRE(open >= 0);
+    REQUIRE(top > open);
+    CHECK(WaitEvent({"MOSS care close"}, from) >= 0);
+    CHECK(WaitEvent({"FERN care open"}, from) >= 0);
+    CHECK(H().block->count == 2);
+    CHECK(H().block->clients[0] == moss.window);
+    CHECK(H().block->clients[1] == fern.window);
+    CHECK(H().block->activeHost == fern.window);
+    CHECK((H().block->lock & 0xFF) == 0);
+}
+
 TEST_CASE("a seventeenth plant is refused; the last unregistration gives the list view its procedure back") {
     Session s;
     std::vector<TestHost> hosts;

@@ -4,7 +4,10 @@
 //
 //   zentra_test_host --plant PATH --report HWND --tag NAME [--rect l,t,r,b]
 //                    [--limits minW,maxW,minH,maxH] [--hang-on CODE] [--no-paint 1]
-//                    [--no-rehook 1]
+//                    [--no-rehook 1] [--find-only 1]
+//
+// With --find-only the host registers nothing: it calls Zentra_Register with
+// a null window, reports "found=0|1" and ends.
 //
 // The plant is an ellipse inscribed in its rectangle: opaque inside, clear at
 // the corners.  Commands from the driver (posted to the host's window):
@@ -29,6 +32,7 @@ int Limits[5] = {0, 20, 1000, 20, 1000};
 int HangOn = -1;
 bool Paint = true;
 bool Rehook = true;
+bool FindOnly = false;
 HWND PlantWindow = nullptr;
 HWND CareWindow = nullptr;
 HDC ImageDC = nullptr, MaskDC = nullptr;
@@ -208,6 +212,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--hang-on")) HangOn = std::atoi(v);
         else if (!std::strcmp(a, "--no-paint")) Paint = std::atoi(v) == 0;
         else if (!std::strcmp(a, "--no-rehook")) Rehook = std::atoi(v) == 0;
+        else if (!std::strcmp(a, "--find-only")) FindOnly = std::atoi(v) != 0;
     }
     WNDCLASSA wc = {};
     wc.lpfnWndProc = PlantWindowProc;
@@ -217,6 +222,11 @@ int main(int argc, char** argv) {
     PlantWindow = CreateWindowExA(0, wc.lpszClassName, Tag, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
                                   nullptr);
     MakeBitmaps();
+    if (FindOnly) {
+        const bool found = Zentra_Register(nullptr, PlantPath.c_str());
+        Report("ready hwnd=%p registered=0 found=%d", static_cast<void*>(PlantWindow), found ? 1 : 0);
+        return found ? 0 : 1;
+    }
     const bool registered = Zentra_Register(PlantWindow, PlantPath.c_str());
     Report("ready hwnd=%p registered=%d", static_cast<void*>(PlantWindow), registered ? 1 : 0);
     if (!registered) return 1;
