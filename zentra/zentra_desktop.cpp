@@ -19,6 +19,59 @@ LRESULT PassOn(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // an answer (1, 4, 11) are sent with AskHost (at most ZentraReplyTimeoutMs),
 // all others with TellHost, which does not wait.
 
+bool PinForCallback();
+
+int StalledSlot(HWND host) {
+    for (int i = 0; i < ZentraClientSlots; ++i) {
+        if (Library.stalled[i] == host) return i;
+    }
+    return -1;
+}
+
+bool IsStalled(HWND host) { return host && StalledSlot(host) >= 0; }
+
+// A stalled host has worked through everything queued for it, up to the
+// probe: it answers again.  One that was away for a while missed paints,
+// so the desktop is repainted (not after a merely slow answer, or a slow
+// host would keep the desktop repainting).
+void CALLBACK OnHostBack(HWND, UINT, ULONG_PTR data, LRESULT) {
+    if (Library.pendingCallbacks > 0) --Library.pendingCallbacks;
+    const int at = StalledSlot(reinterpret_cast<HWND>(data));
+    if (at < 0) return;
+    const DWORD away = GetTickCount() - Library.stalledSince[at];
+    Library.stalled[at] = nullptr;
+    if (away >= 1000 && Block()) InvalidateRect(Block()->listView, nullptr, TRUE);
+}
+
+// A host did not answer in time: it is asked nothing that needs an answer
+// until a probe queued behind the unanswered code comes back.
+void MarkStalled(HWND host) {
+    if (!host || IsStalled(host)) return;
+    int free = -1;
+    SharedBlock* b = Block();
+    for (int i = 0; i < ZentraClientSlots; ++i) {
+        HWND h = Library.stalled[i];
+        bool registered = false;
+        for (int j = 0; h && j < ZentraClientCount(b); ++j) registered = registered || b->clients[j] == h;
+        if (!registered) Library.stalled[i] = nullptr;  // a host that has gone
+        if (!Library.stalled[i] && free < 0) free = i;
+    }
+    if (free < 0 || !PinForCallback()) return;
+    if (!SendMessageCallbackA(host, WM_NULL, 0, 0, OnHostBack, reinterpret_cast<ULONG_PTR>(host))) return;
+    ++Library.pendingCallbacks;
+    Library.stalled[free] = host;
+    Library.stalledSince[free] = GetTickCount();
+}
+
+// AskHost for the desktop: a stalled host is not asked, and one that does
+// not answer in time is stalled from now on.
+bool AskLiveHost(HWND host, WPARAM code, LPARAM lParam, LRESULT* answer) {
+    if (!host || IsStalled(host)) return false;
+    if (AskHost(host, code, lParam, answer)) return true;
+    if (IsWindow(host)) MarkStalled(host);
+    return false;
+}
+
 // Runs on the desktop's thread once a host has handled code 33 (its care
 // dialog is up and activeRect is its plant): the outline is drawn there
 // (and the paint then clears the one it drew before).  While such a call may still
@@ -235,14 +288,15 @@ LRESULT OnEraseBackground(HWND lv, HDC dc) {
     StoreRegion(lv);
     GetUpdateRgn(lv, Library.paintRegion, FALSE);
 
-    // A host that does not answer in time is left out of this paint; its
-    // code 1 may reach it later, with the painting bit clear, and it then
-    // draws nothing.
+    // A host that does not answer in time is left out of this paint, and
+    // of later ones until it has caught up (AskLiveHost); its code 1 may
+    // reach it later, with the painting bit clear, and it then draws
+    // nothing.
     __atomic_fetch_or(&b->lock, ZentraLockPainting, __ATOMIC_SEQ_CST);
     Library.painting = true;
     for (int i = 0; i < ZentraClientCount(b); ++i) {
         LRESULT ignored;
-        AskHost(b->clients[i], ZentraCodePaint, i, &ignored);
+        AskLiveHost(b->clients[i], ZentraCodePaint, i, &ignored);
     }
     // The outline follows activeRect.  When it moved (a care dialog that
     // closed or opened late, a drag, a plant whose host went), the edges of
@@ -281,7 +335,7 @@ LRESULT OnSetCursor(HWND lv) {
 
 bool LimitFrom(HWND host, LPARAM which, int32_t* limit) {
     LRESULT v = 0;
-    if (!AskHost(host, ZentraCodeLimit, which, &v)) return false;
+    if (!AskLiveHost(host, ZentraCodeLimit, which, &v)) return false;
     *limit = static_cast<int32_t>(v);
     return true;
 }
@@ -365,8 +419,8 @@ bool OnDoubleClick(HWND lv, int x, int y) {
     for (int i = ZentraClientCount(b) - 1; i >= 0; --i) {
         HWND h = b->clients[i];
         LRESULT hit = 0;
-        // A host that does not answer in time was not hit.
-        if (AskHost(h, ZentraCodeHitTest, point, &hit) && hit != 0) {
+        // A host that does not answer in time (or is stalled) was not hit.
+        if (AskLiveHost(h, ZentraCodeHitTest, point, &hit) && hit != 0) {
             // The double-click made the desktop the foreground owner: let
             // the host bring its care dialog to the front.
             AllowHostForeground(h);

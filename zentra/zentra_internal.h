@@ -28,6 +28,10 @@ struct LibraryState {
     RECT drawnOutline;      // where the last paint drew the active outline; empty when it drew none
     HMODULE callbackPin;    // one reference while an answer callback may still come
     LONG pendingCallbacks;  // answer callbacks still to come
+    // Hosts that did not answer in time, and since when: the desktop asks
+    // them nothing that needs an answer until they have caught up.
+    HWND stalled[ZentraClientSlots];
+    DWORD stalledSince[ZentraClientSlots];
 
     // Drag state (desktop side).
     int dragCode;
@@ -58,8 +62,11 @@ bool AskHost(HWND host, WPARAM code, LPARAM lParam, LRESULT* answer);
 void InvalidateOutline(const RECT& r);
 
 // How long Zentra_Register waits for a registered host's answer to the
-// same-plant question (code 14) before it takes the host for hung.
-constexpr UINT ZentraSamePlantTimeoutMs = 5000;
+// same-plant question (code 14) before it takes the host for hung.  It
+// holds the registration lock meanwhile, so every start waits this long for
+// each host that does not answer.  A host's own per-plant object, not this
+// answer, keeps a plant file to one host.
+constexpr UINT ZentraSamePlantTimeoutMs = 1000;
 
 HWND FindListView();
 // Lets the process of `host` take the foreground (its care dialog is about

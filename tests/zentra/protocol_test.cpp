@@ -350,7 +350,7 @@ TEST_CASE("a live but hung host does not hold up later starts") {
         const DWORD start = GetTickCount();
         TestHost next = StartHost(tag, std::string("C:\\plants\\") + tag + ".plt");
         CHECK(next.registered);
-        CHECK(GetTickCount() - start < 20000);  // the 5 s of the time-out, and a start
+        CHECK(GetTickCount() - start < 20000);  // the time-out, and a start
         if (std::string(tag) == "NEXT") CHECK(HasEvent({"HANG hang " + Code(ZentraCodeSamePlant)}, from));
     }
     // The hung host keeps its entry: it is alive, only slow to answer.
