@@ -73,10 +73,11 @@ bool AskLiveHost(HWND host, WPARAM code, LPARAM lParam, LRESULT* answer) {
 }
 
 // Runs on the desktop's thread once a host has handled code 33 (its care
-// dialog is up and activeRect is its plant): the outline is drawn there
-// (and the paint then clears the one it drew before).  While such a call may still
-// come, the library holds a reference to itself (callbackPin), so that it
-// is never unloaded under it; RemoveSubclass lets it go once none is due.
+// dialog is up and activeRect is its plant): the outline is drawn there,
+// and the paint then clears the one it drew before.  While such a call may
+// still come, the library holds a reference to itself (callbackPin), so
+// that it is never unloaded under it; RemoveSubclass lets it go once none
+// is due.
 void CALLBACK OnCareOpened(HWND, UINT, ULONG_PTR, LRESULT) {
     if (Library.pendingCallbacks > 0) --Library.pendingCallbacks;
     if (Library.block) ClearActiveOutline();
@@ -85,14 +86,7 @@ void CALLBACK OnCareOpened(HWND, UINT, ULONG_PTR, LRESULT) {
 // Code 33 without waiting; OnCareOpened follows its handling.
 void OpenCare(HWND host) {
     if (!host) return;
-    if (!Library.callbackPin) {
-        HMODULE self = nullptr;
-        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&OnCareOpened),
-                               &self)) {
-            Library.callbackPin = self;
-        }
-    }
-    if (Library.callbackPin &&
+    if (PinForCallback() &&
         SendMessageCallbackA(host, Library.messageId, ZentraCodeOpenCare, 0, OnCareOpened, 0)) {
         ++Library.pendingCallbacks;
     } else {

@@ -24,9 +24,15 @@ DWORD Since(DWORD tick) { return GetTickCount() - tick; }
 // that set it is no longer painting.
 void WaitForNoPaint(DWORD pollMs) {
     SharedBlock* b = Library.block;
+    // The desktop's own thread never waits for itself: inside its paint (an
+    // answer callback run while it asks a host) it goes on at once.
+    if (IsDesktopThread()) {
+        if (!Library.painting) SetPaintBitClear();
+        return;
+    }
     const DWORD start = GetTickCount();
     while (b->lock & ZentraLockPainting) {
-        if (!IsWindow(b->listView) || (IsDesktopThread() && !Library.painting) || Since(start) >= ZentraPaintWaitMs) {
+        if (!IsWindow(b->listView) || Since(start) >= ZentraPaintWaitMs) {
             SetPaintBitClear();
             break;
         }
