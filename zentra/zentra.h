@@ -36,6 +36,7 @@
 #define ZENTRA_MESSAGE_NAME "Zentra_Message"
 #define ZENTRA_LIBRARY_NAME "Zentra.dll"
 #define ZENTRA_REGISTER_MUTEX_NAME "ZentraDllRegisterMutex"  // held with the registration lock
+#define ZENTRA_LOCK_HOLDER_NAME "ZentraDllLockHolder"       // who holds the registration lock
 
 constexpr int ZentraMaxClients = 16;      // plants on the desktop at once
 constexpr int ZentraClientSlots = 17;     // plus one spare slot for reordering
@@ -89,10 +90,40 @@ static_assert(sizeof(SharedBlock) == 4464);
 // hold the named mutex ZENTRA_REGISTER_MUTEX_NAME while they hold the lock: a
 // host that dies holding it leaves the mutex abandoned, and the next one
 // takes over the stale lock value instead of waiting forever.
+//
+// A host never waits on the lock without a bound.  The holder of the lock
+// word records itself (process id, value, and a tick count renewed while its
+// registration goes on) in the small named mapping ZENTRA_LOCK_HOLDER_NAME.
+// A waiter clears a lock value only when its holder's process has ended,
+// when the holder has shown no progress for ZentraLockStaleMs, or, for a
+// value that no holder recorded, when it has stood unchanged for
+// ZentraLockUnrecordedMs.  A wait for the mutex or the painting bit that
+// passes its bound goes on as if the other side had ended.
 constexpr LONG ZentraLockFree = 0;
 constexpr LONG ZentraLockRegister = 1;
 constexpr LONG ZentraLockUnregister = 2;
 constexpr LONG ZentraLockPainting = 0x100;
+
+// The record in ZENTRA_LOCK_HOLDER_NAME (16 bytes, the same in 32-bit and
+// 64-bit processes).  pid 0: nobody recorded.
+struct ZentraLockHolder {
+    volatile LONG pid;    // the process holding the lock word
+    volatile LONG value;  // the lock value it took (ZentraLockRegister or ZentraLockUnregister)
+    volatile LONG beat;   // GetTickCount() when it took the lock, renewed while it works
+    LONG reserved;
+};
+static_assert(sizeof(ZentraLockHolder) == 16);
+
+// Bounds of the waits.  The desktop waits for a host's answer to code 1, 4
+// or 11 at most ZentraReplyTimeoutMs (SendMessageTimeoutA, SMTO_ABORTIFHUNG);
+// the codes that need no answer are sent without waiting
+// (SendNotifyMessageA).  A host waits for the painting bit at most
+// ZentraPaintWaitMs, longer than a paint that asks 16 hosts that do not
+// answer.
+constexpr UINT ZentraReplyTimeoutMs = 300;
+constexpr DWORD ZentraPaintWaitMs = 16 * ZentraReplyTimeoutMs + 2000;
+constexpr DWORD ZentraLockStaleMs = 15000;
+constexpr DWORD ZentraLockUnrecordedMs = 4000;
 
 // ---------------------------------------------------------------------------
 // Codes of "Zentra_Message" (the wParam).  "LV" is the desktop list view.

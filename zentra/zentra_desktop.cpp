@@ -15,9 +15,175 @@ LRESULT PassOn(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-LRESULT SendCode(HWND host, WPARAM code, LPARAM lParam) {
-    if (!host) return 0;
-    return SendMessageA(host, Library.messageId, code, lParam);
+// The desktop's thread never waits on a host for long: the codes that need
+// an answer (1, 4, 11) are sent with AskHost (at most ZentraReplyTimeoutMs),
+// all others with TellHost, which does not wait.
+
+bool PinForCallback();
+
+int StalledSlot(HWND host) {
+    for (int i = 0; i < ZentraClientSlots; ++i) {
+        if (Library.stalled[i] == host) return i;
+    }
+    return -1;
+}
+
+bool IsStalled(HWND host) { return host && StalledSlot(host) >= 0; }
+
+// A stalled host has worked through everything queued for it, up to the
+// probe: it answers again.  One that was away for a while missed paints,
+// so the desktop is repainted (not after a merely slow answer, or a slow
+// host would keep the desktop repainting).
+void CALLBACK OnHostBack(HWND, UINT, ULONG_PTR data, LRESULT) {
+    if (Library.pendingCallbacks > 0) --Library.pendingCallbacks;
+    const int at = StalledSlot(reinterpret_cast<HWND>(data));
+    if (at < 0) return;
+    const DWORD away = GetTickCount() - Library.stalledSince[at];
+    Library.stalled[at] = nullptr;
+    if (away >= 1000 && Block()) InvalidateRect(Block()->listView, nullptr, TRUE);
+}
+
+// A host did not answer in time: it is asked nothing that needs an answer
+// until a probe queued behind the unanswered code comes back.
+void MarkStalled(HWND host) {
+    if (!host || IsStalled(host)) return;
+    int free = -1;
+    SharedBlock* b = Block();
+    for (int i = 0; i < ZentraClientSlots; ++i) {
+        HWND h = Library.stalled[i];
+        bool registered = false;
+        for (int j = 0; h && j < ZentraClientCount(b); ++j) registered = registered || b->clients[j] == h;
+        if (!registered) Library.stalled[i] = nullptr;  // a host that has gone
+        if (!Library.stalled[i] && free < 0) free = i;
+    }
+    if (free < 0 || !PinForCallback()) return;
+    if (!SendMessageCallbackA(host, WM_NULL, 0, 0, OnHostBack, reinterpret_cast<ULONG_PTR>(host))) return;
+    ++Library.pendingCallbacks;
+    Library.stalled[free] = host;
+    Library.stalledSince[free] = GetTickCount();
+}
+
+// AskHost for the desktop: a stalled host is not asked, and one that does
+// not answer in time is stalled from now on.
+bool AskLiveHost(HWND host, WPARAM code, LPARAM lParam, LRESULT* answer) {
+    if (!host || IsStalled(host)) return false;
+    if (AskHost(host, code, lParam, answer)) return true;
+    if (IsWindow(host)) MarkStalled(host);
+    return false;
+}
+
+// Runs on the desktop's thread once a host has handled code 33 (its care
+// dialog is up and activeRect is its plant): the outline is drawn there,
+// and the paint then clears the one it drew before.  While such a call may
+// still come, the library holds a reference to itself (callbackPin), so
+// that it is never unloaded under it; RemoveSubclass lets it go once none
+// is due.
+void CALLBACK OnCareOpened(HWND, UINT, ULONG_PTR, LRESULT) {
+    if (Library.pendingCallbacks > 0) --Library.pendingCallbacks;
+    if (Library.block) ClearActiveOutline();
+}
+
+// Code 33 without waiting; OnCareOpened follows its handling.
+void OpenCare(HWND host) {
+    if (!host) return;
+    if (PinForCallback() &&
+        SendMessageCallbackA(host, Library.messageId, ZentraCodeOpenCare, 0, OnCareOpened, 0)) {
+        ++Library.pendingCallbacks;
+    } else {
+        TellHost(host, ZentraCodeOpenCare);
+    }
+}
+
+// Takes the library's reference to itself for an answer callback or timer
+// still to come; false when it cannot (the caller then does not wait).
+bool PinForCallback() {
+    if (Library.callbackPin) return true;
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&OnCareOpened), &self)) {
+        return false;
+    }
+    Library.callbackPin = self;
+    return true;
+}
+
+// A care dialog closes before the next one opens (code 35 before 33).  The
+// desktop does not wait for that: the opening (code 33, BringToTop, the
+// outline) waits in `Pending` until the closing host has answered code 35,
+// or for at most ZentraReplyTimeoutMs when it does not.
+struct PendingOpen {
+    HWND host = nullptr;     // the plant whose care dialog is to open
+    UINT_PTR timer = 0;      // the thread timer that gives up on the closing host
+    ULONG_PTR closing = 0;   // the code 35 whose answer is awaited, 0 when none
+    ULONG_PTR lastClose = 0;
+};
+PendingOpen Pending;
+
+void FinishOpen(HWND h) {
+    SharedBlock* b = Block();
+    if (!b || !h) return;
+    OpenCare(h);
+    for (int j = ZentraClientCount(b) - 1; j >= 0; --j) {
+        if (b->clients[j] == h) {
+            BringToTop(j);
+            break;
+        }
+    }
+    ClearActiveOutline();
+}
+
+void RunPendingOpen() {
+    const HWND h = Pending.host;
+    Pending.host = nullptr;
+    Pending.closing = 0;
+    if (Pending.timer) {
+        KillTimer(nullptr, Pending.timer);
+        Pending.timer = 0;
+        if (Library.pendingCallbacks > 0) --Library.pendingCallbacks;
+    }
+    if (h) FinishOpen(h);
+}
+
+void CALLBACK OnCareClosedAnswer(HWND, UINT, ULONG_PTR close, LRESULT) {
+    if (Library.pendingCallbacks > 0) --Library.pendingCallbacks;
+    if (close != Pending.closing) return;  // an answer that came after its time
+    Pending.closing = 0;
+    if (Pending.host) RunPendingOpen();
+}
+
+void CALLBACK OnClosingLate(HWND, UINT, UINT_PTR, DWORD) { RunPendingOpen(); }
+
+// Code 35 without waiting for the answer.
+void CloseCare(HWND host) {
+    if (!host) return;
+    const ULONG_PTR close = ++Pending.lastClose;
+    if (PinForCallback() &&
+        SendMessageCallbackA(host, Library.messageId, ZentraCodeCloseCare, 0, OnCareClosedAnswer, close)) {
+        ++Library.pendingCallbacks;
+        Pending.closing = close;
+    } else {
+        TellHost(host, ZentraCodeCloseCare);
+        Pending.closing = 0;
+    }
+}
+
+// Opens the care dialog of `h` now, or once the dialog being closed is.
+void OpenAfterClose(HWND h) {
+    if (!Pending.closing) {
+        FinishOpen(h);
+        return;
+    }
+    if (Pending.timer) {
+        KillTimer(nullptr, Pending.timer);
+        Pending.timer = 0;
+        if (Library.pendingCallbacks > 0) --Library.pendingCallbacks;
+    }
+    Pending.host = h;
+    Pending.timer = SetTimer(nullptr, 0, ZentraReplyTimeoutMs, OnClosingLate);
+    if (Pending.timer) {
+        ++Library.pendingCallbacks;
+    } else {
+        RunPendingOpen();
+    }
 }
 
 // Is there an icon or its label at (x, y)?
@@ -116,12 +282,28 @@ LRESULT OnEraseBackground(HWND lv, HDC dc) {
     StoreRegion(lv);
     GetUpdateRgn(lv, Library.paintRegion, FALSE);
 
+    // A host that does not answer in time is left out of this paint, and
+    // of later ones until it has caught up (AskLiveHost); its code 1 may
+    // reach it later, with the painting bit clear, and it then draws
+    // nothing.
     __atomic_fetch_or(&b->lock, ZentraLockPainting, __ATOMIC_SEQ_CST);
     Library.painting = true;
-    for (int i = 0; i < ZentraClientCount(b); ++i) SendCode(b->clients[i], ZentraCodePaint, i);
+    for (int i = 0; i < ZentraClientCount(b); ++i) {
+        LRESULT ignored;
+        AskLiveHost(b->clients[i], ZentraCodePaint, i, &ignored);
+    }
+    // The outline follows activeRect.  When it moved (a care dialog that
+    // closed or opened late, a drag, a plant whose host went), the edges of
+    // the place it was last drawn at are repainted once more, so that no
+    // outline stays behind at a plant that is no longer active.
+    RECT drawn = {0, 0, 0, 0};
     if (b->activeHost) {
-        const RECT a = b->activeRect;
-        DrawFocusRect(dc, &a);
+        drawn = b->activeRect;
+        DrawFocusRect(dc, &drawn);
+    }
+    if (!EqualRect(&drawn, &Library.drawnOutline)) {
+        if (!IsRectEmpty(&Library.drawnOutline)) InvalidateOutline(Library.drawnOutline);
+        Library.drawnOutline = drawn;
     }
     Library.painting = false;
     __atomic_fetch_and(&b->lock, ~ZentraLockPainting, __ATOMIC_SEQ_CST);
@@ -145,9 +327,11 @@ LRESULT OnSetCursor(HWND lv) {
     return TRUE;
 }
 
-int32_t LimitFrom(HWND host, LPARAM which) {
-    const LRESULT v = SendCode(host, ZentraCodeLimit, which);
-    return static_cast<int32_t>(v);
+bool LimitFrom(HWND host, LPARAM which, int32_t* limit) {
+    LRESULT v = 0;
+    if (!AskLiveHost(host, ZentraCodeLimit, which, &v)) return false;
+    *limit = static_cast<int32_t>(v);
+    return true;
 }
 
 void StartDrag(HWND lv, int x, int y, int code) {
@@ -155,16 +339,22 @@ void StartDrag(HWND lv, int x, int y, int code) {
     HWND host = b->activeHost;
     Library.dragStart = POINT{x, y};
     Library.dragCode = code;
-    SendCode(host, ZentraCodeDragBegin, 0);
+    TellHost(host, ZentraCodeDragBegin);
     Library.dragStartRect = ToPixelRect(b->activeRect);
     Library.dragRect = Library.dragStartRect;
     Library.dragAspect = b->aspect;
     SetFocus(lv);
     SetCapture(lv);
-    Library.limits.minWidth = LimitFrom(host, ZentraLimitMinWidth);
-    Library.limits.maxWidth = LimitFrom(host, ZentraLimitMaxWidth);
-    Library.limits.minHeight = LimitFrom(host, ZentraLimitMinHeight);
-    Library.limits.maxHeight = LimitFrom(host, ZentraLimitMaxHeight);
+    ZentraLimits& l = Library.limits;
+    if (LimitFrom(host, ZentraLimitMinWidth, &l.minWidth) && LimitFrom(host, ZentraLimitMaxWidth, &l.maxWidth) &&
+        LimitFrom(host, ZentraLimitMinHeight, &l.minHeight) && LimitFrom(host, ZentraLimitMaxHeight, &l.maxHeight)) {
+        return;
+    }
+    // The host does not answer: no drag.  Its worker is let go again (code
+    // 13 follows 12 in its queue) and nothing was drawn yet.
+    Library.dragCode = 0;
+    ReleaseCapture();
+    TellHost(host, ZentraCodeDragEnd);
 }
 
 void DrawBand(HDC dc, const ZentraRect& r) {
@@ -184,10 +374,10 @@ void MoveDrag(HWND lv, int x, int y) {
 void EndDrag(HWND lv, WPARAM wParam, LPARAM lParam) {
     SharedBlock* b = Block();
     HWND host = b->activeHost;
-    SendCode(host, ZentraCodeDragEnd, 0);
+    TellHost(host, ZentraCodeDragEnd);
     if (Library.dragRect != ToPixelRect(b->activeRect)) {
         b->activeRect = ToRECT(Library.dragRect);
-        SendCode(host, ZentraCodeMoved, 0);
+        TellHost(host, ZentraCodeMoved);
     }
     Library.dragCode = 0;
     ReleaseCapture();
@@ -201,7 +391,7 @@ void CancelDrag(HWND lv) {
     HDC dc = GetWindowDC(lv);
     DrawBand(dc, Library.dragRect);
     ReleaseDC(lv, dc);
-    SendCode(Block()->activeHost, ZentraCodeDragEnd, 0);
+    TellHost(Block()->activeHost, ZentraCodeDragEnd);
     ClearActiveOutline();
 }
 
@@ -213,28 +403,22 @@ bool OnDoubleClick(HWND lv, int x, int y) {
         const POINT p = {x, y};
         if (PtInRect(&a, p)) {
             AllowHostForeground(active);
-            SendCode(active, ZentraCodeOpenCare, 0);
+            TellHost(active, ZentraCodeOpenCare);
             return false;
         }
-        SendCode(active, ZentraCodeCloseCare, 0);
+        CloseCare(active);
     }
     if (IconAt(lv, x, y)) return false;
     const LPARAM point = MAKELPARAM(x, y);
     for (int i = ZentraClientCount(b) - 1; i >= 0; --i) {
         HWND h = b->clients[i];
-        if (SendCode(h, ZentraCodeHitTest, point) != 0) {
+        LRESULT hit = 0;
+        // A host that does not answer in time (or is stalled) was not hit.
+        if (AskLiveHost(h, ZentraCodeHitTest, point, &hit) && hit != 0) {
             // The double-click made the desktop the foreground owner: let
             // the host bring its care dialog to the front.
             AllowHostForeground(h);
-            SendCode(h, ZentraCodeOpenCare, 0);
-            // The order may have changed while the host answered.
-            for (int j = ZentraClientCount(b) - 1; j >= 0; --j) {
-                if (b->clients[j] == h) {
-                    BringToTop(j);
-                    break;
-                }
-            }
-            ClearActiveOutline();
+            OpenAfterClose(h);
             return true;
         }
     }
@@ -289,6 +473,13 @@ void RemoveSubclass(bool repaint) {
     if (HMODULE pin = Library.pinHandle) {
         Library.pinHandle = nullptr;
         FreeLibrary(pin);
+    }
+    // A code 33 whose host has not answered yet keeps the library loaded.
+    if (Library.pendingCallbacks == 0) {
+        if (HMODULE pin = Library.callbackPin) {
+            Library.callbackPin = nullptr;
+            FreeLibrary(pin);
+        }
     }
 }
 

@@ -14,63 +14,164 @@ namespace {
 
 void SetPaintBitClear() { __atomic_fetch_and(&Library.block->lock, ~ZentraLockPainting, __ATOMIC_SEQ_CST); }
 
-// Waits until no paint is under way.  A painting bit left behind by a
-// desktop that ended in the middle of a paint is cleared: the list view is
-// then gone, or this is its own thread and no paint of ours is running.
+DWORD Since(DWORD tick) { return GetTickCount() - tick; }
+
+// Waits until no paint is under way, at most ZentraPaintWaitMs.  A painting
+// bit left behind by a desktop that ended in the middle of a paint is
+// cleared: the list view is then gone, or this is its own thread and no
+// paint of ours is running.  A bit that outlasts the bound is cleared as
+// well: a paint asks each host at most ZentraReplyTimeoutMs, so the desktop
+// that set it is no longer painting.
 void WaitForNoPaint(DWORD pollMs) {
     SharedBlock* b = Library.block;
+    // The desktop's own thread never waits for itself: inside its paint (an
+    // answer callback run while it asks a host) it goes on at once.
+    if (IsDesktopThread()) {
+        if (!Library.painting) SetPaintBitClear();
+        return;
+    }
+    const DWORD start = GetTickCount();
     while (b->lock & ZentraLockPainting) {
-        if (!IsWindow(b->listView) || (IsDesktopThread() && !Library.painting)) {
+        if (!IsWindow(b->listView) || Since(start) >= ZentraPaintWaitMs) {
             SetPaintBitClear();
             break;
         }
+        LockHeartbeat();
         WaitHandlingSent(pollMs);
+    }
+}
+
+bool ProcessEnded(DWORD pid) {
+    if (pid == GetCurrentProcessId()) return false;
+    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!p) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process; any other error: it exists
+    const bool ended = WaitForSingleObject(p, 0) == WAIT_OBJECT_0;
+    CloseHandle(p);
+    return ended;
+}
+
+// What a waiter has seen of a lock value that no holder recorded.
+struct LockWatch {
+    LONG value = 0;
+    DWORD since = 0;
+};
+
+// True when the holder of lock value `held` is gone: its process ended, it
+// has shown no progress for ZentraLockStaleMs, or nobody recorded the value
+// and it has stood for ZentraLockUnrecordedMs (at once when the mutex was
+// abandoned: then its holder died).  A holder of this library records itself
+// right after it takes the lock word.
+bool LockHolderGone(LONG held, bool abandoned, LockWatch& watch) {
+    const ZentraLockHolder* r = Library.holder;
+    const LONG pid = r ? r->pid : 0;
+    const LONG value = r ? r->value : 0;
+    const DWORD beat = r ? static_cast<DWORD>(r->beat) : 0;
+    if (pid != 0 && value == held) {
+        if (ProcessEnded(static_cast<DWORD>(pid))) return true;
+        return Since(beat) > ZentraLockStaleMs;
+    }
+    if (abandoned) return true;
+    if (watch.value != held || watch.since == 0) {
+        watch.value = held;
+        watch.since = GetTickCount() | 1;
+        return false;
+    }
+    return Since(watch.since) > ZentraLockUnrecordedMs;
+}
+
+void RecordHolder(LONG value) {
+    if (ZentraLockHolder* r = Library.holder) {
+        r->beat = static_cast<LONG>(GetTickCount());
+        r->value = value;
+        __atomic_store_n(&r->pid, static_cast<LONG>(GetCurrentProcessId()), __ATOMIC_SEQ_CST);
+    }
+}
+
+void ClearHolder() {
+    if (ZentraLockHolder* r = Library.holder) {
+        LONG own = static_cast<LONG>(GetCurrentProcessId());
+        __atomic_compare_exchange_n(&r->pid, &own, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    }
+}
+
+// Waits for the registration mutex while its holder shows life: it holds the
+// lock word and is not gone (LockHolderGone), or it has held the mutex
+// alone for less than ZentraLockStaleMs.  True when the mutex was
+// abandoned (its owner died).
+bool TakeMutex(LockWatch& watch) {
+    HANDLE m = Library.registerMutex;
+    Library.ownsMutex = false;
+    if (!m) return false;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &m, FALSE, 50, QS_SENDMESSAGE);
+        if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0) {
+            Library.ownsMutex = true;
+            return r == WAIT_ABANDONED_0;
+        }
+        if (r == WAIT_FAILED) return false;
+        if (r == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            continue;
+        }
+        const LONG held = Library.block->lock & ~ZentraLockPainting;
+        if (held != 0 ? LockHolderGone(held, false, watch) : Since(start) > ZentraLockStaleMs) return false;
     }
 }
 
 // Takes the registration lock with `value` (1 registering, 2 unregistering).
 // Hosts first take a named mutex, so that a host that died holding the lock
-// leaves an abandoned mutex instead of blocking every later start; whoever
-// holds the mutex knows that a value left in the lock word is stale.
+// leaves an abandoned mutex instead of blocking every later start.  Every
+// wait is bounded (see ZentraLockHolder in zentra.h); a holder that is alive
+// and making progress keeps its lock.
 void TakeLock(LONG value) {
     SharedBlock* b = Library.block;
-    if (HANDLE m = Library.registerMutex) {
-        for (;;) {
-            DWORD r = MsgWaitForMultipleObjects(1, &m, FALSE, INFINITE, QS_SENDMESSAGE);
-            if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0) break;
-            if (r == WAIT_FAILED) break;
-            MSG msg;
-            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-    }
+    LockWatch watch;
+    bool abandoned = TakeMutex(watch);
     for (;;) {
-        LONG cur = b->lock;
-        if (Library.registerMutex && (cur & ~ZentraLockPainting) != 0) {
-            InterlockedCompareExchange(&b->lock, cur & ZentraLockPainting, cur);
+        const LONG cur = b->lock;
+        const LONG held = cur & ~ZentraLockPainting;
+        if (held != 0) {
+            if (LockHolderGone(held, abandoned, watch)) {
+                InterlockedCompareExchange(&b->lock, cur & ZentraLockPainting, cur);
+                abandoned = false;
+                watch = LockWatch{};
+            } else {
+                WaitHandlingSent(50);
+            }
             continue;
         }
-        if (cur == 0 && InterlockedCompareExchange(&b->lock, value, 0) == 0) {
+        if (cur & ZentraLockPainting) {
+            WaitForNoPaint(50);
+            continue;
+        }
+        if (InterlockedCompareExchange(&b->lock, value, 0) == 0) {
+            RecordHolder(value);
             Library.holdingLock = true;
             return;
-        }
-        if (cur & ZentraLockPainting) {
-            WaitForNoPaint(100);
-        } else {
-            WaitHandlingSent(100);
         }
     }
 }
 
-// Clears only this lock's value, never the painting bit.
+// Clears only this lock's value, never the painting bit, and only while the
+// record still names this process (a holder taken over as stale does not
+// clear its successor's lock).
 void ReleaseLock(LONG value) {
     SharedBlock* b = Library.block;
     Library.holdingLock = false;
-    for (;;) {
+    const ZentraLockHolder* r = Library.holder;
+    const bool ours = !r || (r->pid == static_cast<LONG>(GetCurrentProcessId()) && r->value == value);
+    ClearHolder();
+    for (; ours;) {
         LONG cur = b->lock;
         if ((cur & ~ZentraLockPainting) != value) break;
         if (InterlockedCompareExchange(&b->lock, cur & ZentraLockPainting, cur) == cur) break;
     }
-    if (Library.registerMutex) ReleaseMutex(Library.registerMutex);
+    if (Library.ownsMutex) {
+        Library.ownsMutex = false;
+        ReleaseMutex(Library.registerMutex);
+    }
 }
 
 // Drops the entries of windows that no longer exist (hosts that ended
@@ -100,6 +201,10 @@ void CloseBlock() {
     if (Library.block) UnmapViewOfFile(Library.block);
     if (Library.mapping) CloseHandle(Library.mapping);
     if (Library.registerMutex) CloseHandle(Library.registerMutex);
+    if (Library.holder) UnmapViewOfFile(Library.holder);
+    if (Library.holderMapping) CloseHandle(Library.holderMapping);
+    Library.holder = nullptr;
+    Library.holderMapping = nullptr;
     Library.block = nullptr;
     Library.mapping = nullptr;
     Library.registerMutex = nullptr;
@@ -128,6 +233,14 @@ BOOL LoadLibraryState(HMODULE module) {
         Library.block->messageId = Library.messageId;
     }
     Library.registerMutex = CreateMutexA(nullptr, FALSE, ZENTRA_REGISTER_MUTEX_NAME);
+    // Without the record a waiter still takes a lock whose holder is gone,
+    // only later (ZentraLockUnrecordedMs).  The system zero-fills a new one.
+    Library.holderMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                               sizeof(ZentraLockHolder), ZENTRA_LOCK_HOLDER_NAME);
+    if (Library.holderMapping) {
+        Library.holder = static_cast<ZentraLockHolder*>(
+            MapViewOfFile(Library.holderMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ZentraLockHolder)));
+    }
     Library.module = module;
 
     // A host may start before the desktop (at log-on, or while the desktop
@@ -176,6 +289,28 @@ HWND FindListView() {
     return found;
 }
 
+void LockHeartbeat() {
+    ZentraLockHolder* r = Library.holder;
+    if (Library.holdingLock && r && r->pid == static_cast<LONG>(GetCurrentProcessId())) {
+        r->beat = static_cast<LONG>(GetTickCount());
+    }
+}
+
+void TellHost(HWND host, WPARAM code, LPARAM lParam) {
+    if (host) SendNotifyMessageA(host, Library.messageId, code, lParam);
+}
+
+bool AskHost(HWND host, WPARAM code, LPARAM lParam, LRESULT* answer) {
+    if (!host) return false;
+    DWORD_PTR r = 0;
+    if (!SendMessageTimeoutA(host, Library.messageId, code, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                             ZentraReplyTimeoutMs, &r)) {
+        return false;
+    }
+    *answer = static_cast<LRESULT>(r);
+    return true;
+}
+
 void AllowHostForeground(HWND host) {
     DWORD pid = 0;
     if (host && GetWindowThreadProcessId(host, &pid) && pid) AllowSetForegroundWindow(pid);
@@ -196,6 +331,7 @@ bool InjectAndWait(WPARAM code) {
             break;
         }
         if (!IsWindow(lv)) break;   // the desktop ended meanwhile
+        LockHeartbeat();
         WaitHandlingSent(10);
     }
     if (hook) UnhookWindowsHookEx(hook);
@@ -212,13 +348,13 @@ void BringToTop(int i) {
     HWND moved = b->clients[i];
     b->clients[n] = moved;  // n <= 16: the slot behind the last, the spare one when 16 are registered
     for (int j = i; j < n; ++j) b->clients[j] = b->clients[j + 1];
-    SendMessageA(moved, Library.messageId, ZentraCodeToTop, 0);
+    TellHost(moved, ZentraCodeToTop);
 }
 
-void ClearActiveOutline() {
-    SharedBlock* b = Library.block;
-    const RECT a = b->activeRect;
-    HWND lv = b->listView;
+void ClearActiveOutline() { InvalidateOutline(Library.block->activeRect); }
+
+void InvalidateOutline(const RECT& a) {
+    HWND lv = Library.block->listView;
     const RECT edges[4] = {
         {a.left, a.top, a.right, a.top + 1},
         {a.left, a.bottom - 1, a.right, a.bottom},
@@ -254,6 +390,7 @@ bool WINAPI Zentra_Register(HWND window, const char* path) {
     int same = -1;
     for (int i = 0; i < ZentraClientCount(b); ++i) {
         HWND h = b->clients[i];
+        LockHeartbeat();
         DWORD_PTR answer = 1;
         const LRESULT sent = SendMessageTimeoutA(h, Library.messageId, ZentraCodeSamePlant, 0,
                                                  SMTO_ABORTIFHUNG, ZentraSamePlantTimeoutMs, &answer);
@@ -266,16 +403,28 @@ bool WINAPI Zentra_Register(HWND window, const char* path) {
         // A second start of a running plant, or a host that found its plant
         // running and only looks for it (a null window): the running host's
         // care dialog comes up instead.
+        // Code 35 waits at most ZentraReplyTimeoutMs, so that a host that
+        // answers has closed its care dialog before the next one opens; the
+        // other sends do not wait.
         HWND running = b->clients[same];
         HWND active = b->activeHost;
-        if (active && active != running) SendMessageA(active, Library.messageId, ZentraCodeCloseCare, 0);
+        if (active && active != running) {
+            LRESULT ignored;
+            AskHost(active, ZentraCodeCloseCare, 0, &ignored);
+        }
         // The user started this process, so it may hand the foreground on
         // to the running host's care dialog.
         AllowHostForeground(running);
-        SendMessageA(running, Library.messageId, ZentraCodeOpenCare, 0);
+        TellHost(running, ZentraCodeOpenCare);
         BringToTop(same);
         ClearActiveOutline();
         ReleaseLock(ZentraLockRegister);
+        // The running host sets activeRect when it handles code 33; the
+        // outline is drawn anew there once it has (the lock is free, and
+        // the wait is bounded).
+        const DWORD start = GetTickCount();
+        while (b->activeHost != running && Since(start) < ZentraReplyTimeoutMs) WaitHandlingSent(10);
+        if (b->activeHost == running) ClearActiveOutline();
         return window == nullptr;
     }
     // A null window only looks for the running host: it never registers.

@@ -13,6 +13,8 @@ const char WebViewParentClass[] = "Shell DocObject View";
 WNDPROC ListViewOwnProc = nullptr;
 HWND TheListView = nullptr;
 HWND TheFrame = nullptr;
+LONG TimerTicks = 0;
+constexpr UINT_PTR TimerId = 0x5754;
 
 LRESULT OnQuery(WPARAM wParam) {
     HWND lv = TheListView;
@@ -29,6 +31,7 @@ LRESULT OnQuery(WPARAM wParam) {
         ShowWindow(lv, SW_HIDE);
         return 1;
     case StandinQueryIconsVisible: return lv && IsWindowVisible(lv);
+    case StandinQueryTimerTicks: return TimerTicks;
     case StandinMoveToScreen:
         return TheFrame && MoveWindow(TheFrame, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
     default: return 0;
@@ -41,6 +44,9 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     static const UINT query = RegisterWindowMessageA(STANDIN_QUERY_MESSAGE);
     if (msg == query) return OnQuery(wParam);
     switch (msg) {
+    case WM_TIMER:
+        if (wParam == TimerId) ++TimerTicks;
+        return 0;
     case WM_SIZE:
         for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
             char name[32] = {};
@@ -108,6 +114,7 @@ bool CreateStandinDesktop(const StandinOptions& o, StandinDesktop* out) {
                                    nullptr, nullptr, inst, nullptr);
     if (!progman) return false;
     out->progman = progman;
+    SetTimer(progman, TimerId, StandinTimerMs, nullptr);
     HWND frame = progman;
     if (o.layout == StandinLayout::WorkerW) {
         // Windows leaves several "WorkerW"s; the first ones hold no view.

@@ -16,6 +16,11 @@ constexpr WPARAM StandinHideIcons = 4;           // hide it; 1
 constexpr WPARAM StandinQueryIconsVisible = 5;   // the list view is visible
 constexpr WPARAM StandinMoveToScreen = 6;        // the view's frame to the primary screen's place and size
                                                  // (a monitor left of or above it was removed); 1
+constexpr WPARAM StandinQueryTimerTicks = 7;     // how often the desktop thread's own queued timer
+                                                 // (every StandinTimerMs) has fired; it stops while
+                                                 // the thread is blocked, though sent messages, this
+                                                 // query among them, are still answered
+constexpr UINT StandinTimerMs = 50;
 
 // The window trees of the desktop icon view.
 enum class StandinLayout {

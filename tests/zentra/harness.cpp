@@ -16,7 +16,7 @@ LRESULT CALLBACK ReportProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (cd && cd->dwData == TestReportMagic && cd->cbData > 0) {
             std::string line(static_cast<const char*>(cd->lpData), cd->cbData - 1);
             HarnessState.events.push_back(line);
-            if (std::getenv("ZENTRA_TEST_VERBOSE")) std::printf("  event: %s\n", line.c_str());
+            if (std::getenv("ZENTRA_TEST_VERBOSE")) std::printf("  event %lu: %s\n", GetTickCount() % 100000, line.c_str());
         }
         return TRUE;
     }

@@ -340,6 +340,69 @@ TEST_CASE("a host that died holding the lock does not block later starts") {
     CHECK((H().block->lock & 0xFF) == 0);
 }
 
+// The lock record of ZENTRA_LOCK_HOLDER_NAME, as the driver sees it.
+ZentraLockHolder* LockRecord() {
+    static ZentraLockHolder* record = nullptr;
+    if (!record) {
+        HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, ZENTRA_LOCK_HOLDER_NAME);
+        if (m) record = static_cast<ZentraLockHolder*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, sizeof *record));
+    }
+    return record;
+}
+
+TEST_CASE("the lock of a live holder that makes progress is never taken; a gone or stalled one's is") {
+    Session s;
+    ZentraLockHolder* record = LockRecord();
+    REQUIRE(record);
+    CHECK(record->pid == 0);
+    // A process that has ended.
+    TestHost gone = StartHost("GONE", "C:\\plants\\gone.plt");
+    REQUIRE(gone.registered);
+    const DWORD gonePid = FindHost("GONE")->proc.pid;
+    KillProcess(FindHost("GONE")->proc);
+    struct Holder {
+        const char* name;
+        DWORD pid;
+        DWORD age;      // ms since its last sign of progress
+        bool taken;     // a new start takes the lock at once
+    };
+    const Holder holders[] = {
+        {"this live process, working", GetCurrentProcessId(), 0, false},
+        {"this live process, silent for longer than any registration", GetCurrentProcessId(), ZentraLockStaleMs + 5000,
+         true},
+        {"a process that has ended", gonePid, 0, true},
+    };
+    int n = 0;
+    for (const Holder& h : holders) {
+        CAPTURE(h.name);
+        H().block->lock = ZentraLockRegister;
+        record->value = ZentraLockRegister;
+        record->beat = static_cast<LONG>(GetTickCount() - h.age);
+        record->pid = static_cast<LONG>(h.pid);
+        const std::string tag = "N" + std::to_string(n++);
+        const size_t from = H().events.size();
+        StartHost(tag, "C:\\plants\\" + tag + ".plt", "", false);
+        if (h.taken) {
+            CHECK(WaitEvent({tag + " ready", "registered=1"}, from, 5000) >= 0);
+        } else {
+            // Longer than a value nobody recorded is kept: the holder renews its record.
+            const DWORD start = GetTickCount();
+            while (GetTickCount() - start < ZentraLockUnrecordedMs + 1500) {
+                record->beat = static_cast<LONG>(GetTickCount());
+                Pump(50);
+            }
+            CHECK_FALSE(HasEvent({tag + " ready"}, from));
+            CHECK(H().block->lock == ZentraLockRegister);
+            // It ends its registration; the start goes on.
+            record->pid = 0;
+            H().block->lock = 0;
+            CHECK(WaitEvent({tag + " ready", "registered=1"}, from, 5000) >= 0);
+        }
+        CHECK((H().block->lock & 0xFF) == 0);
+        CHECK(record->pid == 0);
+    }
+}
+
 TEST_CASE("a live but hung host does not hold up later starts") {
     Session s;
     TestHost hang = StartHost("HANG", "C:\\plants\\hang.plt", "--hang-on 14 --rect 300,300,400,500");
@@ -350,7 +413,7 @@ TEST_CASE("a live but hung host does not hold up later starts") {
         const DWORD start = GetTickCount();
         TestHost next = StartHost(tag, std::string("C:\\plants\\") + tag + ".plt");
         CHECK(next.registered);
-        CHECK(GetTickCount() - start < 20000);  // the 5 s of the time-out, and a start
+        CHECK(GetTickCount() - start < 20000);  // the time-out, and a start
         if (std::string(tag) == "NEXT") CHECK(HasEvent({"HANG hang " + Code(ZentraCodeSamePlant)}, from));
     }
     // The hung host keeps its entry: it is alive, only slow to answer.
@@ -397,6 +460,8 @@ TEST_CASE("double-clicks on plants, with the pointer") {
     CHECK(closed >= 0);
     CHECK(askedTop > closed);
     CHECK(askedLow > askedTop);
+    // Code 35 is not waited for: TOP clears activeHost when its dialog has closed.
+    CHECK(WaitEvent({"TOP " + Code(ZentraCodeCareClosed)}, from) > closed);
     CHECK(H().block->activeHost == nullptr);
     CHECK_FALSE(HasEvent({Code(ZentraCodeOpenCare)}, from));
 

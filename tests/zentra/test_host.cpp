@@ -4,7 +4,12 @@
 //
 //   zentra_test_host --plant PATH --report HWND --tag NAME [--rect l,t,r,b]
 //                    [--limits minW,maxW,minH,maxH] [--hang-on CODE] [--no-paint 1]
-//                    [--no-rehook 1] [--find-only 1]
+//                    [--no-rehook 1] [--find-only 1] [--resume-event NAME]
+//
+// --hang-on makes the host stop answering when that code first reaches it:
+// its main thread then blocks, answering no message at all, until the
+// named event of --resume-event is set (for ever without one); after that
+// it handles that code and every later one as usual.
 //
 // With --find-only the host registers nothing: it calls Zentra_Register with
 // a null window, reports "found=0|1" and ends.
@@ -33,6 +38,7 @@ int HangOn = -1;
 bool Paint = true;
 bool Rehook = true;
 bool FindOnly = false;
+const char* ResumeEvent = nullptr;
 HWND PlantWindow = nullptr;
 HWND CareWindow = nullptr;
 HDC ImageDC = nullptr, MaskDC = nullptr;
@@ -101,15 +107,20 @@ void OpenCare() {
     b->activeHost = PlantWindow;
     b->activeRect = PlantRect;
     b->aspect = double(PlantRect.bottom - PlantRect.top) / double(PlantRect.right - PlantRect.left);
-    CareWindow = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", Tag, WS_POPUP | WS_BORDER | WS_VISIBLE, 900, 700, 100,
+    // Not shown: under Wine without a window manager, hiding a shown popup
+    // stalls its thread for two seconds, and the host would look hung.
+    CareWindow = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", Tag, WS_POPUP | WS_BORDER, 900, 700, 100,
                                  50, PlantWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
     Report("care open");
 }
 
-// The care window closed: what the real host does on code 34.
+// The care window closed: what the real host does on code 34.  A plant
+// whose dialog closed late (another plant's opened meanwhile) leaves the
+// active plant alone.
 void CareClosed() {
     SharedBlock* b = Zentra_SharedMem;
     CareWindow = nullptr;
+    if (b->activeHost != PlantWindow) return;
     b->activeHost = nullptr;
     SendMessageA(b->listView, b->messageId, ZentraCodeClearOutline, 0);
     b->activeRect = RECT{0, 0, 0, 0};
@@ -126,14 +137,24 @@ LRESULT OnCode(WPARAM code, LPARAM lParam) {
     SharedBlock* b = Zentra_SharedMem;
     if (static_cast<int>(code) == HangOn) {
         Report("hang code=%d", static_cast<int>(code));
-        for (;;) Sleep(1000);
+        HANDLE resume = ResumeEvent ? OpenEventA(SYNCHRONIZE, FALSE, ResumeEvent) : nullptr;
+        if (!resume) {
+            for (;;) Sleep(1000);
+        }
+        WaitForSingleObject(resume, INFINITE);
+        CloseHandle(resume);
+        HangOn = -1;
+        Report("resumed code=%d", static_cast<int>(code));
     }
     switch (code) {
     case ZentraCodePaint: {
+        // A code 1 that comes after its paint (the desktop gave up waiting
+        // for this host) draws nothing: the icons are drawn by then.
+        const bool late = (b->lock & ZentraLockPainting) == 0;
         char region[160];
         DescribeRegion(region, sizeof region);
-        Report("code=%d lp=%ld %s", static_cast<int>(code), static_cast<long>(lParam), region);
-        if (Paint) ZentraPaintPlant(b, PlantRect, ImageDC, MaskDC);
+        if (Paint && !late) ZentraPaintPlant(b, PlantRect, ImageDC, MaskDC);
+        Report("code=%d lp=%ld %s%s", static_cast<int>(code), static_cast<long>(lParam), region, late ? " late" : "");
         return 0;
     }
     case ZentraCodeHitTest: {
@@ -144,6 +165,12 @@ LRESULT OnCode(WPARAM code, LPARAM lParam) {
         return hit ? 1 : 0;
     }
     case ZentraCodeMoved: {
+        // The new place is in activeRect only while this plant is active: a
+        // code 8 handled late leaves the plant where it is.
+        if (b->activeHost != PlantWindow) {
+            Report("code=%d stale", static_cast<int>(code));
+            return 0;
+        }
         const RECT a = b->activeRect;
         Report("code=%d rect=%ld,%ld,%ld,%ld", static_cast<int>(code), a.left, a.top, a.right, a.bottom);
         Zentra_Update(&PlantRect);
@@ -213,6 +240,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--no-paint")) Paint = std::atoi(v) == 0;
         else if (!std::strcmp(a, "--no-rehook")) Rehook = std::atoi(v) == 0;
         else if (!std::strcmp(a, "--find-only")) FindOnly = std::atoi(v) != 0;
+        else if (!std::strcmp(a, "--resume-event")) ResumeEvent = v;
     }
     WNDCLASSA wc = {};
     wc.lpfnWndProc = PlantWindowProc;
