@@ -18,12 +18,15 @@
 // The user's plant folder (Documents\Verdalux), created when missing.
 // Empty when Windows names no Documents folder.
 std::string PlantFolder();
+// The user's Documents folder; empty when Windows names none.
+std::string DocumentsFolder();
 // The folder that holds Brimlock.exe (and Moxhaven.exe beside it).
 std::string ProgramFolder();
 
 // ---------------------------------------------------------------------------
 // Bundled species: the plant files that ship with the program, in the
-// program's "Species" folder (in a build folder: beside the program).
+// program's "Species" folder, else its "plants" folder (in a build folder:
+// beside the program).
 struct Species {
     std::string path;
     std::string name;  // the plant name the file carries
@@ -43,7 +46,32 @@ int32_t LoadPlantQuietly(const std::string& path, Plant& out, std::string& reaso
 // behind on failure.
 bool WriteNewPlantFile(const std::string& path, const Plant& p, std::string& error);
 
-// Moves the plant file and its image cache to the Recycle Bin.
+// Loads the plant's newest state: the complete "<path>.new" beside it that
+// a host would take over (InspectLeftSave), else the plant file.
+int32_t LoadNewestState(const std::string& path, Plant& out, std::string& reason);
+
+// Copies the plant file `source` into the plant folder as `target`, which
+// must not exist yet.  The copy gets the current file time (a copy that
+// kept an old one would count as older than anything left beside it).
+// Nothing is left behind on failure.
+bool CopyPlantFile(const std::string& source, const std::string& target, std::string& error);
+
+// Whether a host holds the plant (QueryPlantOwner): 0 free, 1 taken, 2 the
+// manager cannot ask.
+int PlantOwnerState(const std::string& path);
+
+// Changes the plant file of a plant that no host runs.  Holds the plant's
+// owner object meanwhile, so that no host starts on it halfway; settles a
+// save that a host left beside it first (its newest state is taken over,
+// as the host's own start does) and writes through the plant file's own
+// safe writer.  False with `error` set when the plant runs, its newest
+// state cannot be read, `edit` refuses or the file cannot be written:
+// then nothing was changed.
+bool EditStoppedPlant(const std::string& path, bool (*edit)(void* context, Plant& p), void* context,
+                      std::string& error);
+
+// Moves the plant file, a save left beside it ("<path>.new") and its
+// image cache to the Recycle Bin.
 bool RecyclePlant(const std::string& path, HWND owner, std::string& error);
 
 // ---------------------------------------------------------------------------
@@ -56,7 +84,8 @@ struct HostEntry {
     HWND window;
     DWORD process;
     std::string path;  // empty when none of the plants asked about is its plant
-    bool answered;     // false: the host did not answer every question (busy starting up)
+    bool answered;     // false: the host did not answer every question (busy starting up, or hung)
+    DWORD askedAt = 0; // when it was last asked (a host that did not answer is asked again later)
 };
 struct HostTable {
     std::vector<HostEntry> hosts;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr DWORD kAskTimeoutMs = 1000;  // a host that does not answer within this counts as hung
+constexpr DWORD kAskAgainMs = 10000;   // a host that did not answer is asked again after this
 
 // A view of the shared block, open only while the registrations are read:
 // the manager never keeps the block alive by itself.
@@ -135,7 +136,10 @@ bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
         // plants are not the ones it was asked about.
         bool samePlants = table.asked == paths;
         for (const HostEntry& h : table.hosts) {
-            if (h.window == w && h.process == pid && (!h.path.empty() || (samePlants && h.answered))) {
+            // One that did not answer lately is not asked again yet: each
+            // question to a hung host holds the manager up.
+            bool waitForIt = !h.answered && GetTickCount() - h.askedAt < kAskAgainMs;
+            if (h.window == w && h.process == pid && (!h.path.empty() || (samePlants && h.answered) || waitForIt)) {
                 fresh.push_back(h);
                 found = true;
                 break;
@@ -151,6 +155,7 @@ bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
         } else {
             for (HWND w : unknown) {
                 HostEntry e{w, 0, std::string(), true};
+                e.askedAt = GetTickCount();
                 GetWindowThreadProcessId(w, &e.process);
                 for (const std::string& p : paths) {
                     bool taken = false;

@@ -31,8 +31,11 @@ constexpr ULONG_PTR kCopySelect = 0x56445850;  // WM_COPYDATA: select the plant 
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMs = 1000;
 constexpr DWORD kStopTimeoutMs = 30000;
+constexpr UINT kOfferBundledMessage = WM_APP + 1;  // after start-up: offer the bundled plants to an empty folder
+constexpr const char* kSettingsKey = "Software\\Tarnwick\\Verdalux";
+constexpr const char* kAddFolderValue = "AddPlantFolder";  // the folder Add plant file opened last
 
-enum Column { kColName, kColSpecies, kColAge, kColRunning, kColAutostart, kColumnCount };
+enum Column { kColName, kColSpecies, kColAge, kColCondition, kColRunning, kColAutostart, kColumnCount };
 
 struct ButtonDef {
     int id;
@@ -40,7 +43,7 @@ struct ButtonDef {
 };
 const ButtonDef kButtons[] = {
     {IDM_NEW_PLANT, "&New plant..."}, {IDM_ADD_FILE, "&Add plant file..."}, {IDM_START, "&Start"},
-    {IDM_STOP, "S&top"},              {IDM_AUTOSTART, "Start with &Windows"}, {IDM_REMOVE, "&Remove..."},
+    {IDM_STOP, "S&top"},              {IDM_AUTOSTART, "Start with &Windows"}, {IDM_REMOVE, "Move to Recycle &Bin..."},
     {IDM_OPEN_FOLDER, "Open &folder"},
 };
 constexpr int kButtonCount = sizeof kButtons / sizeof kButtons[0];
@@ -50,9 +53,12 @@ struct Entry {
     std::string path;
     FILETIME written{};
     uint64_t size = 0;
+    FILETIME newWritten{};  // of a save left beside it ("<path>.new"); zero when there is none
     PlantRow row;
+    std::string shown;      // the name in the list (with the file name when another plant has the same name)
     int image = 0;          // index in the small image list
-    HWND host = nullptr;    // its host window while it runs
+    HWND host = nullptr;    // its host window while it runs and answers
+    HostState state = HostState::notRunning;
     bool autostart = false;
 };
 
@@ -72,6 +78,7 @@ struct Manager {
     std::string wanted;     // a plant path to select once it is in the list
     std::string notice;     // the status bar's text when no plant is selected
     bool busy = false;      // a command is under way (its waits dispatch messages)
+    std::string addFolder;  // where Add plant file opened last in this run
 };
 
 Manager* ManagerOf(HWND hwnd) { return reinterpret_cast<Manager*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
@@ -95,10 +102,13 @@ const Entry* Selected(const Manager& m) {
 
 std::string CellText(const Entry& e, int column) {
     switch (column) {
-        case kColName: return e.row.name;
+        case kColName: return e.shown;
         case kColSpecies: return e.row.loads ? e.row.species : "";
         case kColAge: return e.row.loads ? e.row.age : "";
-        case kColRunning: return !e.row.loads ? "Cannot be loaded" : e.host ? "Running" : "Not running";
+        case kColCondition: return e.row.loads ? e.row.condition : "";
+        case kColRunning:
+            // A file that does not load may still be held by a host.
+            return !e.row.loads && e.state == HostState::notRunning ? "Cannot be loaded" : HostStateText(e.state);
         case kColAutostart: return e.autostart ? "Yes" : "No";
     }
     return "";
@@ -148,6 +158,9 @@ void RefreshList(Manager& m) {
                 e.path = m.folder + "\\" + fd.cFileName;
                 e.written = fd.ftLastWriteTime;
                 e.size = (uint64_t{fd.nFileSizeHigh} << 32) | fd.nFileSizeLow;
+                WIN32_FILE_ATTRIBUTE_DATA nd;
+                if (GetFileAttributesExA((e.path + ".new").c_str(), GetFileExInfoStandard, &nd))
+                    e.newWritten = nd.ftLastWriteTime;
                 next.push_back(std::move(e));
             } while (FindNextFileA(h, &fd));
             FindClose(h);
@@ -163,11 +176,28 @@ void RefreshList(Manager& m) {
         names.push_back(s.name);
         plants.push_back(&s.plant);
     }
+    // Who runs which plant: the owner objects first (they need no answer
+    // from a host), then the registered hosts that answer.
+    std::vector<int> owners;
+    for (const Entry& e : next) owners.push_back(PlantOwnerState(e.path));
+    std::vector<std::string> paths;
+    for (const Entry& e : next) paths.push_back(e.path);
+    RefreshHosts(m.hosts, paths);
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        Entry& e = next[i];
+        e.host = HostOf(m.hosts, e.path);
+        // A host that answered once but has stopped taking its messages
+        // does not count as answering.
+        e.state = HostStateOf(e.host != nullptr && !IsHungAppWindow(e.host), owners[i]);
+        e.autostart = AutostartEntryExists(e.path);
+    }
+
     for (Entry& e : next) {
         const Entry* old = nullptr;
         for (const Entry& o : m.entries)
             if (o.path == e.path) old = &o;
-        if (old && CompareFileTime(&old->written, &e.written) == 0 && old->size == e.size) {
+        if (old && CompareFileTime(&old->written, &e.written) == 0 && old->size == e.size &&
+            CompareFileTime(&old->newWritten, &e.newWritten) == 0) {
             e.row = old->row;
             e.image = old->image;
             continue;
@@ -175,7 +205,11 @@ void RefreshList(Manager& m) {
         e.row.fileName = FileNameOf(e.path);
         Plant p;
         std::string reason;
-        int32_t r = LoadPlantQuietly(e.path, p, reason);
+        // A plant that no host runs is what its host would start from: a
+        // complete save left beside the file is its newest state.  A running
+        // host writes and moves such a file as it saves: not looked at then.
+        int32_t r = e.state == HostState::notRunning ? LoadNewestState(e.path, p, reason)
+                                                     : LoadPlantQuietly(e.path, p, reason);
         if (r == kLoadOk) {
             DescribePlant(p, names, plants, e.row);
             // A plant that changed keeps its slot in the image list (a
@@ -195,12 +229,14 @@ void RefreshList(Manager& m) {
         }
     }
 
-    std::vector<std::string> paths;
-    for (const Entry& e : next) paths.push_back(e.path);
-    RefreshHosts(m.hosts, paths);
-    for (Entry& e : next) {
-        e.host = HostOf(m.hosts, e.path);
-        e.autostart = AutostartEntryExists(e.path);
+    {
+        std::vector<std::string> rowNames, fileNames;
+        for (const Entry& e : next) {
+            rowNames.push_back(e.row.name);
+            fileNames.push_back(e.row.fileName);
+        }
+        std::vector<std::string> shown = ListNames(rowNames, fileNames);
+        for (std::size_t i = 0; i < next.size(); ++i) next[i].shown = shown[i];
     }
 
     // The list keeps its items (and so its selection and scroll position)
@@ -218,7 +254,7 @@ void RefreshList(Manager& m) {
             item.mask = LVIF_TEXT | LVIF_IMAGE;
             item.iItem = static_cast<int>(i);
             item.iImage = m.entries[i].image;
-            item.pszText = const_cast<char*>(m.entries[i].row.name.c_str());
+            item.pszText = const_cast<char*>(m.entries[i].shown.c_str());
             SendMessageA(m.list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
         }
         SendMessageA(m.list, WM_SETREDRAW, TRUE, 0);
@@ -247,7 +283,10 @@ void RefreshList(Manager& m) {
 // Buttons, menu items and the status bar for the selected plant.
 void UpdateCommands(Manager& m) {
     const Entry* e = Selected(m);
-    bool any = e != nullptr, ok = any && e->row.loads, running = ok && e->host != nullptr;
+    bool any = e != nullptr, ok = any && e->row.loads;
+    // A plant whose host does not answer, or whose state is unknown, keeps
+    // its commands: they say why they cannot act now.
+    bool running = any && e->state == HostState::running, stopped = any && e->state == HostState::notRunning;
     auto enable = [&](int id, bool on) {
         for (int i = 0; i < kButtonCount; ++i)
             if (kButtons[i].id == id) EnableWindow(m.buttons[i], on && !m.busy);
@@ -258,8 +297,8 @@ void UpdateCommands(Manager& m) {
     enable(IDM_NEW_PLANT, !m.folder.empty());
     enable(IDM_ADD_FILE, !m.folder.empty());
     enable(IDM_START, ok && !running);
-    enable(IDM_STOP, running);
-    enable(IDM_AUTOSTART, ok);
+    enable(IDM_STOP, any && !stopped);
+    enable(IDM_AUTOSTART, ok || (any && !stopped));
     enable(IDM_REMOVE, any);
     enable(IDM_OPEN_FOLDER, !m.folder.empty());
     bool autostart = any && e->autostart;
@@ -270,10 +309,13 @@ void UpdateCommands(Manager& m) {
     CheckMenuItem(m.contextMenu, IDM_AUTOSTART, MF_BYCOMMAND | (autostart ? MF_CHECKED : MF_UNCHECKED));
 
     std::string text;
-    if (e && !e->row.loads)
+    if (e && !e->row.loads && stopped) {
         text = e->row.fileName + ": " + e->row.error;
-    else if (e)
-        text = e->row.name + (e->host ? " (running): " : " (not running): ") + e->path;
+    } else if (e) {
+        std::string state = HostStateText(e->state);
+        CharLowerBuffA(state.data(), static_cast<DWORD>(state.size()));
+        text = e->shown + " (" + state + "): " + e->path;
+    }
     else if (!m.notice.empty())
         text = m.notice;
     else if (m.folder.empty())
@@ -320,18 +362,67 @@ void OnNewPlant(Manager& m) {
     StartPlant(m, made);
 }
 
+// The folder Add plant file opens in: the one it opened last, else the
+// user's Documents (never the plant folder: that is where the file goes).
+std::string AddStartFolder(Manager& m) {
+    if (m.addFolder.empty()) {
+        char value[MAX_PATH] = {};
+        DWORD size = sizeof value - 1, type = 0;
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+            if (RegQueryValueExA(key, kAddFolderValue, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_SZ && size < sizeof value)
+                value[size] = '\0';
+            else
+                value[0] = '\0';
+            RegCloseKey(key);
+        }
+        DWORD attributes = value[0] ? GetFileAttributesA(value) : INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) m.addFolder = value;
+    }
+    return m.addFolder.empty() ? DocumentsFolder() : m.addFolder;
+}
+
+void RememberAddFolder(Manager& m, const std::string& file) {
+    std::size_t slash = file.find_last_of("\\/");
+    if (slash == std::string::npos) return;
+    m.addFolder = file.substr(0, slash);
+    if (m.addFolder.size() == 2 && m.addFolder[1] == ':') m.addFolder += '\\';  // a drive's root
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;  // remembered for this run only
+    RegSetValueExA(key, kAddFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(m.addFolder.c_str()),
+                   static_cast<DWORD>(m.addFolder.size() + 1));
+    RegCloseKey(key);
+}
+
+// A file name in the plant folder is taken by a plant file, or by a save
+// or an image cache that a plant of that name left there.
+bool FileNameTaken(void* context, const std::string& name) {
+    const std::string path = *static_cast<const std::string*>(context) + "\\" + name;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesA((path + ".new").c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    std::string stem = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
+    return GetFileAttributesA((stem + ".PIM").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 void OnAddFile(Manager& m) {
     char file[MAX_PATH] = {};
+    std::string startFolder = AddStartFolder(m);
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = m.window;
     ofn.lpstrFilter = "Plant files (*.plt)\0*.plt\0All files (*.*)\0*.*\0";
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
     ofn.lpstrTitle = "Add plant file";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameA(&ofn)) return;
     std::string source = file;
+    RememberAddFolder(m, source);
     std::string name = FileNameOf(source);
     Plant p;
     std::string reason;
@@ -347,18 +438,22 @@ void OnAddFile(Manager& m) {
         RefreshList(m);
         return;
     }
-    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        ShowError(m.window, "There is already a plant file named \"" + name +
-                                "\" in your plant folder. Rename the file you want to add, then add it again.");
-        return;
+    if (FileNameTaken(&m.folder, name)) {
+        std::string free = FreePlantFileName(name, FileNameTaken, &m.folder);
+        if (free.empty()) {
+            ShowError(m.window, "There are already too many plant files named like \"" + name +
+                                    "\" in your plant folder. Rename the file you want to add, then add it again.");
+            return;
+        }
+        std::string question = "There is already a plant file named \"" + name +
+                               "\" in your plant folder.\n\nAdd this plant as \"" + free + "\"?";
+        if (MessageBoxA(m.window, question.c_str(), "Add plant file", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        name = free;
+        target = m.folder + "\\" + name;
     }
-    std::string part = target + ".part";
-    if (!CopyFileA(source.c_str(), part.c_str(), FALSE) ||
-        !MoveFileExA(part.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        DWORD e = GetLastError();
-        DeleteFileA(part.c_str());
-        ShowError(m.window, "The plant file could not be copied into your plant folder (error " + std::to_string(e) +
-                                ").");
+    std::string error;
+    if (!CopyPlantFile(source, target, error)) {
+        ShowError(m.window, error);
         return;
     }
     m.wanted = target;
@@ -366,27 +461,53 @@ void OnAddFile(Manager& m) {
     Say(m, "Added " + name + ".");
 }
 
-void OnStart(Manager& m) {
-    const Entry* e = Selected(m);
-    if (!e || !e->row.loads) return;
-    StartPlant(m, e->path);
+// The plant's state now, not as of the last refresh: a host that answered
+// then may have stopped answering since.
+HostState StateNow(const Entry& e) {
+    bool answered = false;
+    if (e.host && IsWindow(e.host)) {
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutA(e.host, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
+    }
+    return HostStateOf(answered, PlantOwnerState(e.path));
 }
 
-bool StopEntry(Manager& m, const Entry& e) {
-    if (!e.host) return true;
+// Shows why the command cannot act on the plant now; true then.
+bool Refused(Manager& m, const Entry& e, HostState now, PlantAction a) {
+    std::string why = ActionRefusal(now, a, e.shown);
+    if (why.empty()) return false;
+    ShowError(m.window, why);
+    RefreshList(m);
+    return true;
+}
+
+void OnStart(Manager& m) {
+    const Entry* sel = Selected(m);
+    if (!sel || !sel->row.loads) return;
+    Entry e = *sel;
+    HostState now = StateNow(e);
+    if (Refused(m, e, now, PlantAction::start) || now == HostState::running) return;
+    StartPlant(m, e.path);
+}
+
+// Ends the plant's host when it runs; true when none runs it afterwards.
+bool StopEntry(Manager& m, const Entry& e, HostState now) {
+    if (now == HostState::notRunning) return true;
+    if (!e.host) return false;
     BusyScope busy(m);
     if (!StopHost(e.host, kStopTimeoutMs)) {
-        ShowError(m.window, e.row.name + " did not stop.");
+        ShowError(m.window, e.shown + " did not stop.");
         return false;
     }
     return true;
 }
 
 void OnStop(Manager& m) {
-    const Entry* e = Selected(m);
-    if (!e) return;
-    Entry copy = *e;  // the list may change while the host ends
-    StopEntry(m, copy);
+    const Entry* sel = Selected(m);
+    if (!sel) return;
+    Entry e = *sel;  // the list may change while the host ends
+    HostState now = StateNow(e);
+    if (!Refused(m, e, now, PlantAction::stop)) StopEntry(m, e, now);
     RefreshList(m);
 }
 
@@ -396,26 +517,23 @@ void OnStop(Manager& m) {
 // the change and started again.
 void OnAutostart(Manager& m) {
     const Entry* sel = Selected(m);
-    if (!sel || !sel->row.loads) return;
+    if (!sel) return;
     Entry e = *sel;
+    HostState now = StateNow(e);
+    if (Refused(m, e, now, PlantAction::autostart) || !e.row.loads) return;
     bool on = !e.autostart;
-    bool wasRunning = e.host != nullptr;
-    if (wasRunning && !StopEntry(m, e)) return;
-    Plant p;
-    std::string reason, error;
-    int32_t r = LoadPlantQuietly(e.path, p, reason);
-    if (r != kLoadOk) {
-        ShowError(m.window, LoadRefusalSentence(r) + "\n\n" + e.row.fileName + " cannot be loaded." +
-                                (reason.empty() ? std::string() : "\n\nDetails: " + reason));
-    } else {
+    bool wasRunning = now == HostState::running;
+    if (wasRunning && !StopEntry(m, e, now)) return;
+    std::string error;
+    auto setFlag = [](void* context, Plant& p) {
         uint32_t flags = Get(p, pr::flags);
-        flags = on ? (flags | plantflag::autoStart) : (flags & ~plantflag::autoStart);
-        Put(p, pr::flags, flags);
-        if (SavePlantToPath(e.path, p) != kSaveOk)
-            ShowError(m.window, "The plant file " + e.path + " cannot be written.");
-        else if (!SetAutostartEntry(e.path, on, error))
-            ShowError(m.window, error);
-    }
+        Put(p, pr::flags, *static_cast<bool*>(context) ? (flags | plantflag::autoStart) : (flags & ~plantflag::autoStart));
+        return true;
+    };
+    if (!EditStoppedPlant(e.path, setFlag, &on, error))
+        ShowError(m.window, error);
+    else if (!SetAutostartEntry(e.path, on, error))
+        ShowError(m.window, error);
     if (wasRunning) StartPlant(m, e.path);
     RefreshList(m);
 }
@@ -424,17 +542,60 @@ void OnRemove(Manager& m) {
     const Entry* sel = Selected(m);
     if (!sel) return;
     Entry e = *sel;
-    std::string question = "Remove the plant \"" + e.row.name +
-                           "\"?\n\nIts plant file and its picture go to the Recycle Bin, from where you can "
-                           "restore them.";
-    if (MessageBoxA(m.window, question.c_str(), "Remove plant", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    if (Refused(m, e, StateNow(e), PlantAction::recycle)) return;
+    std::string question = "Move the plant \"" + e.shown +
+                           "\" to the Recycle Bin?\n\nIts plant file and everything Verdalux keeps beside it go "
+                           "there, and it leaves the desktop. You can restore them from the Recycle Bin.";
+    if (MessageBoxA(m.window, question.c_str(), "Move to Recycle Bin", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+        IDYES)
         return;
-    if (!StopEntry(m, e)) return;
+    // The answer took a while: ask again.
+    HostState now = StateNow(e);
+    if (Refused(m, e, now, PlantAction::recycle) || !StopEntry(m, e, now)) return;
     std::string error;
+    if (!RecyclePlant(e.path, m.window, error)) {
+        ShowError(m.window, error);
+        RefreshList(m);
+        return;
+    }
     if (e.autostart && !SetAutostartEntry(e.path, false, error)) ShowError(m.window, error);
-    if (!RecyclePlant(e.path, m.window, error)) ShowError(m.window, error);
     RefreshList(m);
-    Say(m, "Removed " + e.row.name + ".");
+    Say(m, "Moved " + e.shown + " to the Recycle Bin.");
+}
+
+// A plant folder with no plants (as after unpacking a zip): offers to put
+// the plants that come with the program there.
+void OnOfferBundled(Manager& m) {
+    if (m.folder.empty() || !m.entries.empty() || m.species.empty()) return;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((m.folder + "\\*.plt").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        FindClose(h);
+        return;
+    }
+    std::string names;
+    for (std::size_t i = 0; i < m.species.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == m.species.size() ? " and " : ", ") + m.species[i].name;
+    std::string question = "Your plant folder is empty.\n\nPut the " + std::to_string(m.species.size()) +
+                           " plants that come with Verdalux there (" + names +
+                           ")? You can then start them from this window.";
+    if (MessageBoxA(m.window, question.c_str(), kWindowTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    int added = 0;
+    std::string failures;
+    for (const Species& s : m.species) {
+        // Named as the installer names them: after the plant ("Boston fern.plt").
+        std::string file = PlantFileNameFor(s.name, nullptr, nullptr);
+        if (file.empty()) file = FileNameOf(s.path);
+        std::string name = FreePlantFileName(file, FileNameTaken, &m.folder);
+        std::string error;
+        if (!name.empty() && CopyPlantFile(s.path, m.folder + "\\" + name, error))
+            ++added;
+        else
+            failures += "\n" + FileNameOf(s.path) + ": " + (name.empty() ? "no free file name" : error);
+    }
+    RefreshList(m);
+    if (!failures.empty()) ShowError(m.window, "Some plants could not be put into your plant folder:" + failures);
+    Say(m, "Put " + std::to_string(added) + " plants into your plant folder.");
 }
 
 void OnOpenFolder(Manager& m) {
@@ -515,7 +676,8 @@ BOOL OnCreate(HWND hwnd, const CREATESTRUCTA* cs) {
     const struct {
         const char* title;
         int width;
-    } columns[kColumnCount] = {{"Plant", 160}, {"Species", 110}, {"Age", 130}, {"Running", 90}, {"Starts with Windows", 140}};
+    } columns[kColumnCount] = {{"Plant", 160}, {"Species", 100}, {"Age", 120}, {"Condition", 80},
+                               {"Running", 100}, {"Starts with Windows", 130}};
     int dpi = 96;
     if (HDC dc = GetDC(hwnd)) {
         dpi = GetDeviceCaps(dc, LOGPIXELSY);
@@ -562,7 +724,7 @@ void OnCommand(Manager& m, int id) {
         case IDM_STOP: OnStop(m); break;
         case IDM_START_STOP: {
             const Entry* e = Selected(m);
-            if (e && e->host) OnStop(m); else OnStart(m);
+            if (e && e->state == HostState::running) OnStop(m); else OnStart(m);
             break;
         }
         case IDM_AUTOSTART: OnAutostart(m); break;
@@ -670,6 +832,9 @@ LRESULT CALLBACK ManagerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             return 0;
         case WM_COPYDATA:
             return OnCopyData(*m, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        case kOfferBundledMessage:
+            OnOfferBundled(*m);
+            return 0;
         case WM_SETFOCUS:
             SetFocus(m->list);
             return 0;
@@ -756,6 +921,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     }
     ShowWindow(hwnd, show);
     UpdateWindow(hwnd);
+    PostMessageA(hwnd, kOfferBundledMessage, 0, 0);
     HACCEL accel = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
     MSG msg;
     BOOL got;

@@ -1,10 +1,14 @@
 #include "manager_logic.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "moxhaven/plant/load_refusal.h"
+#include "moxhaven/plant/curve.h"
 #include "moxhaven/plant/plant_file.h"
+#include "moxhaven/plant/species.h"
 #include "moxhaven/render/raster.h"
 #include "moxhaven/render/render_plant.h"
 #include "moxhaven/ui/care_logic.h"
@@ -88,6 +92,7 @@ void DescribePlant(const Plant& p, const std::vector<std::string>& speciesNames,
         }
     }
     row.age = AgeText(Get(p, pr::stepPeriod), Get(p, pr::stepCount));
+    row.condition = ConditionText(ConditionOf(p));
 }
 
 std::string LoadFailureText(int32_t result, const std::string& reason) {
@@ -144,4 +149,126 @@ std::string FreePlantName(const std::string& base, bool (*taken)(void* context, 
         if (!taken(context, name)) return name;
     }
     return b;
+}
+
+std::string FreePlantFileName(const std::string& fileName, bool (*taken)(void* context, const std::string& name),
+                              void* context) {
+    if (!taken(context, fileName)) return fileName;
+    std::size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) dot = fileName.size();
+    std::string stem = fileName.substr(0, dot), ext = fileName.substr(dot);
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (int n = 2; n < 1000; ++n) {
+        std::string name = stem + " " + std::to_string(n) + ext;
+        if (!taken(context, name)) return name;
+    }
+    return std::string();
+}
+
+HostState HostStateOf(bool answered, int owner) {
+    if (answered) return HostState::running;
+    if (owner == 1) return HostState::notResponding;
+    if (owner == 0) return HostState::notRunning;
+    return HostState::unknown;
+}
+
+const char* HostStateText(HostState s) {
+    switch (s) {
+        case HostState::notRunning: return "Not running";
+        case HostState::running: return "Running";
+        case HostState::notResponding: return "Not responding";
+        case HostState::unknown: return "Unknown";
+    }
+    return "Unknown";
+}
+
+std::string ActionRefusal(HostState s, PlantAction a, const std::string& plantName) {
+    if (s == HostState::running || s == HostState::notRunning) return std::string();
+    const char* act = "";
+    switch (a) {
+        case PlantAction::start: act = "started"; break;
+        case PlantAction::stop: act = "stopped"; break;
+        case PlantAction::autostart: act = "switched to start with Windows, or back,"; break;
+        case PlantAction::recycle: act = "moved to the Recycle Bin"; break;
+    }
+    if (s == HostState::notResponding)
+        return "\"" + plantName + "\" is running, but it is not responding, so it cannot be " + act +
+               " now. Nothing was changed.\n\nWait a little and try again. If it stays like this, end Moxhaven.exe "
+               "in the Task Manager: the plant keeps the state it saved last.";
+    return "Verdalux Plants cannot find out whether \"" + plantName + "\" is running, so it cannot be " + act +
+           " now. Nothing was changed.\n\nPlease try again in a moment.";
+}
+
+namespace {
+
+// A part of this growth model dies when its water or fertilizer state leaves
+// a band; the models of the pot and of hidden frames have no such band.
+bool Mortal(const Plant& p, int32_t typeOffset) {
+    SpeciesView g = GrowthModelOf(p, ElementTypeOf(p, typeOffset));
+    return g[gm::waterMin] > -1000.0 || g[gm::waterMax] < 1000.0 || g[gm::fertilizerMin] > -1000.0 ||
+           g[gm::fertilizerMax] < 1000.0;
+}
+
+bool Dead(const Plant& p) {
+    const int32_t count = ElementCount(p);
+    std::vector<int32_t> types;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t t = Get(ElementAt(p, i), el::type);
+        if (i > 0 && Mortal(p, t)) return false;
+        if (std::find(types.begin(), types.end(), t) == types.end()) types.push_back(t);
+    }
+    // Nothing mortal is left: dead when something mortal could still grow
+    // from what is there, through the child rules (else the species has no
+    // mortal parts at all).  The type graph may have cycles.
+    for (std::size_t k = 0; k < types.size(); ++k) {
+        SpeciesView type = ElementTypeOf(p, types[k]);
+        const int rules = type[et::ruleCount];
+        for (int r = 0; r < rules; ++r) {
+            const int32_t child = ChildRuleOf(type, r)[cr::childType];
+            if (Mortal(p, child)) return true;
+            if (std::find(types.begin(), types.end(), child) == types.end()) types.push_back(child);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+PlantCondition ConditionOf(const Plant& p) {
+    if (Dead(p)) return PlantCondition::dead;
+    if (Get(p, pr::flags) & plantflag::autoCare) return PlantCondition::healthy;
+    const double water = EvalCurve(p, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel));
+    const double ideal = EvalCurve(p, Get(p, pr::waterEffectByLevel), Get(p, pr::idealWater));
+    const double fertilizer = EvalCurve(p, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel));
+    if (fertilizer <= 0.0) return PlantCondition::wilting;
+    // Only too little water counts: a level above the ideal is not thirst.
+    if (Get(p, pr::waterLevel) < Get(p, pr::idealWater) && ideal > 0.0 && std::isfinite(ideal)) {
+        if (!(water >= 0.5 * ideal)) return PlantCondition::wilting;
+        if (!(water >= 0.85 * ideal)) return PlantCondition::thirsty;
+    } else if (!std::isfinite(water)) {
+        return PlantCondition::wilting;
+    }
+    return PlantCondition::healthy;
+}
+
+const char* ConditionText(PlantCondition c) {
+    switch (c) {
+        case PlantCondition::healthy: return "Healthy";
+        case PlantCondition::thirsty: return "Thirsty";
+        case PlantCondition::wilting: return "Wilting";
+        case PlantCondition::dead: return "Dead";
+    }
+    return "Healthy";
+}
+
+std::vector<std::string> ListNames(const std::vector<std::string>& names, const std::vector<std::string>& fileNames) {
+    std::vector<std::string> out(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        bool shared = false;
+        for (std::size_t j = 0; j < names.size() && !shared; ++j) shared = j != i && SameName(names[i], names[j]);
+        out[i] = shared && i < fileNames.size() && !SameName(names[i], fileNames[i])
+                     ? names[i] + " (" + fileNames[i] + ")"
+                     : names[i];
+    }
+    return out;
 }

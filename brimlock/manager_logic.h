@@ -40,6 +40,7 @@ struct PlantRow {
     std::string name;       // the plant's name, or the file name when it has none
     std::string species;    // the bundled species' name, "Other" when none matches
     std::string age;        // as the Info page says it
+    std::string condition;  // ConditionText of the plant
     bool loads = false;     // false: `error` says why the file does not load
     std::string error;
 };
@@ -68,3 +69,55 @@ std::vector<uint32_t> PlantPicture(const Plant& p, int32_t size, uint32_t backgr
 // (at most kMaxPlantName characters: the name is shortened to make room).
 std::string FreePlantName(const std::string& base, bool (*taken)(void* context, const std::string& name),
                           void* context);
+
+// The first free file name of "Fern.plt", "Fern 2.plt", "Fern 3.plt", ...
+// (the extension kept, the number before it) for which `taken` is false;
+// empty when none of the first thousand is free.
+std::string FreePlantFileName(const std::string& fileName, bool (*taken)(void* context, const std::string& name),
+                              void* context);
+
+// ---------------------------------------------------------------------------
+// Whether a plant runs, as the manager can tell it.
+enum class HostState : uint8_t {
+    notRunning,     // no host holds the plant
+    running,        // a host holds it and answered
+    notResponding,  // a host holds it but has not answered
+    unknown,        // the manager cannot find out
+};
+// `answered`: a registered host said the plant is its own.  `owner`: what
+// the plant's owner object says (0 free, 1 taken, 2 cannot be asked).
+// The owner object needs no answer from the host, so a host that holds it
+// and does not answer is not responding, never not running.
+HostState HostStateOf(bool answered, int owner);
+// "Running", "Not running", "Not responding", "Unknown".
+const char* HostStateText(HostState s);
+
+// The manager's commands that act on one plant.
+enum class PlantAction : uint8_t { start, stop, autostart, recycle };
+// Empty when the command may act on a plant in state `s`; else the message
+// that tells the user why it cannot act now (nothing is changed then).
+std::string ActionRefusal(HostState s, PlantAction a, const std::string& plantName);
+
+// ---------------------------------------------------------------------------
+// How the plant is doing, from its soil levels and its living parts.
+enum class PlantCondition : uint8_t {
+    healthy,  // the soil suits it
+    thirsty,  // the water has run low: water it soon
+    wilting,  // the soil is dry (or out of fertilizer): its parts are dying back
+    dead,     // nothing of it that lives is left; it cannot grow again
+};
+// The plant's water effect (what growth makes of its water level) against
+// the effect at its ideal water: below 85 % the plant is thirsty, below 50 %
+// it wilts.  A fertilizer effect of 0 or less wilts it too (the parts'
+// fertilizer state then sinks to where they die).  With automatic care on,
+// the levels are the ideals at every step.  Dead: no element that can die
+// is left (every part with a survivable band has gone), while its types
+// could grow one.  The plant must have loaded (ValidatePlant).
+PlantCondition ConditionOf(const Plant& p);
+// "Healthy", "Thirsty", "Wilting", "Dead".
+const char* ConditionText(PlantCondition c);
+
+// The names the list shows for rows whose plant names are `names`, side by
+// side with their file names: a name that two or more rows share (letter
+// case aside) shows as "Name (File.plt)", every other as it is.
+std::vector<std::string> ListNames(const std::vector<std::string>& names, const std::vector<std::string>& fileNames);

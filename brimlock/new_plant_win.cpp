@@ -25,7 +25,10 @@ bool NameTaken(void* context, const std::string& name) {
     auto* s = static_cast<NewPlantState*>(context);
     std::string error;
     std::string file = PlantFileNameFor(name, nullptr, &error);
-    return file.empty() || GetFileAttributesA((s->folder + "\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES;
+    // A save that an earlier plant of this name left behind takes the name too.
+    std::string path = s->folder + "\\" + file;
+    return file.empty() || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+           GetFileAttributesA((path + ".new").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int SelectedSpecies(HWND dlg) {

@@ -9,6 +9,7 @@
 #include "brimlock.h"
 #include "moxhaven/plant/plant_file.h"
 #include "moxhaven/render/image_cache.h"
+#include "moxhaven/win/plant_owner_win.h"
 #include "verdalux_version.h"
 
 std::string ProgramFolder() {
@@ -20,11 +21,17 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "." : s.substr(0, slash);
 }
 
-std::string PlantFolder() {
+std::string DocumentsFolder() {
     char docs[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, docs)))
         return std::string();
-    std::string folder = std::string(docs) + "\\" VDX_PLANT_FOLDER_NAME;
+    return docs;
+}
+
+std::string PlantFolder() {
+    std::string docs = DocumentsFolder();
+    if (docs.empty()) return std::string();
+    std::string folder = docs + "\\" VDX_PLANT_FOLDER_NAME;
     if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
     return folder;
 }
@@ -57,6 +64,7 @@ std::vector<std::string> PlantFilesIn(const std::string& folder) {
 std::vector<Species> LoadBundledSpecies() {
     std::string dir = ProgramFolder();
     std::vector<std::string> files = PlantFilesIn(dir + "\\Species");
+    if (files.empty()) files = PlantFilesIn(dir + "\\plants");
     if (files.empty()) files = PlantFilesIn(dir);  // a build folder keeps them beside the programs
     std::vector<Species> out;
     for (const std::string& f : files) {
@@ -75,6 +83,11 @@ bool WriteNewPlantFile(const std::string& path, const Plant& p, std::string& err
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         error = "There is already a plant file named \"" + path.substr(path.find_last_of('\\') + 1) +
                 "\" in your plant folder. Please choose another name.";
+        return false;
+    }
+    if (GetFileAttributesA(NewFilePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        error = "A plant that had this name left a file in your plant folder (" +
+                NewFilePath(path).substr(path.find_last_of('\\') + 1) + "). Please choose another name.";
         return false;
     }
     // Written completely under a temporary name first; the move does not
@@ -97,10 +110,136 @@ bool WriteNewPlantFile(const std::string& path, const Plant& p, std::string& err
     return true;
 }
 
+int32_t LoadNewestState(const std::string& path, Plant& out, std::string& reason) {
+    if (InspectLeftSave(path) == LeftSave::newer && LoadPlantQuietly(NewFilePath(path), out, reason) == kLoadOk)
+        return kLoadOk;
+    return LoadPlantQuietly(path, out, reason);
+}
+
+bool CopyPlantFile(const std::string& source, const std::string& target, std::string& error) {
+    std::vector<uint8_t> bytes;
+    FileFailure f;
+    if (!ReadWholeFile(source, bytes, &f)) {
+        error = "The plant file " + source + " cannot be read (error " + std::to_string(f.systemError) + ").";
+        return false;
+    }
+    // Written anew, so the copy's file time is now; moved into place
+    // without replacing a file that appeared meanwhile.
+    std::string part = target + ".part";
+    if (WriteFileReplacing(part, bytes, &f) != kSaveOk) {
+        DeleteFileA(part.c_str());
+        error = "The plant file cannot be written to your plant folder (" + std::string(FileCallName(f.call)) +
+                " failed, error " + std::to_string(f.systemError) + ").";
+        return false;
+    }
+    if (!MoveFileExA(part.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        DWORD e = GetLastError();
+        DeleteFileA(part.c_str());
+        error = e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS
+                    ? "A plant file named \"" + target.substr(target.find_last_of('\\') + 1) +
+                          "\" appeared in your plant folder meanwhile; nothing was added."
+                    : "The plant file cannot be moved into your plant folder (error " + std::to_string(e) + ").";
+        return false;
+    }
+    return true;
+}
+
+int PlantOwnerState(const std::string& path) {
+    switch (QueryPlantOwner(path.c_str())) {
+        case PlantOwner::free: return 0;
+        case PlantOwner::taken: return 1;
+        case PlantOwner::unknown: break;
+    }
+    return 2;
+}
+
+namespace {
+// The plant's owner object while the manager edits the plant file.
+struct HeldPlant {
+    HANDLE mutex = nullptr;
+    HeldPlant() = default;
+    HeldPlant(const HeldPlant&) = delete;
+    HeldPlant& operator=(const HeldPlant&) = delete;
+    ~HeldPlant() {
+        if (mutex) {
+            ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        }
+    }
+};
+
+std::string FileNamePart(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+}  // namespace
+
+bool EditStoppedPlant(const std::string& path, bool (*edit)(void* context, Plant& p), void* context,
+                      std::string& error) {
+    const std::string file = FileNamePart(path);
+    HeldPlant held;
+    switch (ClaimPlant(path.c_str(), &held.mutex, 2000)) {
+        case PlantOwner::free: break;
+        case PlantOwner::taken:
+            error = file + " is running, so it was not changed. Stop it first.";
+            return false;
+        case PlantOwner::unknown:
+            error = "Verdalux Plants cannot find out whether " + file + " is running (error " +
+                    std::to_string(GetLastError()) + "), so it was not changed.";
+            return false;
+    }
+    // The newest state first: a complete save that a host left beside the
+    // plant file is taken over as a host's start takes it over.
+    const std::string fresh = NewFilePath(path);
+    LeftSave found = InspectLeftSave(path);
+    if (found != LeftSave::none) {
+        FileFailure f;
+        SaveRecovery r = SettleLeftSave(path, found, &f);
+        if (r == SaveRecovery::failed || r == SaveRecovery::useNewFile) {
+            error = "The newest state of " + file + " (" + FileNamePart(fresh) +
+                    ") cannot be taken over now, so the plant was not changed. Another program may have one of "
+                    "the files open; close it and try again.";
+            return false;
+        }
+    }
+    // The plant file's writer goes through "<path>.new": it must not write
+    // over one that is still there.
+    if (GetFileAttributesA(fresh.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        error = FileNamePart(fresh) + " lies beside " + file + ", so the plant was not changed.";
+        return false;
+    }
+    Plant p;
+    std::string reason;
+    int32_t loaded = LoadPlantQuietly(path, p, reason);
+    if (loaded != kLoadOk) {
+        error = file + " cannot be loaded, so it was not changed: " + LoadFailureText(loaded, reason);
+        return false;
+    }
+    if (!edit(context, p)) {
+        error = file + " was not changed.";
+        return false;
+    }
+    FileFailure f;
+    if (SavePlantToPath(path, p, &f) != kSaveOk) {
+        error = f.call == FileCall::none
+                    ? "The changed plant would not load again, so " + file + " was not changed."
+                    : "The plant file " + path + " cannot be written (" + FileCallName(f.call) + " failed, error " +
+                          std::to_string(f.systemError) + ").";
+        return false;
+    }
+    return true;
+}
+
 bool RecyclePlant(const std::string& path, HWND owner, std::string& error) {
+    // Only a plant that no host runs: a host would write it back.
+    HeldPlant held;
+    if (ClaimPlant(path.c_str(), &held.mutex, 2000) != PlantOwner::free) {
+        error = FileNamePart(path) + " is running, or Verdalux Plants cannot find out whether it is, so it was not "
+                                     "moved to the Recycle Bin.";
+        return false;
+    }
     // SHFileOperation takes a list of paths, each ended by a zero, and one
     // more zero at the end.
     std::string list = path + '\0';
+    if (std::string fresh = NewFilePath(path); GetFileAttributesA(fresh.c_str()) != INVALID_FILE_ATTRIBUTES)
+        list += fresh + '\0';
     if (auto cache = ImageCachePath(path); cache && GetFileAttributesA(cache->c_str()) != INVALID_FILE_ATTRIBUTES)
         list += *cache + '\0';
     list += '\0';
@@ -110,7 +249,8 @@ bool RecyclePlant(const std::string& path, HWND owner, std::string& error) {
     op.pFrom = list.c_str();
     op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
     int r = SHFileOperationA(&op);
-    if (r != 0 || op.fAnyOperationsAborted || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (r != 0 || op.fAnyOperationsAborted || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+        GetFileAttributesA(NewFilePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
         error = "The plant file could not be moved to the Recycle Bin (error " + std::to_string(r) + ").";
         return false;
     }

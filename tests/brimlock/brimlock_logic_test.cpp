@@ -11,6 +11,7 @@
 #include "moxhaven/growth/growth.h"
 #include "moxhaven/plant/load_refusal.h"
 #include "moxhaven/plant/plant_file.h"
+#include "moxhaven/plant/species.h"
 
 namespace {
 
@@ -164,4 +165,184 @@ TEST_CASE("a refused file's line starts with the sentence for the user, then the
           LoadRefusalSentence(kLoadInconsistent) + " (stepPeriod 0 is not positive)");
     CHECK(LoadFailureText(kLoadShortFixed, "") == LoadRefusalSentence(kLoadShortFixed));
     CHECK(LoadFailureText(kLoadMissing, "").find('\n') == std::string::npos);  // one line, for the status bar
+}
+
+TEST_CASE("a free file name for an added plant") {
+    struct Case {
+        const char* file;
+        std::vector<std::string> taken;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"Fern.plt", {}, "Fern.plt"},
+        {"Fern.plt", {"Fern.plt"}, "Fern 2.plt"},
+        {"Fern.plt", {"fern.PLT", "Fern 2.plt"}, "Fern 3.plt"},
+        {"My plant .plt", {"My plant .plt"}, "My plant 2.plt"},
+        {"noext", {"noext"}, "noext 2"},
+        {"a.b.plt", {"a.b.plt"}, "a.b 2.plt"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.file);
+        auto taken = [](void* ctx, const std::string& n) {
+            const auto* t = static_cast<const std::vector<std::string>*>(ctx);
+            return std::any_of(t->begin(), t->end(), [&](const std::string& x) { return SameName(x, n); });
+        };
+        std::vector<std::string> t = c.taken;
+        CHECK(FreePlantFileName(c.file, taken, &t) == c.want);
+    }
+    auto all = [](void*, const std::string&) { return true; };
+    CHECK(FreePlantFileName("Fern.plt", all, nullptr).empty());
+}
+
+TEST_CASE("running, not running, not responding, unknown; what each lets the commands do") {
+    // answered, owner (0 free, 1 taken, 2 cannot ask)
+    struct Case {
+        bool answered;
+        int owner;
+        HostState want;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, 1, HostState::running, "Running"},
+        // A host that answered before its owner object existed still runs.
+        {true, 0, HostState::running, "Running"},
+        {true, 2, HostState::running, "Running"},
+        {false, 1, HostState::notResponding, "Not responding"},
+        {false, 0, HostState::notRunning, "Not running"},
+        {false, 2, HostState::unknown, "Unknown"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.answered);
+        CAPTURE(c.owner);
+        CHECK(HostStateOf(c.answered, c.owner) == c.want);
+        CHECK(std::string(HostStateText(c.want)) == c.text);
+    }
+    const PlantAction actions[] = {PlantAction::start, PlantAction::stop, PlantAction::autostart,
+                                   PlantAction::recycle};
+    for (PlantAction a : actions) {
+        CAPTURE(static_cast<int>(a));
+        CHECK(ActionRefusal(HostState::running, a, "Fern").empty());
+        CHECK(ActionRefusal(HostState::notRunning, a, "Fern").empty());
+        std::string hung = ActionRefusal(HostState::notResponding, a, "Fern");
+        CHECK(hung.find("\"Fern\" is running, but it is not responding") == 0);
+        CHECK(hung.find("Nothing was changed.") != std::string::npos);
+        std::string unknown = ActionRefusal(HostState::unknown, a, "Fern");
+        CHECK(unknown.find("cannot find out whether \"Fern\" is running") != std::string::npos);
+        CHECK(unknown.find("Nothing was changed.") != std::string::npos);
+    }
+    CHECK(ActionRefusal(HostState::notResponding, PlantAction::recycle, "Fern").find("moved to the Recycle Bin") !=
+          std::string::npos);
+}
+
+TEST_CASE("condition from the soil levels: healthy, thirsty, wilting") {
+    // The aloe: ideal water 0.25 (water effect 1.0 there, 0.7 at 0, 0.3 at
+    // -0.2), ideal fertilizer 0.3 (fertilizer effect 0 at -0.1).
+    const Plant aloe = LoadSpecies("aloe");
+    struct Case {
+        double water, fertilizer;
+        bool autoCare;
+        PlantCondition want;
+    };
+    const Case cases[] = {
+        {0.25, 0.3, false, PlantCondition::healthy},
+        {0.20, 0.3, false, PlantCondition::healthy},   // effect 0.94
+        {0.14, 0.3, false, PlantCondition::healthy},   // effect 0.868
+        {0.10, 0.3, false, PlantCondition::thirsty},   // effect 0.82
+        {0.0, 0.3, false, PlantCondition::thirsty},    // effect 0.7: dry, not yet wilting
+        {-0.1, 0.3, false, PlantCondition::thirsty},   // effect 0.5: half of the ideal's, the last of thirst
+        {-0.12, 0.3, false, PlantCondition::wilting},  // effect 0.46
+        {-0.3, 0.3, false, PlantCondition::wilting},
+        {1.0, 0.3, false, PlantCondition::healthy},    // waterlogged is not thirst
+        {0.25, 0.0, false, PlantCondition::healthy},   // no fertilizer left: grows slower
+        {0.25, -0.1, false, PlantCondition::wilting},  // fertilizer effect 0
+        {-0.3, -0.2, true, PlantCondition::healthy},   // automatic care restores the ideals every step
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.water);
+        CAPTURE(c.fertilizer);
+        Plant p = aloe;
+        Put(p, pr::waterLevel, c.water);
+        Put(p, pr::fertilizerLevel, c.fertilizer);
+        uint32_t flags = Get(p, pr::flags);
+        Put(p, pr::flags, c.autoCare ? (flags | plantflag::autoCare) : (flags & ~plantflag::autoCare));
+        CHECK(ConditionOf(p) == c.want);
+    }
+    CHECK(std::string(ConditionText(PlantCondition::healthy)) == "Healthy");
+    CHECK(std::string(ConditionText(PlantCondition::thirsty)) == "Thirsty");
+    CHECK(std::string(ConditionText(PlantCondition::wilting)) == "Wilting");
+    CHECK(std::string(ConditionText(PlantCondition::dead)) == "Dead");
+}
+
+TEST_CASE("condition of every species left without water: thirsty, wilting, then dead, never back") {
+    const char* const names[] = {"aloe", "boston_fern", "column_cactus", "lemon_tree", "peace_lily", "rubber_plant",
+                                 "tulip"};
+    for (const char* name : names) {
+        CAPTURE(name);
+        Plant p = LoadSpecies(name);
+        Put(p, pr::flags, Get(p, pr::flags) & ~plantflag::autoCare);
+        CHECK(ConditionOf(p) == PlantCondition::healthy);
+        RandomState rnd;
+        SeedRandom(rnd, 3);
+        const uint32_t stepsPerDay = static_cast<uint32_t>(86400 / Get(p, pr::stepPeriod));
+        PlantCondition last = PlantCondition::healthy;
+        std::vector<PlantCondition> seen{last};
+        for (int day = 0; day < 400 && last != PlantCondition::dead; ++day) {
+            GrowthStep(p, rnd, stepsPerDay);
+            PlantCondition c = ConditionOf(p);
+            CHECK(static_cast<int>(c) >= static_cast<int>(last));  // never better without care
+            if (c != last) seen.push_back(c);
+            last = c;
+        }
+        CHECK(last == PlantCondition::dead);
+        // Every stage shows before the end: the user had time to act.
+        CHECK(std::find(seen.begin(), seen.end(), PlantCondition::thirsty) != seen.end());
+        CHECK(std::find(seen.begin(), seen.end(), PlantCondition::wilting) != seen.end());
+        // Water brings nothing back.
+        Put(p, pr::waterLevel, Get(p, pr::idealWater));
+        Put(p, pr::fertilizerLevel, Get(p, pr::idealFertilizer));
+        CHECK(ConditionOf(p) == PlantCondition::dead);
+    }
+}
+
+TEST_CASE("a plant with nothing but its root is dead; one whose parts cannot die is not") {
+    Plant p = LoadSpecies("tulip");
+    Plant bare = p;
+    Put(bare, pr::elementCount, 1);
+    CHECK(ConditionOf(bare) == PlantCondition::dead);
+    // Make every growth model immortal: nothing can die, so nothing is dead.
+    Plant immortal = bare;
+    std::vector<int32_t> types{Get(ElementAt(p, 0), el::type)};
+    for (std::size_t k = 0; k < types.size(); ++k) {
+        SpeciesView type = ElementTypeOf(p, types[k]);
+        for (int r = 0; r < type[et::ruleCount]; ++r) {
+            int32_t child = ChildRuleOf(type, r)[cr::childType];
+            if (std::find(types.begin(), types.end(), child) == types.end()) types.push_back(child);
+        }
+    }
+    for (int32_t t : types) {
+        uint8_t* g = immortal.record.data() + Get(immortal.record.data() + t, et::growthModel);
+        Put(g, gm::waterMin, -1000.0);
+        Put(g, gm::waterMax, 1000.0);
+        Put(g, gm::fertilizerMin, -1000.0);
+        Put(g, gm::fertilizerMax, 1000.0);
+    }
+    CHECK(ConditionOf(immortal) != PlantCondition::dead);
+}
+
+TEST_CASE("rows that share a plant name show their file names") {
+    struct Case {
+        std::vector<std::string> names, files, want;
+    };
+    const Case cases[] = {
+        {{"Fern", "Aloe"}, {"Fern.plt", "Aloe.plt"}, {"Fern", "Aloe"}},
+        {{"Fern", "Fern", "Aloe"},
+         {"Fern.plt", "Fern copy.plt", "Aloe.plt"},
+         {"Fern (Fern.plt)", "Fern (Fern copy.plt)", "Aloe"}},
+        {{"Fern", "FERN"}, {"a.plt", "b.plt"}, {"Fern (a.plt)", "FERN (b.plt)"}},
+        // A row that shows its file name already (its plant has no name, or
+        // it does not load) stays as it is.
+        {{"Fern.plt", "Fern.plt"}, {"Fern.plt", "Other.plt"}, {"Fern.plt", "Fern.plt (Other.plt)"}},
+        {{}, {}, {}},
+    };
+    for (const Case& c : cases) CHECK(ListNames(c.names, c.files) == c.want);
 }

@@ -6,15 +6,31 @@
 # file that does not load is refused with the loader's reason and not
 # copied, a good one is added; "Start with Windows" writes and deletes the
 # plant's Run-key entry (and its "Auto start" option); Stop ends the host,
-# which saves with cleanShutdown; Remove leaves neither plant file nor
-# image cache; a second start of the manager hands its plant to the first;
-# the Info page's "Plants..." button of a running host opens the manager
-# with that plant selected.  Screenshots go to ui-shots/ of the build.
+# which saves with cleanShutdown; Move to Recycle Bin leaves neither plant
+# file nor image cache; a second start of the manager hands its plant to
+# the first; a plant whose host holds it but does not answer shows as "Not
+# responding", and every command refuses to act on it; Start with Windows
+# goes on from a newer complete save left beside the plant file; Add plant
+# file opens in Documents, then in the folder used last, gives the copy the
+# current file time and proposes a free name on a clash; plants that share
+# a name show their file names; an empty plant folder is offered the
+# bundled plants; the Info page's "Plants..." button of a running host
+# opens the manager with that plant selected.  Screenshots go to ui-shots/
+# of the build.
+#
+# The programs run with a home folder of their own inside the Wine state
+# (the Recycle Bin lies there), and the prefix's Documents is made a folder
+# of the prefix when Wine linked it to a home folder.
 #
 #   manager.sh        (run by ctest: wine.brimlock_manager)
 set -u
+export HOME="${VDX_WINE_STATE:-$PWD/wine-state}/home"
+export XDG_DATA_HOME=$HOME/.local/share
+mkdir -p "$XDG_DATA_HOME"  # where Wine keeps the Recycle Bin (it makes only Trash/ itself)
 source "${VDX_GUI_LIB:-$(dirname "$0")/../wine/gui-lib.sh}"
 vdx_gui_init
+hung_exe=$VDX_BIN/hung_host.exe
+[ -f "$hung_exe" ] || vdx_fail "$hung_exe not built"
 mgr_exe=$VDX_BIN/Brimlock.exe
 host_exe=$VDX_BIN/Moxhaven.exe
 [ -f "$mgr_exe" ] || vdx_fail "$mgr_exe not built"
@@ -30,7 +46,7 @@ folder=
 # The plant folder is the test's own (it empties it first): gone at the end.
 trap 'vdx__cleanup; rm -rf "$work"; [ -n "$folder" ] && vdx_in_state "$folder" && rm -rf "$folder"' EXIT
 
-OFF_STEP_PERIOD=2304 OFF_FLAGS=2624 OFF_NAME=2712
+OFF_STEP_PERIOD=2304 OFF_STEP_COUNT=2312 OFF_FLAGS=2624 OFF_NAME=2712
 F_AUTOSTART=0x01 F_CLEAN_SHUTDOWN=0x20
 rd_u32() { od -An -t u4 -j "$2" -N4 "$1" | tr -d ' '; }
 wr_i32() { perl -e 'print pack("l<", $ARGV[0])' "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
@@ -43,7 +59,8 @@ docs=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Documents 
 [ -n "$docs" ] || vdx_fail "no Documents folder in the prefix"
 vdx_in_state "$docs/Verdalux" || vdx_fail "the prefix's Documents leads out of the test state"
 folder=$docs/Verdalux
-rm -rf "$folder"
+rm -rf -- "$folder"
+vdx_wine reg delete 'HKCU\Software\Tarnwick\Verdalux' /v AddPlantFolder /f >/dev/null 2>&1
 user=$(basename "$(dirname "$docs")")
 win_folder="C:\\users\\$user\\Documents\\Verdalux"
 RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
@@ -61,7 +78,7 @@ wait_status() {
     if [ "${want: -1}" = '*' ]; then [[ "$s" == "${want%\*}"* ]] && return 0; else [ "$s" = "$want" ] && return 0; fi
     sleep 0.1
   done
-  echo "status: $(status)" >&2
+  echo "status: $(status) (waited for: $want)" >&2
   return 1
 }
 wait_file() { local i; for ((i = 0; i < 100; i++)); do [ -e "$1" ] && return 0; sleep 0.1; done; return 1; }
@@ -101,9 +118,24 @@ start_manager() {
   MGR=$(vdx_wait_window 'class=VerdaluxPlantsWnd' 30) || vdx_fail "no manager window"
 }
 
+# The offer of the bundled plants to an empty plant folder: answered No
+# (the box's button 7) here, Yes at the end.
+answer_offer() {
+  local box text
+  box=$(vdx_wait_window 'class=#32770,title=Verdalux Plants' 15) || vdx_fail "no offer of the bundled plants"
+  text=$(vdx_msgbox_text "$box")
+  [[ "$text" == *"Your plant folder is empty."*"Put the ${#species[@]} plants that come with Verdalux there"* ]] ||
+    vdx_fail "the offer says \"$text\""
+  [ -n "${2:-}" ] && vdx_screenshot "$shots/$2" "$box"
+  vdx_xclick_control "$box" "$1" || vdx_fail "no button $1 on the offer"
+  vdx_wait_gone "$box" 10 || vdx_fail "the offer stays open"
+}
+
 vdx_start_desktop || vdx_fail "no stand-in desktop"
 vdx_screenshot "$shots/desktop-empty.png"
 start_manager
+answer_offer 7 manager-offer.png
+[ -z "$(ls -A "$folder")" ] || vdx_fail "No put files into the plant folder: $(ls "$folder")"
 wait_status "Plant folder: $win_folder" || vdx_fail "the status bar does not name the plant folder"
 [ -d "$folder" ] || vdx_fail "the manager did not make the plant folder $folder"
 vdx_screenshot "$shots/manager-empty.png" "$MGR"
@@ -182,17 +214,29 @@ add_file() {
   vdx_xkey ctrl+o
   dlg=$(vdx_wait_window 'class=#32770,title=Add plant file' 15) || vdx_fail "Ctrl+O opens no file dialog"
   sleep 0.5
-  vdx_xtype "$(win_path "$1")"
+  # A bare file name is typed as it is: the dialog looks in its own folder.
+  if [[ "$1" == */* ]]; then vdx_xtype "$(win_path "$1")"; else vdx_xtype "$1"; fi
   vdx_xkey Return
   vdx_wait_gone "$dlg" 15 || vdx_fail "file dialog still open"
 }
+# The first Add plant file opens in Documents: a bare file name finds a
+# plant there.
+cp "${species[0]}" "$docs/In documents.plt"
+add_file "In documents.plt"
+wait_file "$folder/In documents.plt" || vdx_fail "Add plant file did not open in Documents"
+rm -f -- "$folder/In documents.plt" "$docs/In documents.plt"
 add_file "$work/broken.plt"
 expect_box "$reason" "Verdalux Plants" manager-refused.png
 [ -e "$folder/broken.plt" ] && vdx_fail "the broken file was copied"
 cp "${species[0]}" "$work/From a friend.plt"
-add_file "$work/From a friend.plt"
-wait_file "$folder/From a friend.plt" || vdx_fail "the good file was not added"
+touch -d '2020-01-01 12:00' "$work/From a friend.plt"
+# Then it opens where the last file came from: a bare name again.
+add_file "From a friend.plt"
+wait_file "$folder/From a friend.plt" || vdx_fail "the good file was not added (from the folder used last)"
 cmp -s "$work/From a friend.plt" "$folder/From a friend.plt" || vdx_fail "the added file differs"
+# The copy's file time is now, not the source's 2020.
+age=$(($(date +%s) - $(stat -c %Y "$folder/From a friend.plt")))
+[ "$age" -ge -5 ] && [ "$age" -lt 120 ] || vdx_fail "the added file is ${age}s old: it kept the source's file time"
 echo "ok: a broken file is refused with \"$reason\", a good one added (${SECONDS}s)"
 
 # Rows are sorted by file name: "From a friend", "Plant 0 ...", "Plant 1 ...", ...
@@ -234,7 +278,7 @@ remove_row() {
   select_row "$1"
   wait_status "$2 (*" || vdx_fail "row of $2 not selected"
   vdx_xkey Delete
-  box=$(vdx_wait_window 'class=#32770,title=Remove plant' 15) || vdx_fail "Delete asks nothing"
+  box=$(vdx_wait_window 'class=#32770,title=Move to Recycle Bin' 15) || vdx_fail "Delete asks nothing"
   [ "${3:-}" ] && vdx_screenshot "$shots/manager-remove.png" "$box"
   vdx_xclick_control "$box" 6 || vdx_fail "no Yes button"
   vdx_wait_gone "$box" 10 || vdx_fail "confirmation still open"
@@ -247,7 +291,8 @@ remove_row "$last" "${NAME[$last]}"
 wait_no_file "${FILE[$last]}" || vdx_fail "${FILE[$last]} still there after Remove"
 vdx_wait_gone "${HOST[$last]}" 30 || vdx_fail "the removed running plant's host still runs"
 ls "$folder" | grep -qi "^plant $last of .*\.pim$" && vdx_fail "image cache of the removed plant left behind"
-echo "ok: Remove leaves no plant file (${SECONDS}s)"
+vdx_expect_eq "$(vdx_text "$MGR" 2006)" "Move to Recycle &Bin..." "the button's text"
+echo "ok: Move to Recycle Bin leaves no plant file (${SECONDS}s)"
 
 # --- A second manager start hands its plant to the first and ends.
 vdx_start second "$mgr_exe" "$win_folder\\From a friend.plt"
@@ -257,6 +302,94 @@ vdx_expect_eq "$(managers | wc -l)" 1 "manager windows"
 wait_status "$(rd_name "${species[0]}") (not running): $win_folder\\From a friend.plt" ||
   vdx_fail "the first manager did not select the plant of the second start"
 echo "ok: a second start reuses the first manager (${SECONDS}s)"
+
+# --- A plant whose host holds it but answers nothing: "Not responding",
+# and every command says why it cannot act, and changes nothing.
+friend="$folder/From a friend.plt"
+friend_win="$win_folder\\From a friend.plt"
+friend_name=$(rd_name "$friend")
+vdx_start HUNG "$hung_exe" "$friend_win"
+select_row 0
+wait_status "$friend_name (not responding): $friend_win" || vdx_fail "a hung plant is not shown as not responding"
+vdx_screenshot "$shots/manager-not-responding.png" "$MGR"
+before=$(md5sum <"$friend")
+hosts_before=$(host_windows | sort | tr '\n' ' ')
+for action in 2003:start 2004:stop 2005:autostart 2006:recycle; do
+  id=${action%%:*}
+  vdx_expect_eq "$(vdx_state "$MGR" "$id" enabled)" 1 "button $id on a hung plant"
+  focus_manager
+  vdx_xclick_control "$MGR" "$id" || vdx_fail "no button $id"
+  expect_box "\"$friend_name\" is running, but it is not responding, so it cannot be" "Verdalux Plants" \
+    "$([ "$id" = 2003 ] && echo manager-refused-hung.png)"
+  vdx_expect_eq "$(md5sum <"$friend")" "$before" "the hung plant's file after ${action#*:}"
+  vdx_expect_eq "$(run_entry "From a friend.plt")" "" "Run entry after ${action#*:}"
+  vdx_expect_eq "$(host_windows | sort | tr '\n' ' ')" "$hosts_before" "host windows after ${action#*:}"
+  [ -e "$friend" ] || vdx_fail "the hung plant's file is gone after ${action#*:}"
+  wait_status "$friend_name (not responding): *" || vdx_fail "the row changed after ${action#*:}"
+done
+# Enter and Delete from the keyboard refuse as the buttons do.
+select_row 0
+vdx_xkey Delete
+expect_box "is running, but it is not responding"
+vdx_kill "$HUNG"
+wait_status "$friend_name (not running): $friend_win" || vdx_fail "not back to not running when the host is gone"
+echo "ok: a hung plant shows as not responding; Start, Stop, Start with Windows, Move to Recycle Bin refuse (${SECONDS}s)"
+
+# --- Start with Windows on a stopped plant goes on from the newer complete
+# save beside it (what its host would take over), and keeps it.
+cp "$friend" "$friend.new"
+wr_i32 "$friend.new" $OFF_STEP_COUNT 5000
+touch -d '2020-01-01 12:00' "$friend"
+newer=$(md5sum <"$friend.new")
+select_row 0
+wait_status "$friend_name (not running): *" || vdx_fail "row of $friend_name not selected"
+vdx_xkey ctrl+w
+for ((k = 0; k < 100; k++)); do [ -n "$(run_entry "From a friend.plt")" ] && break; sleep 0.1; done
+[ -n "$(run_entry "From a friend.plt")" ] || vdx_fail "Start with Windows wrote no Run entry"
+vdx_expect_eq "$(rd_u32 "$friend" $OFF_STEP_COUNT)" 5000 "stepCount after Start with Windows (the newer save's)"
+[ $(($(rd_u32 "$friend" $OFF_FLAGS) & F_AUTOSTART)) -ne 0 ] || vdx_fail "Auto start option not set"
+[ -e "$friend.new" ] && vdx_fail "the save beside the plant is still there: it was not taken over"
+vdx_xkey ctrl+w
+for ((k = 0; k < 100; k++)); do [ -z "$(run_entry "From a friend.plt")" ] && break; sleep 0.1; done
+vdx_expect_eq "$(rd_u32 "$friend" $OFF_STEP_COUNT)" 5000 "stepCount after switching off"
+[ $(($(rd_u32 "$friend" $OFF_FLAGS) & F_AUTOSTART)) -eq 0 ] || vdx_fail "Auto start option still set"
+echo "ok: Start with Windows keeps the newer save beside the plant (${SECONDS}s)"
+
+# --- Add on a name clash proposes a free name; the two plants of one name
+# show their file names; Move to Recycle Bin takes the save beside it too.
+add_file "From a friend.plt"
+box=$(vdx_wait_window 'class=#32770,title=Add plant file' 15) || vdx_fail "a clash asks nothing"
+text=$(vdx_msgbox_text "$box")
+[[ "$text" == *'Add this plant as "From a friend 2.plt"?'* ]] || vdx_fail "the clash says \"$text\""
+vdx_screenshot "$shots/manager-add-clash.png" "$box"
+vdx_xclick_control "$box" 6 || vdx_fail "no Yes on the clash question"
+vdx_wait_gone "$box" 10 || vdx_fail "the clash question stays open"
+wait_file "$folder/From a friend 2.plt" || vdx_fail "no copy under the free name"
+cmp -s "$work/From a friend.plt" "$folder/From a friend 2.plt" || vdx_fail "the copy under the free name differs"
+wait_status "$friend_name (From a friend 2.plt) (not running): $win_folder\\From a friend 2.plt" ||
+  vdx_fail "the added plant of the same name does not show its file name"
+# "From a friend 2.plt" sorts first (a blank before the dot).
+select_row 1
+wait_status "$friend_name (From a friend.plt) (not running): $friend_win" ||
+  vdx_fail "the first plant of the same name does not show its file name"
+vdx_screenshot "$shots/manager-same-names.png" "$MGR"
+second_copy="$folder/From a friend 2.plt"
+cp "$second_copy" "$second_copy.new"
+trash=$HOME/.local/share/Trash/files
+select_row 0
+wait_status "$friend_name (From a friend 2.plt) (*" || vdx_fail "row of the second copy not selected"
+vdx_xkey Delete
+box=$(vdx_wait_window 'class=#32770,title=Move to Recycle Bin' 15) || vdx_fail "Delete asks nothing"
+vdx_xclick_control "$box" 6 || vdx_fail "no Yes button"
+vdx_wait_gone "$box" 10 || vdx_fail "confirmation still open"
+wait_no_file "$second_copy" || vdx_fail "the second copy is still there"
+wait_no_file "$second_copy.new" || vdx_fail "the save beside the second copy stayed behind"
+[ -e "$trash/From a friend 2.plt" ] && [ -e "$trash/From a friend 2.plt.new" ] ||
+  vdx_fail "the plant and its save are not in the Recycle Bin ($trash: $(ls "$trash" 2>&1 | tr '\n' ' '))"
+wait_status "Moved $friend_name (From a friend 2.plt) to the Recycle Bin." || vdx_fail "no word of the move"
+select_row 0
+wait_status "$friend_name (not running): $friend_win" || vdx_fail "the remaining plant still shows its file name"
+echo "ok: a clash proposes a free name, same names show file names, the save goes to the Recycle Bin too (${SECONDS}s)"
 
 # --- The Info page's "Plants..." button of a running host opens the manager
 # with that plant selected.  The host is started here, not by the manager
@@ -298,5 +431,25 @@ echo "ok: Plants... opens the manager on that plant (${SECONDS}s)"
 vdx_probe close "$care" >/dev/null
 vdx_probe close "${HOST[1]}" >/dev/null
 vdx_wait_gone "${HOST[1]}" 30
+vdx_probe close "$MGR" >/dev/null
+vdx_wait_gone "$MGR" 10 || vdx_fail "the manager does not close"
+
+# --- An empty plant folder (as after unpacking a zip): Yes puts the
+# bundled plants there, named after their plants, with the current time.
+for h in $(host_windows); do vdx_probe close "$h" >/dev/null; done
+for h in $(host_windows); do vdx_wait_gone "$h" 30 || vdx_fail "a host does not end"; done
+rm -f -- "$folder"/*
+start_manager
+answer_offer 6
+for s in "${species[@]}"; do
+  f="$folder/$(rd_name "$s").plt"
+  wait_file "$f" || vdx_fail "the bundled plant $(rd_name "$s") was not put into the plant folder"
+  cmp -s "$s" "$f" || vdx_fail "$f differs from the bundled plant"
+  age=$(($(date +%s) - $(stat -c %Y "$f")))
+  [ "$age" -lt 120 ] || vdx_fail "$f kept an old file time"
+done
+wait_status "Put ${#species[@]} plants into your plant folder." || vdx_fail "no word of the plants put there"
+vdx_screenshot "$shots/manager-bundled.png" "$MGR"
+echo "ok: an empty plant folder gets the bundled plants (${SECONDS}s)"
 vdx_probe close "$MGR" >/dev/null
 vdx_pass
