@@ -1,5 +1,7 @@
 // The plant folder, the bundled species and the plant files in the folder.
 #include <windows.h>
+
+#include <cstdio>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -7,6 +9,7 @@
 #include <cstring>
 
 #include "brimlock.h"
+#include "moxhaven/plant/left_save.h"
 #include "moxhaven/plant/plant_file.h"
 #include "moxhaven/render/image_cache.h"
 #include "moxhaven/win/plant_owner_win.h"
@@ -191,7 +194,12 @@ bool EditStoppedPlant(const std::string& path, bool (*edit)(void* context, Plant
     LeftSave found = InspectLeftSave(path);
     if (found != LeftSave::none) {
         FileFailure f;
-        SaveRecovery r = SettleLeftSave(path, found, &f);
+        SYSTEMTIME t = {};
+        GetLocalTime(&t);
+        char date[16];
+        std::snprintf(date, sizeof date, "%04u-%02u-%02u", static_cast<unsigned>(t.wYear),
+                      static_cast<unsigned>(t.wMonth), static_cast<unsigned>(t.wDay));
+        SaveRecovery r = SettleLeftSave(path, found, date, &f);
         if (r == SaveRecovery::failed || r == SaveRecovery::useNewFile) {
             error = "The newest state of " + file + " (" + FileNamePart(fresh) +
                     ") cannot be taken over now, so the plant was not changed. Another program may have one of "
