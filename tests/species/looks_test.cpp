@@ -27,7 +27,9 @@
 
 namespace {
 
-const int kDays[] = {3, 30, 120, 400, 750};
+// The first weeks, then about a month apart for two years.
+const int kDays[] = {3,   10,  20,  30,  45,  60,  90,  120, 150, 180, 210, 240, 270,
+                     300, 330, 365, 400, 430, 460, 500, 550, 600, 650, 700, 750};
 
 std::vector<std::string> SpeciesNames() {
     std::vector<std::string> out;
