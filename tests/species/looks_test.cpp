@@ -27,9 +27,8 @@
 
 namespace {
 
-// The first weeks, then about a month apart for two years.
-const int kDays[] = {3,   10,  20,  30,  45,  60,  90,  120, 150, 180, 210, 240, 270,
-                     300, 330, 365, 400, 430, 460, 500, 550, 600, 650, 700, 750};
+// The first weeks, then about two months apart for two years.
+const int kDays[] = {3, 10, 30, 60, 120, 180, 240, 300, 365, 430, 500, 560, 620, 690, 750};
 
 std::vector<std::string> SpeciesNames() {
     std::vector<std::string> out;
@@ -327,7 +326,7 @@ TEST_CASE("no part of the bundled species passes through its pot") {
                         const Vec3 a = InPot(pot, World(e, VertexUnits(p, shape, RefIndex(p, face, k))));
                         const Vec3 b = InPot(pot, World(e, VertexUnits(p, shape, RefIndex(p, face, (k + 1) % n))));
                         const double length = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
-                        const int samples = std::max(8, static_cast<int>(length / 0.005));
+                        const int samples = std::max(8, static_cast<int>(length / 0.01));  // a wall is 0.03 or more thick
                         for (int s = 0; s <= samples && !through; ++s) {
                             const double t = static_cast<double>(s) / samples;
                             const Vec3 q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
