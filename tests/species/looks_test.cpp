@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -122,6 +123,28 @@ void GrowTo(Plant& p, RandomState& r, int days) {
     const int64_t want = static_cast<int64_t>(days) * 86400 / Get(p, pr::stepPeriod);
     const int64_t now = std::max<int32_t>(0, Get(p, pr::stepCount));
     if (want > now) GrowthStep(p, r, static_cast<uint32_t>(want - now));
+}
+
+struct Snapshot {
+    int day;
+    Plant plant;
+};
+
+// The species grown under automatic care, at each of kDays (grown once for
+// both test cases).
+const std::vector<Snapshot>& Grown(const std::string& name) {
+    static std::map<std::string, std::vector<Snapshot>> cache;
+    auto it = cache.find(name);
+    if (it != cache.end()) return it->second;
+    Plant p = LoadSpecies(name);
+    RandomState r;
+    SeedRandom(r, 17);
+    std::vector<Snapshot> out;
+    for (int day : kDays) {
+        GrowTo(p, r, day);
+        out.push_back(Snapshot{day, p});
+    }
+    return cache[name] = std::move(out);
 }
 
 // ---------------------------------------------------------------------------
@@ -267,12 +290,9 @@ Vec3 World(const uint8_t* e, const Vec3& local) {
 TEST_CASE("shading keeps every face of the bundled species a shade of its own colour") {
     for (const std::string& name : SpeciesNames()) {
         CAPTURE(name);
-        Plant p = LoadSpecies(name);
-        RandomState r;
-        SeedRandom(r, 17);
-        for (int day : kDays) {
-            CAPTURE(day);
-            GrowTo(p, r, day);
+        for (const Snapshot& snap : Grown(name)) {
+            CAPTURE(snap.day);
+            const Plant& p = snap.plant;
             // The pot's colours are the user's choice: leave the pot out.
             Plant lit = p;
             for (uint32_t a : Appearances(lit))
@@ -302,12 +322,9 @@ TEST_CASE("shading keeps every face of the bundled species a shade of its own co
 TEST_CASE("no part of the bundled species passes through its pot") {
     for (const std::string& name : SpeciesNames()) {
         CAPTURE(name);
-        Plant p = LoadSpecies(name);
-        RandomState r;
-        SeedRandom(r, 23);
-        for (int day : kDays) {
-            CAPTURE(day);
-            GrowTo(p, r, day);
+        for (const Snapshot& snap : Grown(name)) {
+            CAPTURE(snap.day);
+            const Plant& p = snap.plant;
             Pot pot;
             REQUIRE(FindPot(p, pot));
             for (int32_t i = 1; i < ElementCount(p); ++i) {
@@ -325,6 +342,7 @@ TEST_CASE("no part of the bundled species passes through its pot") {
                     for (uint32_t k = 0; k < n && !through; ++k) {
                         const Vec3 a = InPot(pot, World(e, VertexUnits(p, shape, RefIndex(p, face, k))));
                         const Vec3 b = InPot(pot, World(e, VertexUnits(p, shape, RefIndex(p, face, (k + 1) % n))));
+                        if (std::min(a.z, b.z) > pot.zRim) continue;  // above the rim all along
                         const double length = std::hypot(b.x - a.x, b.y - a.y, b.z - a.z);
                         const int samples = std::max(8, static_cast<int>(length / 0.01));  // a wall is 0.03 or more thick
                         for (int s = 0; s <= samples && !through; ++s) {
