@@ -2,7 +2,9 @@
 # Makes the contact sheets of the species guide (docs/species/*.png) from a
 # native build: for every species three years of automatic care (a frame a
 # month), and the plant as shipped left without water (about 24 frames up
-# to its death).
+# to its death).  It also draws the user guide's picture of plants on a
+# desktop (docs/guide/desktop-plants.png): a rubber plant and an aloe
+# grown under automatic care, on the desktop colour of a new Wine prefix.
 #
 #   species/make_sheets.sh [BUILD_DIR]     (default build/native)
 set -euo pipefail
@@ -40,4 +42,15 @@ done
   --frames "$work/tulip-spring" --frame-screen 800x600 --sheet-columns 7 \
   --sheet-title "Tulip: its second spring (31 January to 21 April), a frame every four days" -o "$work/tulip-475.plt"
 cp "$work/tulip-spring/contact.png" "$out/tulip-spring.png"
-echo "sheets written to $out"
+# Two plants on a desktop, drawn for a 1400 x 1050 screen, standing on a
+# line near the bottom of the picture at the given centres.
+args=()
+for entry in rubber_plant:670:230 aloe:75:530; do
+  IFS=: read -r name days centre <<<"$entry"
+  "$B/bin/plantsim" grow "$B/species/$name.plt" --days "$days" --auto-care on -o "$work/$name-d.plt" >/dev/null
+  rect=$("$B/bin/plantsim" render "$work/$name-d.plt" --screen 1400x1050 -o "$work/$name-d.png" | sed -n 's/^rect: //p')
+  read -r left top right bottom <<<"$rect"
+  args+=("$work/$name-d.png" -geometry "+$((centre - (right - left) / 2))+$((400 - (bottom - top)))" -composite)
+done
+convert -size 700x420 xc:'#008080' "${args[@]}" docs/guide/desktop-plants.png
+echo "sheets written to $out, desktop picture to docs/guide/desktop-plants.png"

@@ -317,7 +317,10 @@ void MovePageIntoPlace(HWND page) {
     RECT r{};
     if (!GetClientRect(tabs, &r)) return;
     SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
-    SetWindowPos(page, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The page fills the whole display area, so that its background meets
+    // the tab frame on every side (a page smaller than the area leaves a
+    // band of the tab control's own background, white under visual styles).
+    SetWindowPos(page, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int ScaleForDpi(int pixels) {

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +171,136 @@ void CheckFits(HWND top, const std::string& what) {
         CAPTURE(m.have.cx);
         CAPTURE(m.have.cy);
         FAIL_CHECK("the text does not fit its control");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Margins inside group boxes: the drawn part of every control (a check box's
+// box and text, a static's text, the whole of any other control) keeps a
+// gap to its group box's frame on every side and stays below the group's
+// caption.  A control belongs to the smallest group box of its parent that
+// holds its centre.
+
+struct Crowded {
+    std::string group, control, side;
+    int gap, want;
+};
+
+// The part of a control that shows: for check boxes, radio buttons and
+// static texts the text's extent where the control draws it, else the
+// whole window; in the parent's client coordinates.
+RECT InkRect(HWND c) {
+    RECT r{};
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, GetParent(c), reinterpret_cast<POINT*>(&r), 2);
+    const std::string text = WindowText(c);
+    const std::string cls = ClassOf(c);
+    const LONG style = GetWindowLongA(c, GWL_STYLE);
+    if (text.empty()) return r;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (lstrcmpiA(cls.c_str(), "Button") == 0) {
+        const LONG type = style & BS_TYPEMASK;
+        if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON ||
+            type == BS_3STATE || type == BS_AUTO3STATE) {
+            const SIZE t = TextExtent(c, text, 0, 0);
+            r.right = std::min<LONG>(r.right, r.left + ButtonBoxWidth() + t.cx);
+            const int top = r.top + std::max(0, (height - static_cast<int>(t.cy)) / 2);
+            r.top = top;
+            r.bottom = std::min<LONG>(r.bottom, top + t.cy);
+        }
+        return r;
+    }
+    if (lstrcmpiA(cls.c_str(), "Static") == 0) {
+        const LONG type = style & SS_TYPEMASK;
+        if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE)
+            return r;
+        const bool oneLine = type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE;
+        const SIZE t = TextExtent(c, text, oneLine ? 0 : width, (style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
+        const int w = std::min<int>(width, t.cx);
+        if (type == SS_CENTER) r.left += (width - w) / 2;
+        else if (type == SS_RIGHT) r.left = r.right - w;
+        r.right = r.left + w;
+        r.bottom = std::min<LONG>(r.bottom, r.top + t.cy);
+    }
+    return r;
+}
+
+bool IsGroupBox(HWND c) {
+    return lstrcmpiA(ClassOf(c).c_str(), "Button") == 0 &&
+           (GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+struct ChildList {
+    std::vector<HWND>* out;
+};
+
+BOOL CALLBACK CollectChild(HWND c, LPARAM lParam) {
+    if (IsWindowVisible(c)) reinterpret_cast<ChildList*>(lParam)->out->push_back(c);
+    return TRUE;
+}
+
+std::vector<Crowded> MeasureMargins(HWND top) {
+    std::vector<Crowded> out;
+    OnUi([&] {
+        std::vector<HWND> all;
+        ChildList list{&all};
+        EnumChildWindows(top, CollectChild, reinterpret_cast<LPARAM>(&list));
+        const int want = MulDiv(4, DisplayDpi(), 96);
+        for (HWND c : all) {
+            if (IsGroupBox(c)) continue;
+            RECT cr{};
+            GetWindowRect(c, &cr);
+            const POINT centre{(cr.left + cr.right) / 2, (cr.top + cr.bottom) / 2};
+            HWND group = nullptr;
+            RECT gr{};
+            long best = 0;
+            for (HWND g : all) {
+                if (!IsGroupBox(g) || GetParent(g) != GetParent(c)) continue;
+                RECT r{};
+                GetWindowRect(g, &r);
+                const long area = static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+                if (PtInRect(&r, centre) && (!group || area < best)) group = g, gr = r, best = area;
+            }
+            if (!group) continue;
+            MapWindowPoints(nullptr, GetParent(c), reinterpret_cast<POINT*>(&gr), 2);
+            const RECT ink = InkRect(c);
+            const SIZE caption = TextExtent(group, WindowText(group).empty() ? "X" : WindowText(group), 0, 0);
+            char label[96];
+            std::snprintf(label, sizeof label, "%s %d \"%s\"", ClassOf(c).c_str(), GetDlgCtrlID(c),
+                          WindowText(c).c_str());
+            // Under the caption's text a control starts below the text;
+            // beside it, below the frame's top line (through the text's
+            // middle) with the usual gap.
+            const LONG captionRight = gr.left + MulDiv(12, DisplayDpi(), 96) + caption.cx;
+            const bool underCaption = ink.left < captionRight;
+            const struct {
+                const char* side;
+                int gap, need;
+            } sides[] = {
+                {"left", static_cast<int>(ink.left - gr.left), want},
+                {"right", static_cast<int>(gr.right - ink.right), want},
+                {underCaption ? "top (below the caption)" : "top",
+                 static_cast<int>(ink.top - (gr.top + (underCaption ? caption.cy : caption.cy / 2))),
+                 underCaption ? 0 : want},
+                {"bottom", static_cast<int>(gr.bottom - ink.bottom), want},
+            };
+            for (const auto& s : sides)
+                if (s.gap < s.need) out.push_back(Crowded{WindowText(group), label, s.side, s.gap, s.need});
+        }
+    });
+    return out;
+}
+
+void CheckMargins(HWND top, const std::string& what) {
+    CAPTURE(what);
+    CAPTURE(DisplayDpi());
+    for (const Crowded& c : MeasureMargins(top)) {
+        CAPTURE(c.group);
+        CAPTURE(c.control);
+        CAPTURE(c.side);
+        CAPTURE(c.gap);
+        CAPTURE(c.want);
+        FAIL_CHECK("the control comes too close to its group box's edge");
     }
 }
 
@@ -367,6 +498,7 @@ TEST_CASE("care dialog: every page's texts fit") {
     for (int i = 0; i < 4; ++i) {
         SelectPage(dlg, i);
         CheckFits(dlg, names[i]);
+        CheckMargins(dlg, names[i]);
         Shoot(dlg, names[i]);
     }
     SelectPage(dlg, 0);
@@ -388,6 +520,7 @@ TEST_CASE("Info page: the bundled species' names and care tips fit, shown as wri
         REQUIRE(info != nullptr);
         CHECK(TextOf(GetDlgItem(info, IDC_CARE_TIPS)) == Ansi(s.tips));
         CheckFits(dlg, s.file.c_str());
+        CheckMargins(dlg, s.file.c_str());
         std::string shot = "info_page_" + s.file.substr(0, s.file.find('.'));
         Shoot(dlg, shot.c_str());
         SelectPage(dlg, 0);
