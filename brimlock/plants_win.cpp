@@ -1,7 +1,5 @@
 // The plant folder, the bundled species and the plant files in the folder.
 #include <windows.h>
-
-#include <cstdio>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -194,12 +192,7 @@ bool EditStoppedPlant(const std::string& path, bool (*edit)(void* context, Plant
     LeftSave found = InspectLeftSave(path);
     if (found != LeftSave::none) {
         FileFailure f;
-        SYSTEMTIME t = {};
-        GetLocalTime(&t);
-        char date[16];
-        std::snprintf(date, sizeof date, "%04u-%02u-%02u", static_cast<unsigned>(t.wYear),
-                      static_cast<unsigned>(t.wMonth), static_cast<unsigned>(t.wDay));
-        SaveRecovery r = SettleLeftSave(path, found, date, &f);
+        SaveRecovery r = SettleLeftSave(path, found, &f);
         if (r == SaveRecovery::failed || r == SaveRecovery::useNewFile) {
             error = "The newest state of " + file + " (" + FileNamePart(fresh) +
                     ") cannot be taken over now, so the plant was not changed. Another program may have one of "

@@ -86,6 +86,10 @@ SaveRecovery SettleLeftSave(const std::string& path, LeftSave found, const std::
     return SaveRecovery::failed;
 }
 
+SaveRecovery SettleLeftSave(const std::string& path, LeftSave found, FileFailure* failure) {
+    return SettleLeftSave(path, found, TodayLocalDate(), failure);
+}
+
 SaveRecovery RecoverInterruptedSave(const std::string& path, const std::string& date, FileFailure* failure,
                                     std::string* kept) {
     return SettleLeftSave(path, InspectLeftSave(path), date, failure, kept);

@@ -67,9 +67,15 @@ enum class SaveRecovery : uint8_t {
 SaveRecovery SettleLeftSave(const std::string& path, LeftSave found, const std::string& date,
                             FileFailure* failure = nullptr, std::string* kept = nullptr);
 
+// As above, a set-aside file named with today's local date.
+SaveRecovery SettleLeftSave(const std::string& path, LeftSave found, FileFailure* failure = nullptr);
+
 // Both in one, at the moment of use (for a program that owns the plant).
 SaveRecovery RecoverInterruptedSave(const std::string& path, const std::string& date, FileFailure* failure = nullptr,
                                     std::string* kept = nullptr);
+
+// Platform layer: today's local date as "YYYY-MM-DD".
+std::string TodayLocalDate();
 
 // Platform file layer: moves `from` to `to` only when `to` does not exist,
 // and makes the move durable.

@@ -189,4 +189,5 @@ bool MoveReplacing(const std::string& from, const std::string& to, FileFailure* 
 // Deletes `path`; a file that does not exist counts as deleted.
 bool RemoveFile(const std::string& path, FileFailure* failure = nullptr);
 
-// What becomes of a "<path>.new" found at start-up: left_save.h.
+// What becomes of a "<path>.new" found at start-up.
+#include "left_save.h"

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -186,4 +187,12 @@ FreeMove MoveIfFree(const std::string& from, const std::string& to, FileFailure*
     if (errno == EEXIST) return FreeMove::exists;
     Failed(failure, FileCall::move);
     return FreeMove::failed;
+}
+
+std::string TodayLocalDate() {
+    const time_t now = ::time(nullptr);
+    struct tm local = {};
+    char text[16] = "0000-00-00";
+    if (::localtime_r(&now, &local)) ::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
 }

@@ -151,8 +151,6 @@ struct LeftSaveOutcome {
     FileFailure failure;  // of a set-aside that failed
 };
 extern LeftSaveOutcome gPlantLeftSave;
-// Today's local date as "YYYY-MM-DD", for the name of a set-aside file.
-std::string LocalDateText();
 // Stores gPlantRect as fractions of the screen and saves gHostPlant to
 // PlantPath (takes the plant lock while it serialises).  0, or the
 // writer's result with `failure` (if given) naming the call that failed.

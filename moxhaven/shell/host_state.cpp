@@ -1,7 +1,6 @@
 // Host-wide state, the two locks, and the plant file as the host uses it.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -122,15 +121,6 @@ RECT GetPlantRect() {
     return gPlantRect;
 }
 
-std::string LocalDateText() {
-    SYSTEMTIME t = {};
-    GetLocalTime(&t);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(t.wYear), static_cast<unsigned>(t.wMonth),
-                  static_cast<unsigned>(t.wDay));
-    return text;
-}
-
 int32_t LoadPlantFile(const char* path, std::string* reason) {
     // gPlantPath holds at most 255 characters; a longer command line is cut
     // there (the file then usually does not exist and loading fails).
@@ -143,7 +133,7 @@ int32_t LoadPlantFile(const char* path, std::string* reason) {
     gPlantLeftSave = LeftSaveOutcome{};
     gPlantLeftSave.found = InspectLeftSave(gPlantPath);
     gPlantLeftSave.result =
-        SettleLeftSave(gPlantPath, gPlantLeftSave.found, LocalDateText(), &gPlantLeftSave.failure, &gPlantLeftSave.kept);
+        SettleLeftSave(gPlantPath, gPlantLeftSave.found, TodayLocalDate(), &gPlantLeftSave.failure, &gPlantLeftSave.kept);
     if (gPlantLeftSave.result == SaveRecovery::failed) return kLoadLeftSaveStuck;
     const std::string from =
         gPlantLeftSave.result == SaveRecovery::useNewFile ? NewFilePath(gPlantPath) : std::string(gPlantPath);

@@ -3,6 +3,7 @@
 // fail any one of them.
 #include <windows.h>
 
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -197,4 +198,13 @@ FreeMove MoveIfFree(const std::string& from, const std::string& to, FileFailure*
     if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) return FreeMove::exists;
     Failed(failure, FileCall::move);
     return FreeMove::failed;
+}
+
+std::string TodayLocalDate() {
+    SYSTEMTIME t = {};
+    GetLocalTime(&t);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", static_cast<unsigned>(t.wYear), static_cast<unsigned>(t.wMonth),
+                  static_cast<unsigned>(t.wDay));
+    return text;
 }

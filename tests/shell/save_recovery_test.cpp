@@ -244,3 +244,17 @@ TEST_CASE("a set-aside never replaces a file: the next free name is taken") {
     for (int n = 1; n <= 3; ++n) std::remove(KeptFilePath(path, date, n).c_str());
     std::remove(path.c_str());
 }
+
+TEST_CASE("settled without a date, a set-aside file is named with today's") {
+    const std::string path = TempPath("today.plt");
+    const std::string fresh = NewFilePath(path);
+    const std::string kept = KeptFilePath(path, TodayLocalDate(), 1);
+    REQUIRE(TodayLocalDate().size() == 10);
+    Write(path, MakeTestPlantFile());
+    Write(fresh, {7, 7});
+    CHECK(SettleLeftSave(path, InspectLeftSave(path)) == SaveRecovery::keptAside);
+    CHECK(Read(kept) == std::vector<uint8_t>{7, 7});
+    CHECK_FALSE(Exists(fresh));
+    std::remove(kept.c_str());
+    std::remove(path.c_str());
+}
