@@ -1,14 +1,17 @@
 #!/bin/bash
 # Builds the setup program from two staged builds (see stage.sh):
 #
-#   make_installer.sh STAGE_X86 STAGE_X64 VERSION_NSH OUT.exe
+#   make_installer.sh STAGE_X86 STAGE_X64 VERSION_NSH HELPER.exe OUT.exe
 #
-# VERSION_NSH is the build's generated version.nsh.  The plant list and the
+# VERSION_NSH is the build's generated version.nsh, HELPER.exe the setup's
+# helper (vdxsetup.exe of the 32-bit build, so that it runs everywhere).  The plant list and the
 # icon are made beside OUT.exe in a work folder that is removed afterwards.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
-x86=$(cd "$1" && pwd) x64=$(cd "$2" && pwd) version=$3 out=$4
+x86=$(cd "$1" && pwd) x64=$(cd "$2" && pwd) version=$3 helper=$4 out=$5
+[ -f "$helper" ] || { echo "make_installer.sh: no helper $helper" >&2; exit 1; }
+helper=$(cd "$(dirname "$helper")" && pwd)/$(basename "$helper")
 command -v makensis >/dev/null || { echo "make_installer.sh: makensis not found (Debian package nsis)" >&2; exit 1; }
 gen=$(mktemp -d)
 trap 'rm -rf "$gen"' EXIT
@@ -21,5 +24,5 @@ out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
 # VDX_NSIS_FAST=1 (tests): quick compression instead of the smallest.
 fast=()
 [ "${VDX_NSIS_FAST:-0}" = 1 ] && fast=(-DFAST_COMPRESSION)
-makensis -V2 -INPUTCHARSET UTF8 "${fast[@]}" -DSTAGE_X86="$x86" -DSTAGE_X64="$x64" -DGENERATED="$gen" -DOUTFILE="$out" \
+makensis -V2 -INPUTCHARSET UTF8 "${fast[@]}" -DSTAGE_X86="$x86" -DSTAGE_X64="$x64" -DGENERATED="$gen" -DHELPER="$helper" -DOUTFILE="$out" \
   "$here/verdalux.nsi"

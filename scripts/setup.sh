@@ -34,6 +34,7 @@ PACKAGES=(
   procps
   python3
   nsis
+  cmark
 )
 
 SUDO=
