@@ -15,10 +15,11 @@
 //                                 restart (PendingFileRenameOperations) of
 //                                 FOLDER and everything in it.  Exit 0, or 1
 //                                 when the queue cannot be rewritten.
-//   vdxsetup retire FILE          delete FILE; while it is still in use (the
+//   vdxsetup retire FILE [MS]     delete FILE; while it is still in use (the
 //                                 desktop keeps the desktop library loaded a
 //                                 moment after the last plant has gone) wait
-//                                 up to 10 s, then move it out of the way to
+//                                 up to MS milliseconds (default 0), then
+//                                 move it out of the way to
 //                                 a temporary name of its own and queue only
 //                                 that name for deletion at the next restart.
 //                                 Exit 0 deleted (or not there), 2 moved and
@@ -40,6 +41,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -437,14 +439,14 @@ int Unqueue(const std::string& folder) {
     return 0;
 }
 
-int Retire(const std::string& file) {
+int Retire(const std::string& file, DWORD waitMs) {
     DWORD start = GetTickCount();
     for (;;) {
         if (DeleteFileA(file.c_str())) return 0;
         DWORD e = GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return 0;
-        if (GetTickCount() - start > 10000) break;
-        Sleep(200);
+        if (GetTickCount() - start >= waitMs) break;
+        Sleep(100);
     }
     // Still in use.  A name of its own, outside the program folder when the
     // volume allows, so that the folder can go now and a new install's file
@@ -482,8 +484,17 @@ int main(int argc, char** argv) {
     if (cmd == "stop" && argc == 3) return Stop(argv[2]);
     if (cmd == "start" && argc == 3) return Start(argv[2]);
     if (cmd == "unqueue" && argc == 3) return Unqueue(argv[2]);
-    if (cmd == "retire" && argc == 3) return Retire(argv[2]);
+    if (cmd == "retire" && (argc == 3 || argc == 4)) {
+        DWORD waitMs = 0;
+        if (argc == 4) {
+            char* end = nullptr;
+            unsigned long v = std::strtoul(argv[3], &end, 10);
+            if (!end || *end || v > 60000) return 64;
+            waitMs = static_cast<DWORD>(v);
+        }
+        return Retire(argv[2], waitMs);
+    }
     std::fprintf(stderr,
-                 "usage: vdxsetup stop FOLDER | start FOLDER | unqueue FOLDER | retire FILE\n");
+                 "usage: vdxsetup stop FOLDER | start FOLDER | unqueue FOLDER | retire FILE [MS]\n");
     return 64;
 }

@@ -210,10 +210,11 @@ Section "Verdalux"
   ${EndIf}
 SectionEnd
 
-; The uninstaller's file that may still be in use: deleted, or moved out of
-; the way to a temporary name that is deleted at the next restart.
+; The uninstaller's file that may still be in use: deleted (the desktop is
+; given 3 s to let go of its library), or moved out of the way to a
+; temporary name that is deleted at the next restart.
 !macro VDX_UN_RETIRE NAME
-  !insertmacro VDX_RUN_HELPER 'retire "$INSTDIR\${NAME}"'
+  !insertmacro VDX_RUN_HELPER 'retire "$INSTDIR\${NAME}" 3000'
   ${If} $0 == 2
     StrCpy $restart 1
   ${ElseIf} $0 != 0
