@@ -4,8 +4,9 @@
 #   make_installer.sh STAGE_X86 STAGE_X64 VERSION_NSH HELPER.exe OUT.exe
 #
 # VERSION_NSH is the build's generated version.nsh, HELPER.exe the setup's
-# helper (vdxsetup.exe of the 32-bit build, so that it runs everywhere).  The plant list and the
-# icon are made beside OUT.exe in a work folder that is removed afterwards.
+# helper (vdxsetup.exe of the 32-bit build, so that it runs everywhere).
+# The plant list, the icon and the last page's picture are made in a work
+# folder that is removed afterwards.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -18,6 +19,7 @@ trap 'rm -rf "$gen"' EXIT
 cp "$version" "$gen/version.nsh"
 python3 "$here/plant_list.py" "$x86/Species" "$gen/plants.nsh"
 python3 "$top/brimlock/make_icon.py" "$top/brimlock/art/brimlock_icon.txt" "$gen/verdalux.ico"
+python3 "$here/side_picture.py" "$top/moxhaven/resources/art/moxhaven_icon.txt" "$gen/side.bmp"
 mkdir -p "$(dirname "$out")"
 out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
 # makensis takes Windows-style defines; its own paths may use slashes.

@@ -62,6 +62,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 Tarnwick"
 VIAddVersionKey "OriginalFilename" "Verdalux-${VDX_VERSION}-setup.exe"
 
 ; The wizard: progress, then the last page with "Start Verdalux Plants".
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${GENERATED}/side.bmp"
 !define MUI_FINISHPAGE_NOAUTOCLOSE
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Brimlock.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start Verdalux Plants"
