@@ -20,6 +20,19 @@ cp "$version" "$gen/version.nsh"
 python3 "$here/plant_list.py" "$x86/Species" "$gen/plants.nsh"
 python3 "$top/brimlock/make_icon.py" "$top/brimlock/art/brimlock_icon.txt" "$gen/verdalux.ico"
 python3 "$here/side_picture.py" "$top/moxhaven/resources/art/moxhaven_icon.txt" "$gen/side.bmp"
+# The guide's and the plants' files by name, one File line each: a
+# wildcard would take them in the order of the folder on disk, which
+# differs between two checkouts.
+sorted_files() { # MACRO STAGE
+  local f
+  echo "!macro $1"
+  for sub in guide Species; do
+    echo "  SetOutPath \"\$INSTDIR\\$sub\""
+    while IFS= read -r f; do echo "  File \"$2/$sub/$f\""; done < <(cd "$2/$sub" && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort)
+  done
+  echo "!macroend"
+}
+{ sorted_files VDX_SORTED_FILES_X86 "$x86"; sorted_files VDX_SORTED_FILES_X64 "$x64"; } >"$gen/files.nsh"
 mkdir -p "$(dirname "$out")"
 out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
 # makensis takes Windows-style defines; its own paths may use slashes.

@@ -124,7 +124,9 @@ FunctionEnd
   ${EndIf}
 !macroend
 
-!macro VDX_PROGRAM_FILES STAGE
+!include "${GENERATED}/files.nsh"
+
+!macro VDX_PROGRAM_FILES STAGE ARCH
   SetOutPath "$INSTDIR"
   !insertmacro VDX_REPLACEABLE "Moxhaven.exe"
   !insertmacro VDX_REPLACEABLE "Zentra.dll"
@@ -134,10 +136,7 @@ FunctionEnd
   File "${STAGE}/Brimlock.exe"
   File "${STAGE}/user-guide.html"
   File "${STAGE}/LICENSE.txt"
-  SetOutPath "$INSTDIR\guide"
-  File "${STAGE}/guide/*"
-  SetOutPath "$INSTDIR\Species"
-  File "${STAGE}/Species/*.plt"
+  !insertmacro VDX_SORTED_FILES_${ARCH}
   SetOutPath "$INSTDIR\Tools"
   File "${STAGE}/Tools/plantsim.exe"
   File "${STAGE}/Tools/plantc.exe"
@@ -169,9 +168,9 @@ Section "Verdalux"
   Delete "$INSTDIR\Zentra.dll.old"
   Delete "$INSTDIR\Brimlock.exe.old"
   ${If} ${RunningX64}
-    !insertmacro VDX_PROGRAM_FILES "${STAGE_X64}"
+    !insertmacro VDX_PROGRAM_FILES "${STAGE_X64}" X64
   ${Else}
-    !insertmacro VDX_PROGRAM_FILES "${STAGE_X86}"
+    !insertmacro VDX_PROGRAM_FILES "${STAGE_X86}" X86
   ${EndIf}
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"

@@ -6,7 +6,7 @@
 # programs that ship carry no link time.  Then the release build itself
 # (scripts/release_build.sh) from two copies of the sources at different
 # paths, built in different folders at different times: every file that
-# ships, the setup's helper and the zip are the same bytes.
+# ships, the setup's helper, the zip and the installer are the same bytes.
 #
 #   reproducible.sh BIN_DIR OBJDUMP x86|x64   (run by ctest: release.reproducible)
 set -euo pipefail
@@ -100,4 +100,16 @@ fi
 SOURCE_DATE_EPOCH=1700000000 python3 "$top/scripts/release_zip.py" "$work/stage-one" "$work/one.zip" Verdalux-test
 SOURCE_DATE_EPOCH=1700000000 python3 "$top/scripts/release_zip.py" "$work/stage-other" "$work/other.zip" Verdalux-test
 cmp "$work/one.zip" "$work/other.zip" || fail "the zips of the two builds differ"
+# The installers of the two builds (both slots hold the one build here).
+if command -v makensis >/dev/null; then
+  for side in one other; do
+    b=$one/build/release/$arch
+    [ $side = other ] && b=$work/elsewhere/b/$arch
+    src=$one
+    [ $side = other ] && src=$other
+    VDX_NSIS_FAST=1 bash "$src/installer/make_installer.sh" "$work/stage-$side" "$work/stage-$side" \
+      "$b/generated/version.nsh" "$b/setup-helper/vdxsetup.exe" "$work/setup-$side.exe" >/dev/null
+  done
+  cmp "$work/setup-one.exe" "$work/setup-other.exe" || fail "the installers of the two builds differ"
+fi
 echo "PASS reproducible ($SECONDS s)"
