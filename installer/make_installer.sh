@@ -33,6 +33,10 @@ sorted_files() { # MACRO STAGE
   echo "!macroend"
 }
 { sorted_files VDX_SORTED_FILES_X86 "$x86"; sorted_files VDX_SORTED_FILES_X64 "$x64"; } >"$gen/files.nsh"
+# The installer keeps the date of every file it carries (the last page's
+# picture too): the generated ones get the release's date.
+top_epoch=$(git -C "$top" log -1 --format=%ct 2>/dev/null || echo 315532800)
+find "$gen" -type f -exec touch -d "@${SOURCE_DATE_EPOCH:-$top_epoch}" {} +
 mkdir -p "$(dirname "$out")"
 out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
 # makensis takes Windows-style defines; its own paths may use slashes.
