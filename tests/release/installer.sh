@@ -248,7 +248,25 @@ echo "ok: uninstalled, plants kept (${SECONDS}s)"
 # --- Reinstall before the restart: the plant that ran comes back.  Then the
 # restart carries out the queue, and nothing of the new install goes.
 if [ -n "$queue" ]; then echo "waiting for the restart: $queue"; else echo "nothing waits for the restart"; fi
+# An earlier version's uninstaller queued the library and the folder
+# themselves; another program has an entry of its own in the queue.
+python3 - "$app" "$work/queue.reg" <<'PY'
+import sys
+app, out = sys.argv[1], sys.argv[2]
+texts = ['\\??\\' + app + '\\Zentra.dll', '', '\\??\\' + app, '', '\\??\\C:\\other\\old.tmp', '']
+data = ''.join(t + '\0' for t in texts) + '\0'
+hexes = ','.join(f'{b:02x}' for b in data.encode('utf-16-le'))
+open(out, 'w', encoding='utf-16').write(
+    'Windows Registry Editor Version 5.00\r\n\r\n'
+    '[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager]\r\n'
+    f'"PendingFileRenameOperations"=hex(7):{hexes}\r\n')
+PY
+vdx_wine regedit /s "$(vdx_wine winepath -w "$work/queue.reg" 2>/dev/null | tr -d '\r')" >/dev/null 2>&1
+[[ "$(pending)" == *"Zentra.dll"* ]] || vdx_fail "could not queue the library for the test"
 install
+queue=$(pending)
+[[ "${queue,,}" == *"${app,,}"* ]] && vdx_fail "the reinstall left its files in the restart queue: $queue"
+[[ "$queue" == *'C:\other\old.tmp'* ]] || vdx_fail "the reinstall dropped another program's entry of the restart queue: $queue"
 all_installed "after the reinstall"
 for ((k = 0; k < 150; k++)); do [ -n "$(host_windows)" ] && break; sleep 0.2; done
 [ "$(host_windows | wc -l)" = 1 ] || vdx_fail "the reinstall does not start the plant that ran at the uninstall"
