@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the user guide that ships: HTML from the Markdown, with its pictures.
 
-  make_guide.py CMARK GUIDE.md OUT_DIR
+  make_guide.py PANDOC GUIDE.md OUT_DIR
 
 writes
 
@@ -11,7 +11,8 @@ writes
                                  updating (a link to a file cannot carry a
                                  #section through the shell)
 
-CMARK is the CommonMark converter (Debian package cmark).  Headings get ids
+PANDOC is the document converter (Debian package pandoc); it reads the
+guide as GitHub's Markdown does (tables, an HTML anchor).  Headings get ids
 in the usual form ("## 2. Your plants" is #2-your-plants), so that the
 guide's own links to its sections work; an anchor <a id="..."></a> in the
 text gives a section a name that does not change with its number.  The guide
@@ -57,12 +58,11 @@ def page(title, body, head=''):
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-    cmark, source, out = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+    pandoc, source, out = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     text = source.read_text(encoding='utf-8')
-    # --unsafe keeps the guide's own section anchors (<a id>); the guide is
-    # ours, not outside input.
-    body = subprocess.run([cmark, '--unsafe'], input=text.encode('utf-8'), stdout=subprocess.PIPE,
-                          check=True).stdout.decode('utf-8')
+    # The headings' ids are made below, in one form for the whole page.
+    body = subprocess.run([pandoc, '-f', 'gfm-gfm_auto_identifiers', '-t', 'html5', '--wrap=preserve'],
+                          input=text.encode('utf-8'), stdout=subprocess.PIPE, check=True).stdout.decode('utf-8')
 
     ids = set(re.findall(r'<a id="([^"]+)"', body))
     seen = {}
@@ -77,6 +77,20 @@ def main():
         return f'<h{level} id="{ident}">{inner}</h{level}>'
 
     body = re.sub(r'<h([1-6])>(.*?)</h\1>', add_id, body)
+
+    # The contents list ("Contents:" and a numbered list of the section
+    # titles) links to the sections.
+    sections = {re.sub(r'^\d+\.\s*', '', html.unescape(re.sub(r'<[^>]+>', '', inner))).strip(): ident
+                for ident, inner in re.findall(r'<h2 id="([^"]+)">(.*?)</h2>', body)}
+
+    def link_contents(m):
+        def item(li):
+            title = html.unescape(re.sub(r'<[^>]+>', '', li.group(1))).strip()
+            ident = sections.get(title)
+            return f'<li><a href="#{ident}">{li.group(1)}</a></li>' if ident else li.group(0)
+        return m.group(1) + re.sub(r'<li>(.*?)</li>', item, m.group(2))
+
+    body = re.sub(r'(<p>Contents:</p>\s*)(<ol[^>]*>.*?</ol>)', link_contents, body, count=1, flags=re.S)
     problems = []
     for target in re.findall(r'href="#([^"]*)"', body):
         if target not in ids:

@@ -19,9 +19,9 @@
 //                                 desktop keeps the desktop library loaded a
 //                                 moment after the last plant has gone) wait
 //                                 up to MS milliseconds (default 0), then
-//                                 move it out of the way to
-//                                 a temporary name of its own and queue only
-//                                 that name for deletion at the next restart.
+//                                 move it out of the way to a temporary name
+//                                 of its own and queue only that name for
+//                                 deletion at the next restart.
 //                                 Exit 0 deleted (or not there), 2 moved and
 //                                 queued, 1 neither.
 //
@@ -33,6 +33,7 @@
 // HKCU\Software\Tarnwick\Verdalux Setup, a key of its own, so that they
 // outlive an uninstall (which removes the settings) until the next install
 // starts them.
+
 // QueryFullProcessImageNameA is of Windows Vista; the rest of the build
 // targets older Windows.
 #undef _WIN32_WINNT

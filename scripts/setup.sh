@@ -34,7 +34,7 @@ PACKAGES=(
   procps
   python3
   nsis
-  cmark
+  pandoc
 )
 
 SUDO=
