@@ -89,6 +89,19 @@ install() {
   vdx_wait_exit "$pid" 240 || vdx_fail "the silent install does not end"
   vdx_expect_eq "$VDX_EXIT" 0 "installer exit code"
 }
+# An earlier version installed for all users under Program Files (it has the
+# same uninstall entry): the setup asks for its removal first and installs
+# nothing.
+old_dir="$WINEPREFIX/drive_c/Program Files/Verdalux"
+mkdir -p "$old_dir" && touch "$old_dir/Uninstall.exe"
+vdx_wine reg add "$UNINSTALL_KEY" /v InstallLocation /d 'C:\Program Files\Verdalux' /f >/dev/null
+run_setup OLDPID "$work/Verdalux-setup.exe" /S
+vdx_wait_exit "$OLDPID" 60 || vdx_fail "the setup over an old install does not end"
+vdx_expect_eq "$VDX_EXIT" 2 "setup's exit code over an install under Program Files"
+[ -e "$programs" ] && vdx_fail "installed beside an install under Program Files"
+rm -rf "$old_dir"
+vdx_wine reg delete "$UNINSTALL_KEY" /f >/dev/null 2>&1
+
 install
 echo "installed (${SECONDS}s)"
 
@@ -206,6 +219,23 @@ vdx_start MGRPID "$appdir/Brimlock.exe" "$args"
 mgr=$(vdx_wait_window 'class=VerdaluxPlantsWnd' 30) || vdx_fail "the installed manager does not start"
 for ((k = 0; k < 100; k++)); do [ "$(vdx_text "$mgr" 1002)" = "$first (running): $args" ] && break; sleep 0.1; done
 vdx_expect_eq "$(vdx_text "$mgr" 1002)" "$first (running): $args" "manager status after the update"
+# F1 opens the installed guide with whatever opens .html files: here a
+# command that notes what it was given.
+opened_note='C:\users\Public\vdx-opened.txt'
+rm -f "$(unix_path "$opened_note")"
+html_before=$(reg_default 'HKLM\Software\Classes\.html')
+vdx_wine reg add 'HKLM\Software\Classes\.html' /ve /d VerdaluxTestPage /f >/dev/null
+vdx_wine reg add 'HKLM\Software\Classes\VerdaluxTestPage\shell\open\command' /ve \
+  /d "C:\\windows\\system32\\cmd.exe /c echo %1> $opened_note" /f >/dev/null
+vdx_probe key "$mgr" 0x70 >/dev/null
+for ((k = 0; k < 100; k++)); do [ -s "$(unix_path "$opened_note")" ] && break; sleep 0.1; done
+vdx_expect_eq "$(tr -d '\r\n"' <"$(unix_path "$opened_note")" 2>/dev/null | sed 's/ *$//')" "$app\\user-guide.html" "what F1 opens"
+vdx_wine reg delete 'HKLM\Software\Classes\VerdaluxTestPage' /f >/dev/null 2>&1
+if [ -n "$html_before" ]; then
+  vdx_wine reg add 'HKLM\Software\Classes\.html' /ve /d "$html_before" /f >/dev/null
+else
+  vdx_wine reg delete 'HKLM\Software\Classes\.html' /f >/dev/null 2>&1
+fi
 vdx_probe close "$mgr" >/dev/null
 vdx_wait_exit "$MGRPID" 30
 vdx_expect_eq "$(rd_i32 "$plants/$second.plt" $OFF_STEP_COUNT)" 4321 "$second.plt stepCount after the update"
