@@ -604,7 +604,8 @@ void OnOpenFolder(Manager& m) {
 }
 
 void OnUserGuide(Manager& m) {
-    std::string guide = ProgramFolder() + "\\user-guide.txt";
+    // The guide in HTML, beside the program: it opens in the default browser.
+    std::string guide = ProgramFolder() + "\\user-guide.html";
     auto r = reinterpret_cast<INT_PTR>(ShellExecuteA(m.window, "open", guide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (r <= 32) ShowError(m.window, "The user guide " + guide + " cannot be opened.");
 }

@@ -12,6 +12,12 @@ if(WIN32)
   # No link time in the PE headers: two builds of one commit give the same
   # files (the release is checked for that).
   add_link_options(-Wl,--no-insert-timestamp)
+  # No build path either: file names in debug information and __FILE__ name
+  # the source and build folders by fixed words, so that two checkouts at
+  # different places build the same bytes.  The build folder may lie inside
+  # the source folder; the later, longer map wins there.
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/verdalux>"
+                      "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=/verdalux-build>")
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
   # Host header-only libraries (doctest, toml++) through a private include folder,
   # never the whole of /usr/include.

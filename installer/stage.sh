@@ -6,7 +6,8 @@
 #   OUT_DIR/Moxhaven.exe Zentra.dll Brimlock.exe     the program
 #   OUT_DIR/Species/*.plt                            the bundled plants
 #   OUT_DIR/Tools/plantsim.exe plantc.exe            for species authors
-#   OUT_DIR/user-guide.txt, OUT_DIR/guide/*.png      the user guide
+#   OUT_DIR/user-guide.html, OUT_DIR/guide/*         the user guide, made by
+#                                                    the build (make_guide.py)
 #   OUT_DIR/LICENSE.txt                              the licence
 #
 # Text files get Windows line ends.  Every file gets the date of
@@ -32,8 +33,10 @@ shopt -s nullglob
 plants=("$bin"/*.plt)
 [ ${#plants[@]} -gt 0 ] || { echo "stage.sh: no bundled plant files in $bin" >&2; exit 1; }
 cp "${plants[@]}" "$out/Species/"
-# The guide: the text with its pictures beside it in guide/.
-sed 's/$/\r/' "$top/docs/user-guide.md" > "$out/user-guide.txt"
-for png in "$top"/docs/guide/*.png; do cp "$png" "$out/guide/"; done
+# The guide: the page with its pictures beside it in guide/.
+[ -f "$bin/user-guide.html" ] && [ -f "$bin/guide/updating.html" ] ||
+  { echo "stage.sh: no user guide in $bin (build the target user_guide)" >&2; exit 1; }
+cp "$bin/user-guide.html" "$out/"
+cp "$bin"/guide/* "$out/guide/"
 sed 's/$/\r/' "$top/LICENSE" > "$out/LICENSE.txt"
 find "$out" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

@@ -1,28 +1,37 @@
 ; The Verdalux installer: one setup program for 32- and 64-bit Windows.
 ;
-;   makensis -DSTAGE_X86=DIR -DSTAGE_X64=DIR -DGENERATED=DIR -DOUTFILE=setup.exe verdalux.nsi
+;   makensis -DSTAGE_X86=DIR -DSTAGE_X64=DIR -DGENERATED=DIR -DHELPER=vdxsetup.exe -DOUTFILE=setup.exe verdalux.nsi
 ;
 ; STAGE_X86 and STAGE_X64 are the two builds laid out by stage.sh;
 ; GENERATED holds version.nsh (the version and the plant folder's name, from
-; the build) and plants.nsh (the bundled plants, from plant_list.py).
+; the build) and plants.nsh (the bundled plants, from plant_list.py); HELPER
+; is the setup's helper program (vdxsetup.cpp), which it carries but never
+; installs.
 ;
-; It installs the build that fits the machine under Program Files, tells
-; the program where it is (setting "ApplicationPath"), copies the bundled
-; plants into the user's plant folder without replacing a plant that is
-; there, makes the Start-menu folder, registers plant files to open with
-; the plant host, and asks nothing.  /S installs silently.
+; It installs for the user who runs it, without elevation, and writes only
+; into that user's profile and registry hive: the build that fits the
+; machine into %LOCALAPPDATA%\Programs\Verdalux, the setting
+; "ApplicationPath" (the program's folder), the bundled plants into the
+; user's plant folder without replacing a plant that is there, the
+; Start-menu folder, the plant file type and the uninstall entry.  Plants
+; that ran from the installed program are ended first and started again at
+; the end; a file of an earlier uninstall that waits for deletion at the next
+; restart is taken out of that queue.  The last page offers to start the
+; plant manager.  /S installs silently.
 Unicode true
 !ifdef FAST_COMPRESSION
 SetCompressor zlib
 !else
 SetCompressor /SOLID lzma
 !endif
-RequestExecutionLevel admin
+RequestExecutionLevel user
 
 !include "${GENERATED}/version.nsh"
 !include "LogicLib.nsh"
 !include "x64.nsh"
 !include "WinMessages.nsh"
+!include "FileFunc.nsh"
+!include "MUI2.nsh"
 
 !define PRODUCT "Verdalux"
 !define SETTINGS_KEY "Software\Tarnwick\Verdalux"
@@ -36,29 +45,51 @@ RequestExecutionLevel admin
 Name "${PRODUCT} ${VDX_VERSION}"
 OutFile "${OUTFILE}"
 AllowSkipFiles off
-InstallDir "$PROGRAMFILES\${PRODUCT}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ShowInstDetails show
 ShowUninstDetails show
 BrandingText "${PRODUCT} ${VDX_VERSION}"
-Icon "${GENERATED}/verdalux.ico"
-UninstallIcon "${GENERATED}/verdalux.ico"
+!define MUI_ICON "${GENERATED}/verdalux.ico"
+!define MUI_UNICON "${GENERATED}/verdalux.ico"
 
 VIProductVersion "${VDX_VERSION_QUAD}"
 VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "ProductVersion" "${VDX_VERSION}"
 VIAddVersionKey "FileVersion" "${VDX_VERSION}"
 VIAddVersionKey "FileDescription" "${PRODUCT} ${VDX_VERSION} setup"
-VIAddVersionKey "LegalCopyright" "Tarnwick"
+VIAddVersionKey "CompanyName" "Tarnwick"
+VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 Tarnwick"
+VIAddVersionKey "OriginalFilename" "Verdalux-${VDX_VERSION}-setup.exe"
 
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+; The wizard: progress, then the last page with "Start Verdalux Plants".
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${GENERATED}/side.bmp"
+!define MUI_FINISHPAGE_NOAUTOCLOSE
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Brimlock.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Start Verdalux Plants"
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+Var restart  ; 1 when a file waits for the next restart
 
 Function .onInit
   SetShellVarContext current
   ${If} ${RunningX64}
     SetRegView 64
-    StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
+  ${EndIf}
+  StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT}"
+  ; An earlier version installed for all users under Program Files, with
+  ; this same uninstall entry: it has to go first, with its own uninstaller
+  ; (which needs the rights this setup does not ask for).
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} $0 != $INSTDIR
+  ${AndIf} ${FileExists} "$0\Uninstall.exe"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "An earlier Verdalux is installed in $0.$\r$\n$\r$\nUninstall it first (your plants are kept), then run this setup again." /SD IDOK
+    SetErrorLevel 2
+    Quit
   ${EndIf}
 FunctionEnd
 
@@ -69,42 +100,33 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
-; Ends every running plant host (WM_CLOSE: each saves its plant) and the
-; plant manager, waiting up to 30 s for each window to go.
-!macro VDX_CLOSE_ALL CLASS
-  StrCpy $1 0
-  ${Do}
-    FindWindow $0 "${CLASS}"
-    ${If} $0 == 0
-      ${Break}
-    ${EndIf}
-    ${If} $1 == 0
-      SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
-    ${EndIf}
-    Sleep 100
-    IntOp $1 $1 + 1
-    ${If} $1 >= 300
-      DetailPrint "A ${CLASS} window does not close."
-      ${Break}
-    ${EndIf}
-    IsWindow $0 +2
-    StrCpy $1 0
-  ${Loop}
+; The setup's helper (vdxsetup.cpp) in the temporary folder.
+!macro VDX_HELPER
+  InitPluginsDir
+  SetOutPath "$PLUGINSDIR"
+  File "/oname=vdxsetup.exe" "${HELPER}"
+!macroend
+
+; Runs the helper; its lines go to the details, its exit code into $0.
+!macro VDX_RUN_HELPER ARGS
+  nsExec::ExecToLog '"$PLUGINSDIR\vdxsetup.exe" ${ARGS}'
+  Pop $0
 !macroend
 
 ; A program file that is still loaded somewhere cannot be replaced, but it
-; can be renamed: the desktop keeps the desktop library loaded for a while
-; after the last plant has gone.  The old copy goes at the next restart.
+; can be moved: the desktop keeps the desktop library loaded for a while
+; after the last plant has gone.  The helper moves it to a temporary name
+; of its own and queues only that for the next restart.
 !macro VDX_REPLACEABLE NAME
   Delete "$INSTDIR\${NAME}"
   ${If} ${FileExists} "$INSTDIR\${NAME}"
-    Delete "$INSTDIR\${NAME}.old"
-    Rename "$INSTDIR\${NAME}" "$INSTDIR\${NAME}.old"
-    Delete /REBOOTOK "$INSTDIR\${NAME}.old"
+    !insertmacro VDX_RUN_HELPER 'retire "$INSTDIR\${NAME}"'
   ${EndIf}
 !macroend
 
-!macro VDX_PROGRAM_FILES STAGE
+!include "${GENERATED}/files.nsh"
+
+!macro VDX_PROGRAM_FILES STAGE ARCH
   SetOutPath "$INSTDIR"
   !insertmacro VDX_REPLACEABLE "Moxhaven.exe"
   !insertmacro VDX_REPLACEABLE "Zentra.dll"
@@ -112,12 +134,9 @@ FunctionEnd
   File "${STAGE}/Moxhaven.exe"
   File "${STAGE}/Zentra.dll"
   File "${STAGE}/Brimlock.exe"
-  File "${STAGE}/user-guide.txt"
+  File "${STAGE}/user-guide.html"
   File "${STAGE}/LICENSE.txt"
-  SetOutPath "$INSTDIR\guide"
-  File "${STAGE}/guide/*.png"
-  SetOutPath "$INSTDIR\Species"
-  File "${STAGE}/Species/*.plt"
+  !insertmacro VDX_SORTED_FILES_${ARCH}
   SetOutPath "$INSTDIR\Tools"
   File "${STAGE}/Tools/plantsim.exe"
   File "${STAGE}/Tools/plantc.exe"
@@ -133,13 +152,25 @@ FunctionEnd
 !macroend
 
 Section "Verdalux"
-  ; A running copy of the program holds its files open: end it first.
-  !insertmacro VDX_CLOSE_ALL "${HOST_CLASS}"
-  !insertmacro VDX_CLOSE_ALL "${MANAGER_CLASS}"
+  !insertmacro VDX_HELPER
+  ; A running copy of the program holds its files open: end it first, and
+  ; remember its plants.  Plants of other folders (a zip's) go on running.
+  !insertmacro VDX_RUN_HELPER 'stop "$INSTDIR"'
+  ${If} $0 != 0
+    DetailPrint "A plant of $INSTDIR did not end."
+  ${EndIf}
+  ; An earlier uninstall may have queued files of this folder for deletion
+  ; at the next restart: they are ours again.
+  !insertmacro VDX_RUN_HELPER 'unqueue "$INSTDIR"'
+  ; Leftovers of the setup of earlier versions.
+  Delete "$INSTDIR\user-guide.txt"
+  Delete "$INSTDIR\Moxhaven.exe.old"
+  Delete "$INSTDIR\Zentra.dll.old"
+  Delete "$INSTDIR\Brimlock.exe.old"
   ${If} ${RunningX64}
-    !insertmacro VDX_PROGRAM_FILES "${STAGE_X64}"
+    !insertmacro VDX_PROGRAM_FILES "${STAGE_X64}" X64
   ${Else}
-    !insertmacro VDX_PROGRAM_FILES "${STAGE_X86}"
+    !insertmacro VDX_PROGRAM_FILES "${STAGE_X86}" X86
   ${EndIf}
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -150,7 +181,7 @@ Section "Verdalux"
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   !include "${GENERATED}/plants.nsh"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Verdalux Plants.lnk" "$INSTDIR\Brimlock.exe" "" "$INSTDIR\Brimlock.exe" 0 SW_SHOWNORMAL "" "Make, start and remove your plants"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\User guide.lnk" "$INSTDIR\user-guide.txt"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\User guide.lnk" "$INSTDIR\user-guide.html" "" "" 0 SW_SHOWNORMAL "" "The Verdalux user guide, in your web browser"
 
   ; Plant files open with the plant host.
   WriteRegStr HKCU "Software\Classes\.plt" "" "${PLANT_CLASS}"
@@ -167,25 +198,53 @@ Section "Verdalux"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
   DetailPrint "Your plants are in ${PLANT_FOLDER}."
+
+  ; The plants that ran before (this setup's, or an uninstall's) again.
+  !insertmacro VDX_RUN_HELPER 'start "$INSTDIR"'
+  ${If} $0 != 0
+    DetailPrint "A plant could not be started again."
+  ${EndIf}
 SectionEnd
 
-Section "Uninstall"
-  ; The hosts save their plants as they end.
-  !insertmacro VDX_CLOSE_ALL "${HOST_CLASS}"
-  !insertmacro VDX_CLOSE_ALL "${MANAGER_CLASS}"
+; The uninstaller's file that may still be in use: deleted (the desktop is
+; given 3 s to let go of its library), or moved out of the way to a
+; temporary name that is deleted at the next restart.
+!macro VDX_UN_RETIRE NAME
+  !insertmacro VDX_RUN_HELPER 'retire "$INSTDIR\${NAME}" 3000'
+  ${If} $0 == 2
+    StrCpy $restart 1
+  ${ElseIf} $0 != 0
+    StrCpy $restart 1
+    Delete /REBOOTOK "$INSTDIR\${NAME}"
+  ${EndIf}
+!macroend
 
-  Delete /REBOOTOK "$INSTDIR\Moxhaven.exe"
-  Delete /REBOOTOK "$INSTDIR\Zentra.dll"
-  Delete /REBOOTOK "$INSTDIR\Zentra.dll.old"
-  Delete /REBOOTOK "$INSTDIR\Brimlock.exe"
+Section "Uninstall"
+  StrCpy $restart 0
+  !insertmacro VDX_HELPER
+  ; The hosts save their plants as they end; once none is registered the
+  ; desktop lets go of the desktop library.  The plants are remembered for
+  ; the next install.
+  !insertmacro VDX_RUN_HELPER 'stop "$INSTDIR"'
+
+  !insertmacro VDX_UN_RETIRE "Moxhaven.exe"
+  !insertmacro VDX_UN_RETIRE "Zentra.dll"
+  !insertmacro VDX_UN_RETIRE "Brimlock.exe"
+  Delete "$INSTDIR\user-guide.html"
   Delete "$INSTDIR\user-guide.txt"
   Delete "$INSTDIR\LICENSE.txt"
   RMDir /r "$INSTDIR\guide"
   RMDir /r "$INSTDIR\Species"
   RMDir /r "$INSTDIR\Tools"
   Delete "$INSTDIR\Uninstall.exe"
-  RMDir /REBOOTOK "$INSTDIR"
+  RMDir "$INSTDIR"
+  ${If} ${FileExists} "$INSTDIR\*.*"
+    RMDir /REBOOTOK "$INSTDIR"
+  ${EndIf}
   RMDir /r "$SMPROGRAMS\${PRODUCT}"
 
   DeleteRegKey HKCU "${SETTINGS_KEY}"
@@ -213,5 +272,10 @@ Section "Uninstall"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 
   DetailPrint "Your plants and their pictures were kept in ${PLANT_FOLDER}."
-  MessageBox MB_OK|MB_ICONINFORMATION "Verdalux has been removed.$\r$\n$\r$\nYour plants and their pictures were kept in ${PLANT_FOLDER}. Delete that folder if you do not want them any more." /SD IDOK
+  ${If} $restart == 1
+    DetailPrint "A file still in use by the desktop is deleted when Windows restarts."
+    MessageBox MB_OK|MB_ICONINFORMATION "Verdalux has been removed.$\r$\n$\r$\nYour plants and their pictures were kept in ${PLANT_FOLDER}. Delete that folder if you do not want them any more.$\r$\n$\r$\nOne file was still in use by the desktop. It is deleted when Windows next restarts; you do not need to restart before you install Verdalux again." /SD IDOK
+  ${Else}
+    MessageBox MB_OK|MB_ICONINFORMATION "Verdalux has been removed. No restart is needed.$\r$\n$\r$\nYour plants and their pictures were kept in ${PLANT_FOLDER}. Delete that folder if you do not want them any more." /SD IDOK
+  ${EndIf}
 SectionEnd

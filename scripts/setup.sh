@@ -36,6 +36,7 @@ PACKAGES=(
   nsis
   libmpfr-dev
   python3-mpmath
+  pandoc
 )
 
 SUDO=

@@ -1,4 +1,4 @@
-// Product settings: name, version and the maker's web address.  Kept to
+// Product settings: name, version, maker and where the links lead.  Kept to
 // plain #defines so that the resource script can include this header too.
 #pragma once
 
@@ -6,6 +6,16 @@
 #include "verdalux_version.h"
 
 #define VDX_PRODUCT_VERSION VDX_VERSION_NUMBER
-// The maker's web site: the address the links open, and the text they show.
-#define VDX_WEB_ADDRESS "https://www.example.com/verdalux"
-#define VDX_WEB_ADDRESS_TEXT "www.example.com"
+// The maker, as the version resources and the installer name it.
+#define VDX_COMPANY_NAME "Tarnwick"
+#define VDX_COPYRIGHT "Copyright (c) 2026 Tarnwick"
+
+// Where the links of the About page and the version notice lead: pages of
+// the user guide that is installed beside the program (a relative address,
+// opened from the program's own folder), its start page and its section on
+// updating.  A full address (https://...) is opened as it is, so a web site
+// can take their place here.  The texts are what the links show.
+#define VDX_GUIDE_ADDRESS "user-guide.html"
+#define VDX_GUIDE_ADDRESS_TEXT "Verdalux user guide"
+#define VDX_UPDATE_ADDRESS "guide\\updating.html"
+#define VDX_UPDATE_ADDRESS_TEXT "Updating Verdalux"

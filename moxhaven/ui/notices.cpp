@@ -42,6 +42,20 @@ void CloseNotice(HWND dlg, bool modal) {
         DestroyWindow(dlg);
 }
 
+// The address a link opens: a full address (scheme://...) as it is; a
+// relative one names a file beside the running program (the installed user
+// guide).  Empty when the program's folder cannot be found.
+std::string LinkAddress(const char* address) {
+    if (std::strstr(address, "://")) return address;
+    char self[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self) return {};
+    std::string folder(self, n);
+    size_t slash = folder.find_last_of('\\');
+    if (slash == std::string::npos) return {};
+    return folder.substr(0, slash + 1) + address;
+}
+
 // The version notice and the About page let a link choose its own colours.
 INT_PTR ForwardCtlColor(WPARAM wParam, LPARAM lParam) {
     return static_cast<INT_PTR>(SendMessageA(reinterpret_cast<HWND>(lParam), WM_CTLCOLORSTATIC, wParam, lParam));
@@ -52,7 +66,7 @@ INT_PTR CALLBACK VersionProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_INITDIALOG:
             SetPlantIcon(dlg, IDC_PLANT_ICON);
             SetTitle(dlg, PlantName().c_str());
-            MakeLink(GetDlgItem(dlg, IDC_LINK), VDX_WEB_ADDRESS);
+            MakeLink(GetDlgItem(dlg, IDC_LINK), LinkAddress(VDX_UPDATE_ADDRESS).c_str());
             // The keyboard starts on OK; Tab reaches the link.
             SetFocus(GetDlgItem(dlg, IDOK));
             return FALSE;
@@ -240,7 +254,7 @@ INT_PTR CALLBACK AboutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
             SetDlgItemTextA(page, IDC_VERSION_TEXT, text);
             SendDlgItemMessageA(page, IDC_VERSION_TEXT, WM_SETFONT, reinterpret_cast<WPARAM>(uihost::TitleFont()),
                                 TRUE);
-            MakeLink(GetDlgItem(page, IDC_LINK), VDX_WEB_ADDRESS);
+            MakeLink(GetDlgItem(page, IDC_LINK), LinkAddress(VDX_GUIDE_ADDRESS).c_str());
             return FALSE;
         }
         case WM_CTLCOLORSTATIC:

@@ -923,7 +923,7 @@ TEST_CASE("About page: version line and the link's hand cursor") {
     CHECK(TextOf(GetDlgItem(about, IDC_VERSION_TEXT)) == "Verdalux V1.30");
     CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(about, IDC_VERSION_TEXT, WM_GETFONT, 0, 0)) == gTitleFont);
     HWND link = GetDlgItem(about, IDC_LINK);
-    CHECK(TextOf(link) == "www.example.com");
+    CHECK(TextOf(link) == "Verdalux user guide");
     CHECK((GetWindowLongA(link, GWL_STYLE) & SS_NOTIFY) != 0);
     const POINT at = CentreOf(link);
     MouseMove(at.x, at.y);
@@ -1113,7 +1113,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         HWND n = WaitForWindow("#32770", "Verdalux", 3000);
         REQUIRE(n != nullptr);
         CHECK(TextOf(GetDlgItem(n, IDC_TITLE)) == "Fern");
-        CHECK(TextOf(GetDlgItem(n, IDC_LINK)) == "www.example.com");
+        CHECK(TextOf(GetDlgItem(n, IDC_LINK)) == "Updating Verdalux");
         const POINT link = CentreOf(GetDlgItem(n, IDC_LINK));
         MouseMove(link.x, link.y);
         MouseMove(link.x + 1, link.y);
@@ -1268,45 +1268,62 @@ const bool kRecorder = [] {
     ExitProcess(0);
 }();
 
-// While it lives, https addresses open with this program as recorder
-// (above) instead of a browser.
+// While it lives, https addresses and .html files open with this program as
+// recorder (above) instead of a browser.
 struct RecordOpenedAddresses {
     std::string marker;
-    std::string previous;
-    bool hadPrevious = false;
-    const char* key = "Software\\Classes\\https\\shell\\open\\command";
+    // The default values it sets, each with what was there before.
+    struct Saved {
+        const char* key;
+        bool had = false;
+        std::string previous;
+    };
+    Saved saved[3] = {{"Software\\Classes\\https\\shell\\open\\command", false, {}},
+                      {"Software\\Classes\\.html", false, {}},
+                      {"Software\\Classes\\VerdaluxTestPage\\shell\\open\\command", false, {}}};
+    static void SetDefault(const char* key, const std::string& value) {
+        HKEY k;
+        REQUIRE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) ==
+                ERROR_SUCCESS);
+        RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(k);
+    }
     RecordOpenedAddresses() {
         char tmp[MAX_PATH];
         GetTempPathA(MAX_PATH, tmp);
         marker = std::string(tmp) + "vdx_opened.txt";
         DeleteFileA(marker.c_str());
-        HKEY k;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) == ERROR_SUCCESS) {
-            char buf[1024] = {};
-            DWORD size = sizeof buf - 1;
-            hadPrevious = RegQueryValueExA(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS;
-            previous = buf;
-            RegCloseKey(k);
+        for (Saved& v : saved) {
+            HKEY k;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, v.key, 0, KEY_READ, &k) == ERROR_SUCCESS) {
+                char buf[1024] = {};
+                DWORD size = sizeof buf - 1;
+                v.had = RegQueryValueExA(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size) ==
+                        ERROR_SUCCESS;
+                v.previous = buf;
+                RegCloseKey(k);
+            }
         }
         char self[MAX_PATH];
         GetModuleFileNameA(nullptr, self, MAX_PATH);
         (void)kRecorder;
         const std::string command = "\"" + std::string(self) + "\" --record-opened \"" + marker + "\" \"%1\"";
-        REQUIRE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) ==
-                ERROR_SUCCESS);
-        RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       static_cast<DWORD>(command.size() + 1));
-        RegCloseKey(k);
+        SetDefault(saved[0].key, command);
+        SetDefault(saved[1].key, "VerdaluxTestPage");
+        SetDefault(saved[2].key, command);
     }
     ~RecordOpenedAddresses() {
-        HKEY k;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
-            if (hadPrevious)
-                RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(previous.c_str()),
-                               static_cast<DWORD>(previous.size() + 1));
-            else
-                RegDeleteValueA(k, nullptr);
-            RegCloseKey(k);
+        for (const Saved& v : saved) {
+            HKEY k;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, v.key, 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {
+                if (v.had)
+                    RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.previous.c_str()),
+                                   static_cast<DWORD>(v.previous.size() + 1));
+                else
+                    RegDeleteValueA(k, nullptr);
+                RegCloseKey(k);
+            }
         }
         DeleteFileA(marker.c_str());
     }
@@ -1399,7 +1416,7 @@ TEST_CASE("keyboard: the About page's link is a Tab stop and opens with Enter or
     OnUi([&] { SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDCANCEL)), TRUE); });
     CHECK(TabTo("Tab", IDC_LINK));
     KeyPress("Return");
-    CHECK(opened.Opened("https://www.example.com/verdalux"));
+    CHECK(opened.Opened("\\user-guide.html"));
     CHECK(IsWindow(dlg));  // Enter on the link is not OK
     // The browser's start takes the foreground (here the recorder's does,
     // for as long as Wine keeps it, and leaves the keyboard with no window);
@@ -1410,7 +1427,7 @@ TEST_CASE("keyboard: the About page's link is a Tab stop and opens with Enter or
     CAPTURE(ClassOfForeground());
     REQUIRE(WaitUntil([&] { return GetForegroundWindow() == dlg && FocusId() == IDC_LINK; }));
     KeyPress("space");
-    CHECK(opened.Opened("https://www.example.com/verdalux"));
+    CHECK(opened.Opened("\\user-guide.html"));
     CHECK(IsWindow(dlg));
     SelectTab(dlg, 0);
     CloseWith(dlg, IDCANCEL);
