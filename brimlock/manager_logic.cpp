@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "moxhaven/growth/growth.h"
 #include "moxhaven/plant/load_refusal.h"
 #include "moxhaven/plant/curve.h"
 #include "moxhaven/plant/plant_file.h"
@@ -111,7 +112,11 @@ bool SameName(const std::string& a, const std::string& b) {
 
 std::vector<uint32_t> PlantPicture(const Plant& p, int32_t size, uint32_t background) {
     if (size <= 0) return {};
-    Plant copy = p;  // the render fits plantScale into the copy, never into the caller's plant
+    // A species shows itself at the age its icon was grown to, when its file
+    // gives one (a copy: the render fits plantScale into it, too, never into
+    // the caller's plant).
+    const uint32_t steps = Get(p, pr::iconSteps);
+    Plant copy = steps != 0 ? GrowSpeciesCopy(p, std::min(steps, kMaxPictureSteps), Get(p, pr::iconSeed)) : p;
     SoftImage img;
     RenderParams params;
     params.screenWidth = 1024;
