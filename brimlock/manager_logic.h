@@ -67,7 +67,9 @@ constexpr uint32_t kMaxPictureSteps = 100000;
 // chooser: the species grown to the age its file gives (iconSteps, under
 // automatic care from iconSeed; at most kMaxPictureSteps steps) or, when it
 // gives none, as it is now, rendered by the software rasteriser as
-// on a 1024 x 768 screen, scaled down to fit when larger, centred, on
+// on a 1024 x 768 screen; when larger than the square, drawn again as on a
+// screen as much smaller (and a remaining pixel or two stepped through so
+// that it fits), centred, on
 // `background` (0x00RRGGBB) where the image is transparent.  Rows top to
 // bottom.  Empty when the plant draws nothing.
 std::vector<uint32_t> PlantPicture(const Plant& p, int32_t size, uint32_t background);

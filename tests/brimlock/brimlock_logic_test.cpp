@@ -197,6 +197,36 @@ TEST_CASE("the species picture shows the species at its icon's age") {
     }
 }
 
+TEST_CASE("a species picture larger than its square is drawn at its size, its thin parts whole") {
+    // The grown fern's fronds are lines a pixel or two wide at 1024 x 768:
+    // stepping through that image would leave them as scattered dots.
+    // Drawn at the picture's size they stay lines: hardly a drawn pixel
+    // without a drawn neighbour (stepped through, the fern has two dozen).
+    const uint32_t bg = 0x00FFFFFF;
+    for (const char* name : {"boston_fern", "lemon_tree"}) {
+        CAPTURE(name);
+        const std::vector<uint32_t> px = PlantPicture(LoadSpecies(name), 96, bg);
+        REQUIRE(px.size() == 96u * 96u);
+        int drawn = 0, alone = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x) {
+                if (px[y * 96 + x] == bg) continue;
+                ++drawn;
+                bool neighbour = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = x + dx, ny = y + dy;
+                        if ((dx || dy) && nx >= 0 && nx < 96 && ny >= 0 && ny < 96 && px[ny * 96 + nx] != bg)
+                            neighbour = true;
+                    }
+                alone += !neighbour;
+            }
+        CAPTURE(drawn);
+        CAPTURE(alone);
+        CHECK(alone * 200 < drawn);
+    }
+}
+
 TEST_CASE("a species picture grows for at most kMaxPictureSteps steps") {
     Plant p = LoadSpecies("aloe");
     Put(p, pr::iconSteps, 0xFFFFFFFFu);
