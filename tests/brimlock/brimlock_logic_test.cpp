@@ -228,7 +228,7 @@ TEST_CASE("a species picture larger than its square is drawn at its size, its th
 }
 
 TEST_CASE("a species picture grows for at most kMaxPictureSteps steps") {
-    Plant p = LoadSpecies("column_cactus");
+    Plant p = LoadSpecies("tulip");
     Put(p, pr::iconSteps, 0xFFFFFFFFu);
     std::vector<uint32_t> capped = PlantPicture(p, 32, 0);
     Put(p, pr::iconSteps, kMaxPictureSteps);
