@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "moxhaven/growth/growth.h"
 #include "moxhaven/plant/load_refusal.h"
 #include "moxhaven/plant/curve.h"
 #include "moxhaven/plant/plant_file.h"
@@ -109,17 +110,45 @@ bool SameName(const std::string& a, const std::string& b) {
     return true;
 }
 
+namespace {
+
+// The plant drawn by the software rasteriser on a screen of w x h pixels,
+// a unit being unitHeight screen heights.
+bool PictureImage(Plant& p, int32_t w, int32_t h, SoftImage& img) {
+    RenderParams params;
+    params.screenWidth = w;
+    params.screenHeight = h;
+    params.pixelsPerUnit = Get(p, pr::unitHeight) * static_cast<double>(h);
+    RenderRect rect{};
+    return RenderPlant(p, params, SoftwareTarget(&img), &rect) == kRenderDone && img.width > 0 && img.height > 0;
+}
+
+}  // namespace
+
 std::vector<uint32_t> PlantPicture(const Plant& p, int32_t size, uint32_t background) {
     if (size <= 0) return {};
-    Plant copy = p;  // the render fits plantScale into the copy, never into the caller's plant
+    // A species shows itself at the age its icon was grown to, when its file
+    // gives one (a copy: the render fits plantScale into it, too, never into
+    // the caller's plant).
+    const uint32_t steps = Get(p, pr::iconSteps);
+    Plant copy = steps != 0 ? GrowSpeciesCopy(p, std::min(steps, kMaxPictureSteps), Get(p, pr::iconSeed)) : p;
     SoftImage img;
-    RenderParams params;
-    params.screenWidth = 1024;
-    params.screenHeight = 768;
-    params.pixelsPerUnit = Get(copy, pr::unitHeight) * 768.0;
-    RenderRect rect{};
-    if (RenderPlant(copy, params, SoftwareTarget(&img), &rect) != kRenderDone || img.width <= 0 || img.height <= 0)
-        return {};
+    const Plant unfitted = copy;
+    if (!PictureImage(copy, 1024, 768, img)) return {};
+    // Larger than the square: drawn again on a screen as much smaller, so
+    // that thin stems and fronds stay whole lines rather than the dots
+    // left by stepping through the large image.  The size limits are
+    // fractions of the screen and the pixels per unit follow its height,
+    // so the plant keeps its shape.  What is still a pixel or two too large
+    // is stepped through below.
+    const int64_t largest = img.width > img.height ? img.width : img.height;
+    if (largest > size) {
+        const double k = static_cast<double>(size) / static_cast<double>(largest);
+        Plant again = unfitted;
+        SoftImage small;
+        const int32_t w = static_cast<int32_t>(1024.0 * k), h = static_cast<int32_t>(768.0 * k);
+        if (w > 0 && h > 0 && PictureImage(again, w, h, small)) img = std::move(small);
+    }
     std::vector<uint32_t> out(static_cast<std::size_t>(size) * size, background);
     // Integer scale: step through the source so that its larger side fits.
     int64_t side = img.width > img.height ? img.width : img.height;

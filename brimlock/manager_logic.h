@@ -58,9 +58,18 @@ std::string LoadFailureText(int32_t result, const std::string& reason);
 // Case-insensitive (ASCII) comparison of two paths or file names.
 bool SameName(const std::string& a, const std::string& b);
 
-// A square picture of the plant as it is now, `size` pixels on a side, for
-// the species chooser: the plant rendered by the software rasteriser as
-// on a 1024 x 768 screen, scaled down to fit when larger, centred, on
+// The most growth steps a species picture is grown for (a bundled species
+// takes at most 25920): a file asking for more is grown this far only, so
+// that a damaged one cannot hold the dialog for long.
+constexpr uint32_t kMaxPictureSteps = 100000;
+
+// A square picture of a species, `size` pixels on a side, for the species
+// chooser: the species grown to the age its file gives (iconSteps, under
+// automatic care from iconSeed; at most kMaxPictureSteps steps) or, when it
+// gives none, as it is now, rendered by the software rasteriser as
+// on a 1024 x 768 screen; when larger than the square, drawn again as on a
+// screen as much smaller (and a remaining pixel or two stepped through so
+// that it fits), centred, on
 // `background` (0x00RRGGBB) where the image is transparent.  Rows top to
 // bottom.  Empty when the plant draws nothing.
 std::vector<uint32_t> PlantPicture(const Plant& p, int32_t size, uint32_t background);

@@ -52,6 +52,12 @@ void UpdateGeometry(Plant& p);
 // Applied at every growth step while it is on, and when it is switched on.
 void ApplyAutomaticCare(Plant& p);
 
+// A copy of `species` grown for `steps` growth steps under automatic care,
+// its random generator seeded with `seed`: the age a species is shown at
+// (its icon, its picture in the plant manager).  The same species, steps
+// and seed give the same plant.  The species must have passed ValidatePlant.
+Plant GrowSpeciesCopy(const Plant& species, uint32_t steps, uint32_t seed);
+
 // The calendar day of a plant clock on a calendar without 29 February
 // (0 = 1 January, 59 = 1 March, 364 = 31 December), in the computer's local
 // time.  Returns false when the clock has no local calendar time (clocks

@@ -124,11 +124,17 @@ constexpr Field<ColourEntry, 3328> saucerColor{};
 constexpr Field<ColourEntry, 3332> defaultPotColor{};
 constexpr Field<ColourEntry, 3336> defaultSaucerColor{};
 constexpr std::size_t userColourTable = 3324;    // 4 entries, indexes 128..131
+// The age the species is shown at (its icon, its picture in the plant
+// manager): growth steps under automatic care from a generator seeded with
+// iconSeed.  Written by the species compiler, never changed by the
+// program; iconSteps 0 means none given (files of earlier builds).
+constexpr Field<uint32_t, 3340> iconSteps{};
+constexpr Field<uint32_t, 3344> iconSeed{};
 
 // Byte ranges the program never changes (carried through unchanged).
 constexpr std::size_t reserved1 = 2640, reserved1Size = 8;
 constexpr std::size_t reserved2 = 3256, reserved2Size = 4;
-constexpr std::size_t reserved3 = 3340, reserved3Size = 224;
+constexpr std::size_t reserved3 = 3348, reserved3Size = 216;
 }  // namespace pr
 
 // flags bits

@@ -146,6 +146,95 @@ TEST_CASE("the species picture: the plant fits the square, centred, on the backg
     }
 }
 
+TEST_CASE("the species picture shows the species at its icon's age") {
+    const uint32_t bg = 0x00FFFFFF;
+    // Leaves and stems: green well above red and blue.  (The pictures are
+    // fitted to the square, so a grown plant leaves less room to its pot:
+    // the pixels drawn in all can be fewer.)
+    auto green = [](const std::vector<uint32_t>& px) {
+        return std::count_if(px.begin(), px.end(), [](uint32_t v) {
+            int r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+            return g > r + 15 && g > b + 15;
+        });
+    };
+    // The tulip's red tepals: red well above green and blue (the pot and
+    // saucer are orange-brown, half as much green as red).
+    auto flower = [](const std::vector<uint32_t>& px) {
+        return std::count_if(px.begin(), px.end(), [](uint32_t v) {
+            int r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+            return r > 80 && r > 3 * g && 2 * r > 5 * b;
+        });
+    };
+    for (const char* name : {"tulip", "boston_fern", "lemon_tree"}) {
+        CAPTURE(name);
+        const Plant p = LoadSpecies(name);
+        const uint32_t steps = Get(p, pr::iconSteps), seed = Get(p, pr::iconSeed);
+        REQUIRE(steps > 0);
+        Plant firstHour = p;  // as a file of an earlier build holds it: no age given
+        Put(firstHour, pr::iconSteps, 0u);
+        Put(firstHour, pr::iconSeed, 0u);
+        Plant seedOnly = firstHour;
+        Put(seedOnly, pr::iconSeed, seed);
+        Plant grown = GrowSpeciesCopy(firstHour, steps, seed);
+        CHECK(Get(grown, pr::stepCount) == Get(p, pr::stepCount) + static_cast<int32_t>(steps));
+
+        const std::vector<uint32_t> picture = PlantPicture(p, 96, bg), young = PlantPicture(firstHour, 96, bg);
+        REQUIRE(picture.size() == 96u * 96u);
+        REQUIRE(young.size() == 96u * 96u);
+        // The grown copy, as the icon shows it; no age: the plant as it is.
+        CHECK(picture == PlantPicture(grown, 96, bg));
+        CHECK(young == PlantPicture(seedOnly, 96, bg));
+        CHECK(picture != young);
+        CHECK(green(picture) > green(young) + 300);
+        if (std::string(name) == "tulip") {
+            CHECK(flower(young) == 0);  // an empty pot
+            CHECK(flower(picture) > 40);
+        }
+        // Another seed grows another plant.
+        Plant other = p;
+        Put(other, pr::iconSeed, seed + 1);
+        CHECK(PlantPicture(other, 96, bg) != picture);
+    }
+}
+
+TEST_CASE("a species picture larger than its square is drawn at its size, its thin parts whole") {
+    // The grown fern's fronds are lines a pixel or two wide at 1024 x 768:
+    // stepping through that image would leave them as scattered dots.
+    // Drawn at the picture's size they stay lines: hardly a drawn pixel
+    // without a drawn neighbour (stepped through, the fern has two dozen).
+    const uint32_t bg = 0x00FFFFFF;
+    for (const char* name : {"boston_fern", "lemon_tree"}) {
+        CAPTURE(name);
+        const std::vector<uint32_t> px = PlantPicture(LoadSpecies(name), 96, bg);
+        REQUIRE(px.size() == 96u * 96u);
+        int drawn = 0, alone = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x) {
+                if (px[y * 96 + x] == bg) continue;
+                ++drawn;
+                bool neighbour = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = x + dx, ny = y + dy;
+                        if ((dx || dy) && nx >= 0 && nx < 96 && ny >= 0 && ny < 96 && px[ny * 96 + nx] != bg)
+                            neighbour = true;
+                    }
+                alone += !neighbour;
+            }
+        CAPTURE(drawn);
+        CAPTURE(alone);
+        CHECK(alone * 200 < drawn);
+    }
+}
+
+TEST_CASE("a species picture grows for at most kMaxPictureSteps steps") {
+    Plant p = LoadSpecies("tulip");
+    Put(p, pr::iconSteps, 0xFFFFFFFFu);
+    std::vector<uint32_t> capped = PlantPicture(p, 32, 0);
+    Put(p, pr::iconSteps, kMaxPictureSteps);
+    CHECK(capped == PlantPicture(p, 32, 0));
+}
+
 TEST_CASE("a free name for a new plant") {
     std::vector<std::string> taken = {"Tulip", "Tulip 2", "Tulip 3", std::string(31, 'a')};
     auto isTaken = [](void* ctx, const std::string& n) {

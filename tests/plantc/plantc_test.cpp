@@ -402,6 +402,55 @@ TEST_CASE("decompiling gives a source that compiles to the same bytes") {
     }
 }
 
+TEST_CASE("the icon's age is kept in the file and written back as days and seed") {
+    // The mini species grows a step every 600 s: a day is 144 steps.
+    std::vector<uint8_t> plain;
+    std::string error, source;
+    REQUIRE_MESSAGE(CompileSpecies(kMini, "mini.toml", NoIcon(), plain, error), error);
+    REQUIRE(DecompilePlant(plain, source, error, true));
+    const std::size_t dataAt = source.find("\ndata = ");
+    REQUIRE(dataAt != std::string::npos);
+    const std::string dataLine = source.substr(dataAt + 1, source.find('\n', dataAt + 1) - dataAt);
+    struct Case {
+        const char* icon;  // the [icon] table's keys, beside or instead of data
+        bool data;
+        uint32_t steps, seed;
+    };
+    const Case cases[] = {
+        {nullptr, false, 30 * 144, 1},  // no [icon]: 30 days, seed 1
+        {"days = 12\nseed = 3\n", false, 12 * 144, 3},
+        {"days = 0.1\nseed = 4000000000\n", false, 14, 4000000000u},  // 14.4 steps, rounded down
+        {"days = 0\nseed = 9\n", false, 0, 9},
+        {"", true, 0, 0},  // given bytes, no age: none kept
+        {"days = 2.5\n", true, 360, 1},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.icon ? c.icon : "(none)");
+        CAPTURE(c.data);
+        std::string text = kMini;
+        if (c.icon) text += std::string("\n[icon]\n") + (c.data ? dataLine : "") + c.icon;
+        std::vector<uint8_t> out, again;
+        REQUIRE_MESSAGE(CompileSpecies(text, "mini.toml", NoIcon(), out, error), error);
+        CHECK(Get(out.data(), pr::iconSteps) == c.steps);
+        CHECK(Get(out.data(), pr::iconSeed) == c.seed);
+        REQUIRE(DecompilePlant(out, source, error, true));
+        CHECK((source.find("\ndays = ") != std::string::npos) == (c.steps != 0 || c.seed != 0));
+        REQUIRE_MESSAGE(CompileSpecies(source, "decompiled.toml", NoIcon(), again, error), error);
+        CHECK(again == out);
+    }
+    // Any stored age is written back as days that give exactly its steps.
+    for (uint32_t steps : {1u, 23u, 37u, 143u, 145u, 1000001u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        CAPTURE(steps);
+        std::vector<uint8_t> file = plain, again;
+        Put(file.data(), pr::iconSteps, steps);
+        Put(file.data(), pr::iconSeed, 0u);
+        REQUIRE(DecompilePlant(file, source, error));
+        CHECK(source.find("[raw]") == std::string::npos);
+        REQUIRE_MESSAGE(CompileSpecies(source, "decompiled.toml", NoIcon(), again, error), error);
+        CHECK(again == file);
+    }
+}
+
 TEST_CASE("every [plant] key lands in its field and is written back as the source gave it") {
     struct Case {
         std::string line;  // as the source gives it, and as the decompiler writes it back

@@ -1239,13 +1239,20 @@ bool CompileSpecies(const std::string& text, const std::string& fileName, const 
             if (it) {
                 CheckKeys(c, *it, "icon", {"data", "days", "seed"});
             }
-            if (it && it->get("data")) {
+            // The age the icon shows is kept in the record (the plant manager
+            // shows the species at it too).  Given bytes carry an age only
+            // when the source gives one with them.
+            const bool given = it && it->get("data");
+            uint32_t steps = 0, seed = 0;
+            if (!given || it->get("days") || it->get("seed")) {
+                double days = it ? Number(c, *it, "days", 30.0, "icon") : 30.0;
+                seed = it ? static_cast<uint32_t>(Integer(c, *it, "seed", 1, "icon", 0, 0xFFFFFFFFll)) : 1u;
+                steps = IconSteps(days, Get(p, pr::stepPeriod));
+            }
+            if (given) {
                 Base64Into(c, it->get("data"), "icon 'data'", icon);
                 if (icon.size() > pr::iconSize) c.Fail(it->get("data"), "icon: more than 2240 bytes");
             } else {
-                double days = it ? Number(c, *it, "days", 30.0, "icon") : 30.0;
-                uint32_t seed = it ? static_cast<uint32_t>(Integer(c, *it, "seed", 1, "icon", 0, 0xFFFFFFFFll)) : 1u;
-                uint32_t steps = static_cast<uint32_t>(std::max(0.0, days * 86400.0 / Get(p, pr::stepPeriod)));
                 icon = options.renderIcon ? RenderPlantIcon(p, steps, seed) : EncodeIcon(IconImage{});
             }
             // The stored capacity means nothing to a loader (it takes the
@@ -1254,6 +1261,8 @@ bool CompileSpecies(const std::string& text, const std::string& fileName, const 
                 Put(p, pr::capacity, static_cast<int32_t>(Integer(c, *pt, "capacity", 0, "plant")));
             std::memset(p.record.data(), 0, pr::iconSize);
             std::memcpy(p.record.data(), icon.data(), icon.size());
+            Put(p, pr::iconSteps, steps);
+            Put(p, pr::iconSeed, seed);
             file = SerializePlant(p);
         }
         Plant check;

@@ -5,6 +5,7 @@
 // byte for byte is carried as raw bytes instead.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -463,6 +464,17 @@ struct SourceWriter {
     // The icon bytes
     void Icon() {
         s += "\n[icon]\ndata = \"" + EncodeBase64(base, pr::iconSize) + "\"\n";
+        const uint32_t steps = Get(p, pr::iconSteps), seed = Get(p, pr::iconSeed);
+        if (steps == 0 && seed == 0) return;
+        // The days that compile back to exactly these steps.
+        const int32_t period = Get(p, pr::stepPeriod);
+        double days = 0.0;
+        if (period > 0) {
+            days = static_cast<double>(steps) * period / 86400.0;
+            while (IconSteps(days, period) < steps) days = std::nextafter(days, HUGE_VAL);
+            while (days > 0.0 && IconSteps(days, period) > steps) days = std::nextafter(days, 0.0);
+        }
+        s += "days = " + Num(days) + "\nseed = " + std::to_string(seed) + "\n";
     }
 };
 

@@ -149,13 +149,16 @@ bool CheckIconFile(std::span<const uint8_t> b, std::string* reason) {
     return true;
 }
 
+uint32_t IconSteps(double days, int32_t stepPeriod) {
+    if (stepPeriod <= 0) return 0;
+    double steps = days * 86400.0 / stepPeriod;
+    if (!(steps > 0.0)) return 0;
+    if (steps >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(steps);
+}
+
 std::vector<uint8_t> RenderPlantIcon(const Plant& species, uint32_t steps, uint32_t seed) {
-    Plant p = species;
-    Put(p, pr::flags, Get(p, pr::flags) | plantflag::autoCare);
-    RandomState r;
-    SeedRandom(r, seed);
-    p.lastGeometryStep = -1;
-    GrowthStep(p, r, steps);
+    Plant p = GrowSpeciesCopy(species, steps, seed);
     // Fit the grown plant into a 160-pixel square.
     constexpr int32_t kScreen = 160;
     Put(p, pr::minHeight, 0.85);

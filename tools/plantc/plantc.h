@@ -51,6 +51,11 @@ std::vector<uint8_t> EncodeIcon(const IconImage& image);
 // plant is drawn the icon is wholly transparent.
 std::vector<uint8_t> RenderPlantIcon(const Plant& p, uint32_t steps, uint32_t seed);
 
+// The growth steps of an icon's age of `days` days for a species that grows
+// one step every `stepPeriod` seconds (whole steps, rounded down; 0 for no
+// age or a negative one, at most 0xFFFFFFFF).
+uint32_t IconSteps(double days, int32_t stepPeriod);
+
 // Reads an icon file's directory: true when it holds exactly one 32 x 32
 // 8-bit image whose data lies inside `bytes`.
 bool CheckIconFile(std::span<const uint8_t> bytes, std::string* reason = nullptr);
