@@ -18,8 +18,8 @@ import sys
 NEEDED = ('CompanyName', 'FileDescription', 'FileVersion', 'LegalCopyright', 'ProductName', 'ProductVersion')
 
 
-def check(windres, version, spec):
-    path, _, want = spec.partition(':')
+def check(windres, version, target):
+    path, _, want = target.partition(':')
     name = pathlib.Path(path).name
     rc = subprocess.run([windres, '--input-format=coff', '--output-format=rc', '-i', path],
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors='replace')
@@ -57,7 +57,7 @@ def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     windres, version = sys.argv[1], sys.argv[2]
-    problems = [p for spec in sys.argv[3:] for p in check(windres, version, spec)]
+    problems = [p for target in sys.argv[3:] for p in check(windres, version, target)]
     for p in problems:
         print('FAIL:', p)
     if problems:

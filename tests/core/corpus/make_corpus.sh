@@ -31,8 +31,8 @@ for n in aloe rubber_plant tulip; do
   "$OLD/plantc" "$OLD_SRC/$n.toml" -o "$work/early-$n.plt"
   "$OLD/plantsim" grow "$work/early-$n.plt" --days 90 --seed 3 --auto-care on -o "$OUT/early-$n-90d.plt"
 done
-for spec in 2:30 6:30 11:30 20:30 26:30 7:1 14:1 29:1; do
-  i=${spec%:*} d=${spec#*:}
+for seed_days in 2:30 6:30 11:30 20:30 26:30 7:1 14:1 29:1; do
+  i=${seed_days%:*} d=${seed_days#*:}
   python3 - "$SRC/tests/crosscheck" "$i" "$work/gen$i" <<'PY'
 import json, sys
 sys.path.insert(0, sys.argv[1])
