@@ -52,18 +52,16 @@ struct RegistrationLock {
         DWORD start = GetTickCount();
         for (;;) {
             LONG cur = block->lock;
-            // Holding the mutex, a value other than the painting bit was left
-            // by a process that died holding the lock: take it over.
-            if ((cur & ~ZentraLockPainting) != 0) {
-                InterlockedCompareExchange(&block->lock, cur & ZentraLockPainting, cur);
-                continue;
-            }
+            // A lock word held by another process is never taken over here:
+            // its holder may be a host that went on without the mutex.  The
+            // library's own waiters clear a dead or stalled holder's word;
+            // this one waits out its time limit and gives up.
             if (cur == 0 && InterlockedCompareExchange(&block->lock, ZentraLockRegister, 0) == 0) {
                 held = true;
                 return;
             }
             if (GetTickCount() - start > timeoutMs) return;
-            Sleep(10);  // a paint is under way
+            Sleep(10);  // a paint or another holder
         }
     }
     ~RegistrationLock() {

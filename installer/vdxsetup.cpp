@@ -174,10 +174,9 @@ struct Block {
         DWORD start = GetTickCount();
         while (GetTickCount() - start < 2000) {
             LONG cur = block->lock;
-            if ((cur & ~ZentraLockPainting) != 0) {  // left by a process that died holding it
-                InterlockedCompareExchange(&block->lock, cur & ZentraLockPainting, cur);
-                continue;
-            }
+            // Another process's lock word is never taken over here (its holder
+            // may be a host that went on without the mutex): the library's own
+            // waiters clear a dead or stalled one; this waits out its limit.
             if (cur == 0 && InterlockedCompareExchange(&block->lock, ZentraLockRegister, 0) == 0) {
                 locked = true;
                 return;
