@@ -11,7 +11,9 @@
 #                                                             build/win64
 #
 # Environment: VDX_SKIP_SETUP=1 skips scripts/setup.sh; VDX_JOBS sets the
-# build's parallelism.  Logs: build/test-all/<preset>.log.
+# build's parallelism; VDX_PRUNE=1 (CI) deletes each Windows build's Wine
+# prefixes once its tests are done, so that a small disk holds the whole
+# run.  Logs: build/test-all/<preset>.log.
 # Exits non-zero when any required configure, build or test failed.
 set -u -o pipefail
 cd "$(dirname "$0")/.."
@@ -78,6 +80,13 @@ for p in "${presets[@]}"; do
                        on' "$failed_log" 2>/dev/null | tail -n 40 >> "$logs/failed-tails.txt"
       done
     fi
+  fi
+  if [ "${VDX_PRUNE:-0}" = 1 ]; then
+    for state in "build/$p"/wine-state*/; do
+      [ -d "$state" ] || continue
+      VDX_WINE_STATE=$state bash tests/wine/wine-run.sh --cleanup >/dev/null 2>&1
+      rm -rf "$state"
+    done
   fi
   [ -n "${passed:-}" ] || { passed=0 failed=1; }
   dt=$((SECONDS - t0))

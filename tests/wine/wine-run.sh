@@ -20,12 +20,19 @@
 #   display        the X display of the Xvfb, e.g. ":3"
 #   xvfb.pid       its process id
 #   booted         written once wineboot has finished
+#   pristine.tar   the booted prefix without its system folders, as a
+#                  template for clones (below)
 #
 # Environment:
 #   VDX_WINE_STATE     state folder (default ./wine-state)
 #   VDX_WINE_TIMEOUT   seconds one program may run before it is killed
 #                      (default 600; exit code 124 then)
 #   WINEDEBUG          passed on (default -all)
+#   VDX_WINE_CLONE_FROM  another state folder: a prefix made here is cloned
+#                      from that one's fresh boot instead of booted anew.
+#                      Its system folders (over 1 GB, never written after
+#                      the boot) are shared as hard links; all else is a
+#                      copy of the prefix as it was just after its boot.
 #
 # A program run without --setup first sets the state up itself, so a single
 # test can be run by hand.  Runs as root with no DISPLAY (CI) as well.
@@ -122,8 +129,29 @@ boot_prefix() {
   fi
   wineserver -w
   [ -f "$WINEPREFIX/system.reg" ] || { log "wineboot made no prefix"; return 1; }
+  # The template for clones: everything but the system folders, as booted.
+  tar -C "$WINEPREFIX" "${system_folders[@]/#/--exclude=./}" -cf "$STATE/pristine.tar.tmp" . &&
+    mv "$STATE/pristine.tar.tmp" "$STATE/pristine.tar" || { log "cannot write pristine.tar"; return 1; }
   touch "$STATE/booted"
   log "prefix booted in $((SECONDS - start)) s"
+}
+
+# The prefix folders that hold Wine's own programs and libraries.
+system_folders=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
+
+# A new prefix from another state's fresh boot (VDX_WINE_CLONE_FROM).
+clone_prefix() {
+  local from=$1 d start=$SECONDS
+  mkdir -p "$WINEPREFIX" &&
+    tar -C "$WINEPREFIX" -xf "$from/pristine.tar" || { log "cannot unpack $from/pristine.tar"; return 1; }
+  for d in "${system_folders[@]}"; do
+    [ -d "$from/prefix/$d" ] || continue
+    cp -al "$from/prefix/$d" "$WINEPREFIX/$d" || { log "cannot link $d from $from"; return 1; }
+  done
+  [ -f "$WINEPREFIX/system.reg" ] || { log "the clone has no registry"; return 1; }
+  start_session
+  touch "$STATE/booted"
+  log "prefix cloned from $from in $((SECONDS - start)) s"
 }
 
 # Brings up whatever is missing: Xvfb and the booted prefix.  Serialised by a
@@ -142,7 +170,12 @@ ensure_setup() {
     rm -f "$STATE/booted"
     # A prefix left by an interrupted boot is started again from scratch.
     if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null; rm -rf "$WINEPREFIX"; fi
-    boot_prefix || return 1
+    local from=${VDX_WINE_CLONE_FROM:-}
+    if [ -n "$from" ] && [ -f "$from/booted" ] && [ -f "$from/pristine.tar" ]; then
+      clone_prefix "$from" || return 1
+    else
+      boot_prefix || return 1
+    fi
   elif [ -n "$fresh" ]; then
     start_session
   fi
@@ -183,7 +216,7 @@ case "${1:-}" in
       "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
     exit 0 ;;
   ""|-h|--help)
-    sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,38p' "$0" | sed 's/^# \{0,1\}//'
     [ -n "${1:-}" ]; exit $? ;;
 esac
 
