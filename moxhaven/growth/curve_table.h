@@ -11,17 +11,16 @@
 #pragma once
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "../plant/plant_record.h"
+#include "../plant/curve.h"
 
 struct PreparedCurve {
     int32_t count = 0;  // points; below 1 the value is 0 (never in a checked plant)
     bool divide = false, scale = false, repeat = false, search = false;
     double xDivisor = 1, yFactor = 1;
-    double repeats = 0, start = 0, length = 0;
+    CurveRepeat stretch;
     uint32_t at = 0;  // first of `count` running maxima of x in CurveTable::reach
     uint32_t seg = 0; // first of count + 1 segments in CurveTable::segments
 
@@ -33,11 +32,8 @@ struct PreparedCurve {
 };
 
 struct CurveTable {
-    struct Segment {
-        double x, y, slope;  // value at t: y + slope * (t - x)
-    };
-    std::vector<double> reach;       // running maximum of the x values, NaN before the first number
-    std::vector<Segment> segments;   // for each index the scan can stop at, 0..count
+    std::vector<double> reach;            // running maximum of the x values, NaN before the first number
+    std::vector<CurveSegment> segments;   // CurveSegmentAt for each index the scan can stop at, 0..count
 
     // Prepares `ref` of the record at `base` (a curve checked at load).
     PreparedCurve Prepare(const uint8_t* base, const CurveRef& ref);
@@ -49,11 +45,7 @@ inline double Evaluate(const CurveTable& table, const PreparedCurve& c, double x
     const uint64_t bits = std::bit_cast<uint64_t>(x);
     if (c.remembered && c.lastX == bits) return c.lastValue;
     double t = c.divide ? x / c.xDivisor : x;
-    if (c.repeat && t > c.start) {
-        double k = std::trunc((t - c.start) / c.length);
-        if (k > c.repeats) k = std::trunc(c.repeats);
-        t = t - k * c.length;
-    }
+    if (c.repeat) t = FoldRepeats(c.stretch, t);
     // The first index whose x is at least t: the first whose running
     // maximum is, and the maxima only rise.
     const double* reach = table.reach.data() + c.at;
@@ -69,8 +61,7 @@ inline double Evaluate(const CurveTable& table, const PreparedCurve& c, double x
     } else {
         while (i < c.count && !(reach[i] >= t)) ++i;
     }
-    const CurveTable::Segment& s = table.segments[c.seg + static_cast<uint32_t>(i)];
-    const double v = s.y + s.slope * (t - s.x);
+    const double v = table.segments[c.seg + static_cast<uint32_t>(i)].At(t);
     const double value = c.scale ? c.yFactor * v : v;
     c.lastX = bits;
     c.lastValue = value;

@@ -78,7 +78,7 @@ bool CheckCurveRecord(const Plant& p, int32_t at, const char* what, CheckedCurve
     if (!std::isfinite(count) || count < 1.0 || count >= 2147483648.0) {
         return Fail(reason, std::string(what) + ": curve at " + std::to_string(at) + " has point count " + Number(count));
     }
-    const int64_t n = TruncToInt32(count);
+    const int32_t n = TruncToInt32(count);
     if (!InSpeciesArea(p, at, static_cast<int64_t>(curve::points) + static_cast<int64_t>(curve::pointSize) * n)) {
         return Fail(reason, std::string(what) + ": curve at " + std::to_string(at) + " with " + std::to_string(n) +
                                 " points runs past the record");
@@ -90,18 +90,15 @@ bool CheckCurveRecord(const Plant& p, int32_t at, const char* what, CheckedCurve
     if (!CheckFinite(c, all, w, reason)) return false;
     // A repeating stretch must run forward and have a length: otherwise the
     // count of repetitions played becomes infinite and so the curve's value.
-    const double repeats = LoadAt<double>(c + curve::repeatCount);
-    const double stretch = LoadAt<double>(c + curve::repeatEnd) - LoadAt<double>(c + curve::repeatStart);
-    if (repeats != 0.0 && !(stretch > 0.0 && std::isfinite(stretch))) {
+    const CurveRepeat stretch = CurveRepeatOf(c);
+    if (stretch.repeats != 0.0 && !(stretch.length > 0.0 && std::isfinite(stretch.length))) {
         return Fail(reason, w + " repeats a stretch whose end is not beyond its start");
     }
     // Between two points of different x the curve climbs with a slope that
-    // must be a number, or the points in between have no finite value.
-    for (int64_t i = 1; i < n; ++i) {
-        const uint8_t* q = c + curve::points + curve::pointSize * static_cast<std::size_t>(i);
-        const double dx = LoadAt<double>(q) - LoadAt<double>(q - curve::pointSize);
-        const double dy = LoadAt<double>(q + 8) - LoadAt<double>(q - curve::pointSize + 8);
-        if (dx != 0.0 && !std::isfinite(dy / dx)) {
+    // must be a number, or the points in between have no finite value (the
+    // points are finite here, so equal x is a zero difference of x).
+    for (int32_t i = 1; i < n; ++i) {
+        if (!std::isfinite(CurveSegmentAt(c, n, i).slope)) {
             return Fail(reason, w + ": points " + std::to_string(i - 1) + " and " + std::to_string(i) +
                                     " are too far apart for a finite slope");
         }

@@ -1080,13 +1080,11 @@ int StrayNonAsciiLine(const std::string& text) {
 // than its points).  In long double, which holds the products of doubles.
 long double SmallestSize(const uint8_t* base, const CurveRef& ref) {
     const uint8_t* cv = base + ref.curve;
-    const int32_t n = TruncToInt32(LoadAt<double>(cv + curve::pointCount));
+    const int32_t n = CurvePointCount(cv);
     long double least = 0;
     bool positive = false, negative = false;
     for (int32_t i = 0; i < n; ++i) {
-        const long double y = static_cast<long double>(
-                                  LoadAt<double>(cv + curve::points + curve::pointSize * static_cast<std::size_t>(i) + 8)) *
-                              static_cast<long double>(ref.yFactor);
+        const long double y = static_cast<long double>(CurvePointY(cv, i)) * static_cast<long double>(ref.yFactor);
         if (y > 0) positive = true;
         else if (y < 0) negative = true;
         else return 0;

@@ -274,17 +274,16 @@ struct SourceWriter {
     void Curves() {
         for (auto& [at, name] : n.curves) {
             if (name == "one" || name == "zero") continue;
-            int32_t count = TruncToInt32(LoadAt<double>(base + at + curve::pointCount));
+            const uint8_t* c = base + at;
+            int32_t count = CurvePointCount(c);
             if (count < 1 || static_cast<uint64_t>(at) + curve::points + curve::pointSize * static_cast<uint64_t>(count) > size)
                 throw OutsideRecord{};
             s += "\n[curves." + name + "]\npoints = [";
-            for (int32_t i = 0; i < count; ++i) {
-                const uint8_t* pt = base + at + curve::points + curve::pointSize * static_cast<std::size_t>(i);
-                s += (i ? ", [" : "[") + Num(LoadAt<double>(pt)) + ", " + Num(LoadAt<double>(pt + 8)) + "]";
-            }
+            for (int32_t i = 0; i < count; ++i)
+                s += (i ? ", [" : "[") + Num(CurvePointX(c, i)) + ", " + Num(CurvePointY(c, i)) + "]";
             s += "]\n";
-            double rc = LoadAt<double>(base + at + curve::repeatCount), rs = LoadAt<double>(base + at + curve::repeatStart),
-                   re = LoadAt<double>(base + at + curve::repeatEnd);
+            double rc = LoadAt<double>(c + curve::repeatCount), rs = LoadAt<double>(c + curve::repeatStart),
+                   re = LoadAt<double>(c + curve::repeatEnd);
             if (rc != 0 || rs != 0 || re != 0) s += "repeat = [" + Num(rc) + ", " + Num(rs) + ", " + Num(re) + "]\n";
         }
     }
