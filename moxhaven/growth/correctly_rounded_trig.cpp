@@ -23,8 +23,8 @@
 #include "correctly_rounded_trig.h"
 
 #include <cstdint>
-#include <cstring>
 
+#include "../plant/double_bits.h"
 #include "correctly_rounded_trig_tables.h"
 
 namespace {
@@ -34,16 +34,6 @@ constexpr uint64_t kQuietNaN = 0xfff8000000000000ull;  // the SSE default NaN
 constexpr int kFastLimbs = 4;
 constexpr int kPreciseLimbs = trig_tables::kFracLimbs;  // 10
 
-uint64_t Bits(double d) {
-    uint64_t u;
-    std::memcpy(&u, &d, sizeof u);
-    return u;
-}
-double FromBits(uint64_t u) {
-    double d;
-    std::memcpy(&d, &u, sizeof d);
-    return d;
-}
 double WithSign(double d, bool negative) {
     return FromBits((Bits(d) & ~(1ull << 63)) | (negative ? 1ull << 63 : 0));
 }

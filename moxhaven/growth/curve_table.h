@@ -10,11 +10,11 @@
 // table stays valid while one plant grows (GrowthStep builds one per call).
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "../plant/curve.h"
+#include "../plant/double_bits.h"
 
 struct PreparedCurve {
     int32_t count = 0;  // points; below 1 the value is 0 (never in a checked plant)
@@ -42,7 +42,7 @@ struct CurveTable {
 // The curve's value at x, as EvalCurve(base, ref, x) gives it.
 inline double Evaluate(const CurveTable& table, const PreparedCurve& c, double x) {
     if (c.count < 1) return 0.0;
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const uint64_t bits = Bits(x);
     if (c.remembered && c.lastX == bits) return c.lastValue;
     double t = c.divide ? x / c.xDivisor : x;
     if (c.repeat) t = FoldRepeats(c.stretch, t);

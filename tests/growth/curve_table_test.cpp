@@ -2,17 +2,16 @@
 // search must stop at the index the linear scan stops at (x values out of
 // order and NaN included), and the repeat, divisor and factor must round as
 // they do there.
-#include <bit>
-#include <cstring>
 #include <vector>
 
 #include "growth/curve_table.h"
 #include "growth_fixtures.h"
 #include "plant/curve.h"
+#include "plant/double_bits.h"
 
 namespace {
 
-bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool SameBits(double a, double b) { return Bits(a) == Bits(b); }
 
 }  // namespace
 

@@ -17,18 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "plant/double_bits.h"
+
 namespace trig_ref {
 
-inline uint64_t Bits(double d) {
-    uint64_t u;
-    std::memcpy(&u, &d, sizeof u);
-    return u;
-}
-inline double FromBits(uint64_t u) {
-    double d;
-    std::memcpy(&d, &u, sizeof d);
-    return d;
-}
+using ::Bits;
+using ::FromBits;
 
 // The double range: results below 2^-1022 are rounded as subnormals.
 inline void UseDoubleRange() {

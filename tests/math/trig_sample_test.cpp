@@ -5,22 +5,12 @@
 //   trig_sample_test SAMPLE
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 #include "growth/correctly_rounded_trig.h"
+#include "plant/double_bits.h"
 
 namespace {
 
-uint64_t Bits(double d) {
-    uint64_t u;
-    std::memcpy(&u, &d, sizeof u);
-    return u;
-}
-double FromBits(uint64_t u) {
-    double d;
-    std::memcpy(&d, &u, sizeof d);
-    return d;
-}
 bool Same(uint64_t a, uint64_t b) {
     auto nan = [](uint64_t v) { return (v & ~(1ull << 63)) > 0x7ff0000000000000ull; };
     return a == b || (nan(a) && nan(b));

@@ -17,6 +17,7 @@
 
 #include "growth/growth.h"
 #include "plant/curve.h"
+#include "plant/double_bits.h"
 #include "plant/plant_file.h"
 #include "plant/record_fields.h"
 #include "plant/species.h"
@@ -273,12 +274,6 @@ uint32_t FlagSet(Compiler& c, const toml::node* fn, std::span<const FlagName> na
 }
 
 // Curves ----------------------------------------------------------------------
-uint64_t Bits(double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    return u;
-}
-
 int32_t ConstantCurve(Compiler& c, double y) {
     if (Bits(y) == Bits(1.0)) return c.b.oneCurve;
     if (Bits(y) == Bits(0.0)) return c.b.zeroCurve;
