@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-int32_t TruncPixel(double v) {
+int32_t TruncToInt32Clamped(double v) {
     if (std::isnan(v)) return 0;
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
@@ -51,32 +51,32 @@ namespace {
 // about the horizontal centre CX.
 ZentraRect DragHorizontalEdge(const ZentraRect& s, double a, bool top, int32_t y, const ZentraLimits& lim) {
     const double L = s.left, T = s.top, R = s.right, B = s.bottom;
-    const double cx = TruncPixel(L + (R - L) / 2);
+    const double cx = TruncToInt32Clamped(L + (R - L) / 2);
     const double fixed = top ? B : T;
     const double dir = top ? -1.0 : 1.0;  // from the fixed edge toward the free one
     double freeEdge = y;
-    double left = TruncPixel(cx - std::fabs(y - fixed) / (2 * a));
-    double right = TruncPixel(cx + std::fabs(y - fixed) / (2 * a));
+    double left = TruncToInt32Clamped(cx - std::fabs(y - fixed) / (2 * a));
+    double right = TruncToInt32Clamped(cx + std::fabs(y - fixed) / (2 * a));
     auto height = [&] { return dir * (freeEdge - fixed); };
     auto setHeight = [&](double h) {
         freeEdge = fixed + dir * h;
-        left = TruncPixel(cx - h / (2 * a));
-        right = TruncPixel(cx + h / (2 * a));
+        left = TruncToInt32Clamped(cx - h / (2 * a));
+        right = TruncToInt32Clamped(cx + h / (2 * a));
     };
     auto setWidth = [&](double w) {
-        freeEdge = TruncPixel(fixed + dir * a * w);
-        left = TruncPixel(cx - w / 2);
-        right = TruncPixel(cx + w / 2);
+        freeEdge = TruncToInt32Clamped(fixed + dir * a * w);
+        left = TruncToInt32Clamped(cx - w / 2);
+        right = TruncToInt32Clamped(cx + w / 2);
     };
     if (height() < lim.minHeight) setHeight(lim.minHeight);
     if (right - left < lim.minWidth) setWidth(lim.minWidth);
     if (height() > lim.maxHeight) setHeight(lim.maxHeight);
     if (right - left > lim.maxWidth) setWidth(lim.maxWidth);
     ZentraRect r;
-    r.left = TruncPixel(left);
-    r.right = TruncPixel(right);
-    r.top = top ? TruncPixel(freeEdge) : s.top;
-    r.bottom = top ? s.bottom : TruncPixel(freeEdge);
+    r.left = TruncToInt32Clamped(left);
+    r.right = TruncToInt32Clamped(right);
+    r.top = top ? TruncToInt32Clamped(freeEdge) : s.top;
+    r.bottom = top ? s.bottom : TruncToInt32Clamped(freeEdge);
     return r;
 }
 
@@ -84,31 +84,31 @@ ZentraRect DragHorizontalEdge(const ZentraRect& s, double a, bool top, int32_t y
 // about the vertical centre CY.
 ZentraRect DragVerticalEdge(const ZentraRect& s, double a, bool right, int32_t x, const ZentraLimits& lim) {
     const double L = s.left, T = s.top, R = s.right, B = s.bottom;
-    const double cy = TruncPixel(T + (B - T) / 2);
+    const double cy = TruncToInt32Clamped(T + (B - T) / 2);
     const double fixed = right ? L : R;
     const double dir = right ? 1.0 : -1.0;
     double freeEdge = (dir * (x - fixed) < lim.minWidth) ? fixed + dir * lim.minWidth : static_cast<double>(x);
     double h0 = a * (dir * (freeEdge - fixed));
-    double top = TruncPixel(cy - h0 / 2);
-    double bottom = TruncPixel(cy + h0 / 2);
+    double top = TruncToInt32Clamped(cy - h0 / 2);
+    double bottom = TruncToInt32Clamped(cy + h0 / 2);
     auto setWidth = [&](double w) {
         freeEdge = fixed + dir * w;
-        top = TruncPixel(cy - a * w / 2);
-        bottom = TruncPixel(cy + a * w / 2);
+        top = TruncToInt32Clamped(cy - a * w / 2);
+        bottom = TruncToInt32Clamped(cy + a * w / 2);
     };
     auto setHeight = [&](double h) {
-        top = TruncPixel(cy - h / 2);
-        bottom = TruncPixel(cy + h / 2);
-        freeEdge = TruncPixel(fixed + dir * h / a);
+        top = TruncToInt32Clamped(cy - h / 2);
+        bottom = TruncToInt32Clamped(cy + h / 2);
+        freeEdge = TruncToInt32Clamped(fixed + dir * h / a);
     };
     if (bottom - top < lim.minHeight) setHeight(lim.minHeight);
     if (dir * (freeEdge - fixed) > lim.maxWidth) setWidth(lim.maxWidth);
     if (bottom - top > lim.maxHeight) setHeight(lim.maxHeight);
     ZentraRect r;
-    r.top = TruncPixel(top);
-    r.bottom = TruncPixel(bottom);
-    r.left = right ? s.left : TruncPixel(freeEdge);
-    r.right = right ? TruncPixel(freeEdge) : s.right;
+    r.top = TruncToInt32Clamped(top);
+    r.bottom = TruncToInt32Clamped(bottom);
+    r.left = right ? s.left : TruncToInt32Clamped(freeEdge);
+    r.right = right ? TruncToInt32Clamped(freeEdge) : s.right;
     return r;
 }
 
@@ -125,25 +125,25 @@ ZentraRect DragCorner(const ZentraRect& s, double a, int code, int32_t x, int32_
     // Codes 3 and 12 take the larger candidate, 6 and 9 the smaller.
     const bool larger = (code == 3 || code == 12);
     const bool yDecides = larger ? (dy > a * dx) : (dy < a * dx);
-    double freeX = yDecides ? TruncPixel(fx + sx * dy / a) : static_cast<double>(x);
-    double freeY = TruncPixel(fy + sy * a * (sx * (freeX - fx)));
+    double freeX = yDecides ? TruncToInt32Clamped(fx + sx * dy / a) : static_cast<double>(x);
+    double freeY = TruncToInt32Clamped(fy + sy * a * (sx * (freeX - fx)));
     auto width = [&] { return sx * (freeX - fx); };
     auto height = [&] { return sy * (freeY - fy); };
     auto setWidth = [&](double w) {
         freeX = fx + sx * w;
-        freeY = TruncPixel(fy + sy * a * w);
+        freeY = TruncToInt32Clamped(fy + sy * a * w);
     };
     auto setHeight = [&](double h) {
         freeY = fy + sy * h;
-        freeX = TruncPixel(fx + sx * h / a);
+        freeX = TruncToInt32Clamped(fx + sx * h / a);
     };
     if (width() < lim.minWidth) setWidth(lim.minWidth);
     if (height() < lim.minHeight) setHeight(lim.minHeight);
     if (width() > lim.maxWidth) setWidth(lim.maxWidth);
     if (height() > lim.maxHeight) setHeight(lim.maxHeight);
     ZentraRect r = s;
-    if (rightSide) r.right = TruncPixel(freeX); else r.left = TruncPixel(freeX);
-    if (topSide) r.top = TruncPixel(freeY); else r.bottom = TruncPixel(freeY);
+    if (rightSide) r.right = TruncToInt32Clamped(freeX); else r.left = TruncToInt32Clamped(freeX);
+    if (topSide) r.top = TruncToInt32Clamped(freeY); else r.bottom = TruncToInt32Clamped(freeY);
     return r;
 }
 
@@ -155,8 +155,8 @@ ZentraRect ComputeDragRect(const ZentraRect& start, double aspect, int code, int
     case ZentraHitInside: {
         const double dx = static_cast<double>(x) - pressX;
         const double dy = static_cast<double>(y) - pressY;
-        return ZentraRect{TruncPixel(start.left + dx), TruncPixel(start.top + dy), TruncPixel(start.right + dx),
-                          TruncPixel(start.bottom + dy)};
+        return ZentraRect{TruncToInt32Clamped(start.left + dx), TruncToInt32Clamped(start.top + dy), TruncToInt32Clamped(start.right + dx),
+                          TruncToInt32Clamped(start.bottom + dy)};
     }
     case ZentraHitTop: return DragHorizontalEdge(start, aspect, true, y, limits);
     case ZentraHitBottom: return DragHorizontalEdge(start, aspect, false, y, limits);

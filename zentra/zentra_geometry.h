@@ -38,7 +38,7 @@ ZentraBands ZentraBandsForDpi(uint32_t dpi);
 
 // Double to pixel, truncated toward zero; NaN gives 0, values beyond the
 // 32-bit range are clamped.
-int32_t TruncPixel(double v);
+int32_t TruncToInt32Clamped(double v);
 
 // The hit-test code of (x, y) against `rect` (the list view's own test for
 // icons comes first and is not part of this).

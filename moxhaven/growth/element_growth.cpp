@@ -293,7 +293,7 @@ void Branch(Plant& p, RandomState& r, int32_t index, const TypeCurves& tc, Speci
             double waterState, double rate, GrowthContext& context) {
     const ModelCurves& m = *tc.model;
     const uint32_t limit = static_cast<uint32_t>(
-        TruncToInt32(context.Eval(m.branchingByRate, rate) * static_cast<double>(type[et::maxChildren])));
+        TruncToInt32OrMin(context.Eval(m.branchingByRate, rate) * static_cast<double>(type[et::maxChildren])));
     const int ruleCount = static_cast<int>(tc.rules.size());
     const int32_t elementSize = ElementSize(p);
     for (int ri = 0; ri < ruleCount; ++ri) {

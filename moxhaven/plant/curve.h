@@ -19,7 +19,7 @@ constexpr std::size_t pointSize = 16;
 // and the growth engine's prepared curves), so that all of them give the
 // same numbers bit for bit.  `c` is the curve's first byte.
 
-inline int32_t CurvePointCount(const uint8_t* c) { return TruncToInt32(LoadAt<double>(c + curve::pointCount)); }
+inline int32_t CurvePointCount(const uint8_t* c) { return TruncToInt32OrMin(LoadAt<double>(c + curve::pointCount)); }
 inline double CurvePointX(const uint8_t* c, int32_t i) {
     return LoadAt<double>(c + curve::points + curve::pointSize * static_cast<std::size_t>(i));
 }

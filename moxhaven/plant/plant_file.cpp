@@ -78,7 +78,7 @@ bool CheckCurveRecord(const Plant& p, int32_t at, const char* what, CheckedCurve
     if (!std::isfinite(count) || count < 1.0 || count >= 2147483648.0) {
         return Fail(reason, std::string(what) + ": curve at " + std::to_string(at) + " has point count " + Number(count));
     }
-    const int32_t n = TruncToInt32(count);
+    const int32_t n = TruncToInt32OrMin(count);
     if (!InSpeciesArea(p, at, static_cast<int64_t>(curve::points) + static_cast<int64_t>(curve::pointSize) * n)) {
         return Fail(reason, std::string(what) + ": curve at " + std::to_string(at) + " with " + std::to_string(n) +
                                 " points runs past the record");

@@ -233,7 +233,7 @@ inline void PutText(Plant& p, TextField<O, S>, const std::string& v) {
 // Real-to-integer conversion truncating toward zero, defined for every input:
 // values outside the int32 range and NaN give INT32_MIN, as the x86
 // truncating conversion does.
-inline int32_t TruncToInt32(double v) {
+inline int32_t TruncToInt32OrMin(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(v);
 }

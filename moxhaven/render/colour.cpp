@@ -136,7 +136,7 @@ uint32_t MixFaceColour(const Plant& p, double x, uint32_t ramp1, int32_t weight1
         // conversion, so that a channel beyond the int range (or infinite)
         // still gives 255 rather than the conversion's out-of-range value.
         if (ch[k] > 255.0) ch[k] = 255.0;
-        int32_t v = TruncToInt32(ch[k]);
+        int32_t v = TruncToInt32OrMin(ch[k]);
         if (v < 10) v = 10;
         if (v > 255) v = 255;
         out[k] = static_cast<uint32_t>(v);
@@ -174,8 +174,8 @@ void LookupMixGrid(const Plant& p, uint32_t grid, uint32_t width, double u, doub
     const double qv =
         (1.0 - fv) * ((1.0 - fu) * static_cast<double>(a & 0xFF) + fu * static_cast<double>(b & 0xFF)) +
         fv * ((1.0 - fu) * static_cast<double>(c & 0xFF) + fu * static_cast<double>(d & 0xFF));
-    pOut = TruncToInt32(pv);
-    qOut = TruncToInt32(qv);
+    pOut = TruncToInt32OrMin(pv);
+    qOut = TruncToInt32OrMin(qv);
 }
 
 void ClampValue(double& v, double lo, double hi) {

@@ -117,7 +117,7 @@ bool FaceUsable(const Plant& p, uint32_t face, uint32_t vertexCount, int32_t ver
     return WordsInside(size, RecordWord(p.record.data(), face, fc::material), mt::words);
 }
 
-int64_t Trunc64(double v) {
+int64_t TruncToInt64OrZero(double v) {
     // Screen coordinates of a drawable plant are far inside this range; the
     // guard only keeps hostile values defined.
     if (!(v > -9.0e15 && v < 9.0e15)) return 0;
@@ -195,12 +195,12 @@ bool PlaceImage(const Plant& p, const RenderParams& params, const Extent& ext, d
     const double H = static_cast<double>(params.screenHeight);
     const double W = static_cast<double>(params.screenWidth);
     const double P = params.pixelsPerUnit;
-    const int64_t ax = TruncToInt32(W * Get(p, pr::anchorX));
-    const int64_t ay = TruncToInt32(H * Get(p, pr::anchorY));
-    r.left = ax + Trunc64(ext.minY * P * scale) - 1;
-    r.right = ax + Trunc64(ext.maxY * P * scale) + 1;
-    r.top = ay - Trunc64(ext.maxZ * P * scale) - 1;
-    r.bottom = ay - Trunc64(ext.minZ * P * scale) + 1;
+    const int64_t ax = TruncToInt32OrMin(W * Get(p, pr::anchorX));
+    const int64_t ay = TruncToInt32OrMin(H * Get(p, pr::anchorY));
+    r.left = ax + TruncToInt64OrZero(ext.minY * P * scale) - 1;
+    r.right = ax + TruncToInt64OrZero(ext.maxY * P * scale) + 1;
+    r.top = ay - TruncToInt64OrZero(ext.maxZ * P * scale) - 1;
+    r.bottom = ay - TruncToInt64OrZero(ext.minZ * P * scale) + 1;
     const int64_t w = r.right - r.left, h = r.bottom - r.top;
     return !(w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels ||
              r.left < INT32_MIN || r.right > INT32_MAX || r.top < INT32_MIN || r.bottom > INT32_MAX);
@@ -293,8 +293,8 @@ void DrawElement(const Plant& p, const uint8_t* e, const ChosenShape& s, const E
         for (uint32_t k = 0; k < n; ++k) {
             const uint32_t ref = RecordWord(base, fo, fc::refs + k);
             const Vec3& wv = arrays.world[ref & fc::indexMask];
-            pt[k].x = static_cast<int32_t>(Trunc64((wv.y - ext.minY) * S));
-            pt[k].y = static_cast<int32_t>(Trunc64((ext.maxZ - wv.z) * S));
+            pt[k].x = static_cast<int32_t>(TruncToInt64OrZero((wv.y - ext.minY) * S));
+            pt[k].y = static_cast<int32_t>(TruncToInt64OrZero((ext.maxZ - wv.z) * S));
             fl[k] = static_cast<uint8_t>(ref >> fc::flagShift);
         }
         pt[n] = pt[0];

@@ -27,8 +27,8 @@ bool TickDue(TickPacer& p, uint32_t stepPeriod) {
 
 HostRect RectFromFractions(double left, double top, double right, double bottom,
                            int32_t screenWidth, int32_t screenHeight) {
-    return HostRect{TruncToInt32(left * screenWidth), TruncToInt32(top * screenHeight),
-                    TruncToInt32(right * screenWidth), TruncToInt32(bottom * screenHeight)};
+    return HostRect{TruncToInt32OrMin(left * screenWidth), TruncToInt32OrMin(top * screenHeight),
+                    TruncToInt32OrMin(right * screenWidth), TruncToInt32OrMin(bottom * screenHeight)};
 }
 
 HostOrigin PrimaryOriginInView(int32_t viewClientLeft, int32_t viewClientTop) {
@@ -99,10 +99,10 @@ MoveResult ComputeMove(const HostRect& oldRect, const HostRect& newRect, double 
 int32_t SizeLimit(int32_t which, int32_t screenWidth, int32_t screenHeight, double minWidth,
                   double maxWidth, double minHeight, double maxHeight) {
     switch (which) {
-    case 1: return TruncToInt32(screenWidth * minWidth);
-    case 2: return TruncToInt32(screenWidth * maxWidth);
-    case 3: return TruncToInt32(screenHeight * minHeight);
-    case 4: return TruncToInt32(screenHeight * maxHeight);
+    case 1: return TruncToInt32OrMin(screenWidth * minWidth);
+    case 2: return TruncToInt32OrMin(screenWidth * maxWidth);
+    case 3: return TruncToInt32OrMin(screenHeight * minHeight);
+    case 4: return TruncToInt32OrMin(screenHeight * maxHeight);
     default: return 0;
     }
 }
@@ -116,13 +116,13 @@ PlacardLayout ComputePlacard(const HostRect& r, int32_t bw, int32_t bh) {
     l.grow = l.newWidth > cw || l.newHeight > ch;
     if (l.grow) {
         double dx = static_cast<double>(l.newWidth - cw), dy = static_cast<double>(l.newHeight - ch);
-        l.oldX = TruncToInt32(dx * 0.5);
-        l.oldY = TruncToInt32(dy * 0.5);
-        l.rect = HostRect{TruncToInt32(r.left - dx * 0.5), TruncToInt32(r.top - dy * 0.5),
-                          TruncToInt32(r.right + dx * 0.5), TruncToInt32(r.bottom + dy * 0.5)};
+        l.oldX = TruncToInt32OrMin(dx * 0.5);
+        l.oldY = TruncToInt32OrMin(dy * 0.5);
+        l.rect = HostRect{TruncToInt32OrMin(r.left - dx * 0.5), TruncToInt32OrMin(r.top - dy * 0.5),
+                          TruncToInt32OrMin(r.right + dx * 0.5), TruncToInt32OrMin(r.bottom + dy * 0.5)};
     }
-    l.placardX = TruncToInt32((l.newWidth - bw) * 0.5);
-    l.placardY = TruncToInt32((l.newHeight - bh) * 0.5);
+    l.placardX = TruncToInt32OrMin((l.newWidth - bw) * 0.5);
+    l.placardY = TruncToInt32OrMin((l.newHeight - bh) * 0.5);
     return l;
 }
 

@@ -239,7 +239,7 @@ void OnOptionsApplied(WPARAM level) {
     if (level == 1) {
         RECT old = GetPlantRect();
         UpdateRect(old);
-        int32_t cx = TruncToInt32(gScreenWidth * 0.5), cy = TruncToInt32(gScreenHeight * 0.5);
+        int32_t cx = TruncToInt32OrMin(gScreenWidth * 0.5), cy = TruncToInt32OrMin(gScreenHeight * 0.5);
         HostRect centre;
         {
             PlantGuard p;

@@ -119,7 +119,7 @@ std::string TemperatureText(double celsius, uint32_t tempUnit) {
 }
 
 int32_t LightGrey(double light) {
-    const int32_t g = TruncToInt32(255 * std::pow(light, 0.25));
+    const int32_t g = TruncToInt32OrMin(255 * std::pow(light, 0.25));
     return static_cast<int32_t>(static_cast<uint32_t>(g) & 0xFF);
 }
 
@@ -128,7 +128,7 @@ int32_t FilledWidth(int32_t width, double level) {
     const double n = width * level;
     if (!(n > 0)) return 0;
     if (n >= width) return width;
-    return TruncToInt32(n);
+    return TruncToInt32OrMin(n);
 }
 
 double StepLevel(double level) {
@@ -143,7 +143,7 @@ void SyncLevel(double& level, double& base, double recordLevel) {
     base = recordLevel;
 }
 
-int32_t SliderPosition(double value, double scale) { return TruncToInt32(value * scale); }
+int32_t SliderPosition(double value, double scale) { return TruncToInt32OrMin(value * scale); }
 
 uint32_t ColourValue(ColourEntry c) {
     return WindowsColour(c.red, c.green, c.blue);

@@ -207,8 +207,8 @@ TEST_CASE("placard geometry") {
     }
     SUBCASE("an odd difference truncates toward zero on both sides") {
         PlacardLayout l = ComputePlacard(HostRect{-11, 0, 0, 40}, 112, 32);  // 11 wide
-        CHECK(l.rect.left == TruncToInt32(-11 - 101 * 0.5));  // -61
-        CHECK(l.rect.right == TruncToInt32(0 + 101 * 0.5));   // 50
+        CHECK(l.rect.left == TruncToInt32OrMin(-11 - 101 * 0.5));  // -61
+        CHECK(l.rect.right == TruncToInt32OrMin(0 + 101 * 0.5));   // 50
         CHECK(l.oldX == 50);
     }
 }

@@ -145,7 +145,7 @@ void StartRegistered(Host& h, const std::string& path) {
 // Where a plant of MakePlant stands on this screen.
 RECT MadePlantPlace() {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    return {TruncToInt32(0.4 * sw), TruncToInt32(0.5 * sh), TruncToInt32(0.6 * sw), TruncToInt32(0.8 * sh)};
+    return {TruncToInt32OrMin(0.4 * sw), TruncToInt32OrMin(0.5 * sh), TruncToInt32OrMin(0.6 * sw), TruncToInt32OrMin(0.8 * sh)};
 }
 
 }  // namespace
@@ -179,8 +179,8 @@ TEST_CASE("a plant grows, saves on exit with a clean shutdown, and comes back wi
     ParsedImageCache c;
     REQUIRE(ParseImageCache(bytes, c));
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    CHECK(c.width == TruncToInt32(0.6 * sw) - TruncToInt32(0.4 * sw));
-    CHECK(c.height == TruncToInt32(0.8 * sh) - TruncToInt32(0.5 * sh));
+    CHECK(c.width == TruncToInt32OrMin(0.6 * sw) - TruncToInt32OrMin(0.4 * sw));
+    CHECK(c.height == TruncToInt32OrMin(0.8 * sh) - TruncToInt32OrMin(0.5 * sh));
     {
         // Started again: it runs and grows on from where it was.
         Plant before;
@@ -374,7 +374,7 @@ TEST_CASE("the plant survives the desktop being restarted") {
     // The new desktop asks the host again: a double-click on the plant
     // opens its care dialog.
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    DoubleClick(sw / 2, TruncToInt32(0.65 * sh));
+    DoubleClick(sw / 2, TruncToInt32OrMin(0.65 * sh));
     CHECK(WaitUntil([&] { return h.Shown("Verdalux - Test plant") != nullptr; }, 10000));
     h.Close();
     CHECK(h.Wait() == 0);
@@ -395,10 +395,10 @@ TEST_CASE("the desktop's codes, a double-click, a resize and a second start") {
     const int cx = (plant.left + plant.right) / 2, cy = (plant.top + plant.bottom) / 2;
 
     // Size limits (the builder's defaults: width 0.05..0.5, height 0.05..0.8).
-    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMinWidth) == TruncToInt32(sw * 0.05));
-    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxWidth) == TruncToInt32(sw * 0.5));
-    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMinHeight) == TruncToInt32(sh * 0.05));
-    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxHeight) == TruncToInt32(sh * 0.8));
+    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMinWidth) == TruncToInt32OrMin(sw * 0.05));
+    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxWidth) == TruncToInt32OrMin(sw * 0.5));
+    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMinHeight) == TruncToInt32OrMin(sh * 0.05));
+    CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxHeight) == TruncToInt32OrMin(sh * 0.8));
     CHECK(Code(w, ZentraCodeLimit, 7 /* no such limit */) == 0);
     // Same plant file, ignoring letter case.
     std::string upper = path;
@@ -512,7 +512,7 @@ TEST_CASE("options applied, a display change, a drag pause and the wallpaper mes
         REQUIRE(ReadPlant(path, p));
         CHECK(Get(p, pr::stepCount) == held);
         // Still answering the desktop meanwhile.
-        CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxWidth) == TruncToInt32(sw * 0.5));
+        CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxWidth) == TruncToInt32OrMin(sw * 0.5));
         CHECK(Code(w, ZentraCodeDragEnd, 0) == 0);
         CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) > held; }, 20000));
     }
@@ -520,13 +520,13 @@ TEST_CASE("options applied, a display change, a drag pause and the wallpaper mes
         INFO("a display change keeps the plant at the same fractions of the screen");
         PostMessageA(w, WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600));
         CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(400, 390)) == 1; }, 10000));
-        CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(TruncToInt32(0.5 * sw), TruncToInt32(0.65 * sh))) == 0);
+        CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(TruncToInt32OrMin(0.5 * sw), TruncToInt32OrMin(0.65 * sh))) == 0);
         Sleep(1500);  // a pass saves with the new screen size
         REQUIRE(ReadPlant(path, p));
         CHECK(Get(p, pr::rectLeft) == doctest::Approx(0.4).epsilon(0.01));
         CHECK(Get(p, pr::rectBottom) == doctest::Approx(0.8).epsilon(0.01));
         PostMessageA(w, WM_DISPLAYCHANGE, 32, MAKELPARAM(sw, sh));
-        CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(TruncToInt32(0.5 * sw), TruncToInt32(0.65 * sh))) == 1; },
+        CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(TruncToInt32OrMin(0.5 * sw), TruncToInt32OrMin(0.65 * sh))) == 1; },
                         10000));
     }
     {
@@ -579,7 +579,7 @@ TEST_CASE("the cached image shows at start-up only with showOldImage; a damaged 
     Desktop desk;
     REQUIRE(desk.Start());
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    const int cornerX = TruncToInt32(0.4 * sw) + 2, cornerY = TruncToInt32(0.5 * sh) + 2;
+    const int cornerX = TruncToInt32OrMin(0.4 * sw) + 2, cornerY = TruncToInt32OrMin(0.5 * sh) + 2;
     for (bool show : {true, false}) {
         CAPTURE(show);
         std::string path =
@@ -590,7 +590,7 @@ TEST_CASE("the cached image shows at start-up only with showOldImage; a damaged 
         REQUIRE(h.WaitWindow());
         HWND w = h.Window();
         // The placard covers the middle; a corner shows the cache or nothing.
-        CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(sw / 2, TruncToInt32(0.65 * sh))) == 1; }, 10000));
+        CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(sw / 2, TruncToInt32OrMin(0.65 * sh))) == 1; }, 10000));
         CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(cornerX, cornerY)) == (show ? 1 : 0));
         h.Close();
         CHECK(h.Wait() == 0);

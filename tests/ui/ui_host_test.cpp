@@ -119,8 +119,8 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
 
     // A double-click on the plant (its placard in the middle of its place).
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    const int cx = (TruncToInt32(0.4 * sw) + TruncToInt32(0.6 * sw)) / 2;
-    const int cy = (TruncToInt32(0.3 * sh) + TruncToInt32(0.6 * sh)) / 2;
+    const int cx = (TruncToInt32OrMin(0.4 * sw) + TruncToInt32OrMin(0.6 * sw)) / 2;
+    const int cy = (TruncToInt32OrMin(0.3 * sh) + TruncToInt32OrMin(0.6 * sh)) / 2;
     MouseDoubleClick(cx, cy);
     HWND dlg = WaitForWindow("#32770", "Verdalux - Ivy", 10000, true);
     REQUIRE(dlg != nullptr);
@@ -233,8 +233,8 @@ TEST_CASE("keyboard only in the running host: welcome notice, Tab, Ctrl+Tab, mne
     // The care dialog: Tab moves, Ctrl+Tab turns the pages, Alt+A ticks
     // "Auto start", Enter is OK.
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    const int cx = (TruncToInt32(0.4 * sw) + TruncToInt32(0.6 * sw)) / 2;
-    const int cy = (TruncToInt32(0.3 * sh) + TruncToInt32(0.6 * sh)) / 2;
+    const int cx = (TruncToInt32OrMin(0.4 * sw) + TruncToInt32OrMin(0.6 * sw)) / 2;
+    const int cy = (TruncToInt32OrMin(0.3 * sh) + TruncToInt32OrMin(0.6 * sh)) / 2;
     MouseDoubleClick(cx, cy);
     HWND dlg = WaitForWindow("#32770", "Verdalux - Ivy", 10000, true);
     REQUIRE(dlg != nullptr);

@@ -189,9 +189,9 @@ TEST_CASE("rubber band with an aspect that no real plant has stays defined") {
             (void)got;  // no trap, no undefined conversion
         }
     }
-    CHECK(TruncPixel(1e300) == INT32_MAX);
-    CHECK(TruncPixel(-1e300) == INT32_MIN);
-    CHECK(TruncPixel(std::nan("")) == 0);
-    CHECK(TruncPixel(-2.9) == -2);
-    CHECK(TruncPixel(2.9) == 2);
+    CHECK(TruncToInt32Clamped(1e300) == INT32_MAX);
+    CHECK(TruncToInt32Clamped(-1e300) == INT32_MIN);
+    CHECK(TruncToInt32Clamped(std::nan("")) == 0);
+    CHECK(TruncToInt32Clamped(-2.9) == -2);
+    CHECK(TruncToInt32Clamped(2.9) == 2);
 }

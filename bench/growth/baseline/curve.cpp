@@ -9,7 +9,7 @@ namespace baseline {
 
 double OldEvalCurve(const uint8_t* recordBase, const CurveRef& ref, double x) {
     const uint8_t* c = recordBase + ref.curve;
-    const int32_t n = TruncToInt32(LoadAt<double>(c + curve::pointCount));
+    const int32_t n = TruncToInt32OrMin(LoadAt<double>(c + curve::pointCount));
     if (n < 1) return 0.0;  // never in a checked plant
     const double repeats = LoadAt<double>(c + curve::repeatCount);
     const double p0 = LoadAt<double>(c + curve::repeatStart);

@@ -284,7 +284,7 @@ int32_t OldGrowElementInStep(Plant& p, RandomState& r, int32_t index, OldStepCur
 
     // 8. Branching: each rule may make one child per step while the
     // element's limit allows.
-    const uint32_t limit = static_cast<uint32_t>(TruncToInt32(
+    const uint32_t limit = static_cast<uint32_t>(TruncToInt32OrMin(
         OldEvalCurve(base, g[gm::branchingByRate], rate) * static_cast<double>(type[et::maxChildren])));
     const int ruleCount = type[et::ruleCount];
     const int32_t elementSize = ElementSize(p);
