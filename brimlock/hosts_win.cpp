@@ -182,11 +182,14 @@ bool StopHost(HWND host, DWORD timeoutMs) {
     return ended;
 }
 
-bool AutostartEntryExists(const std::string& path) { return ReadAutostartEntry(path) == ERROR_SUCCESS; }
+bool AutostartEntryExists(const std::string& path) {
+    return ReadAutostartEntry(AutostartValueName(path)) == ERROR_SUCCESS;
+}
 
 bool SetAutostartEntry(const std::string& path, bool on, std::string& error) {
     bool opened = false;
-    const LSTATUS r = WriteAutostartEntry(path, ProgramFolder(), on, &opened);
+    const LSTATUS r =
+        WriteAutostartEntry(AutostartValueName(path), AutostartCommand(ProgramFolder(), path), on, &opened);
     if (r == ERROR_SUCCESS) return true;
     error = WithErrorWords(opened ? "The autostart entry cannot be changed." : "The autostart entries cannot be opened.",
                            static_cast<DWORD>(r));

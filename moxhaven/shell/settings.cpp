@@ -61,7 +61,7 @@ bool ReadSettingText(const char* name, char* buf, uint32_t size) {
 }
 
 void UpdateAutostart(bool on, const char* plantPath, const char* applicationPath) {
-    WriteAutostartEntry(plantPath, applicationPath, on);
+    WriteAutostartEntry(AutostartValueName(plantPath), AutostartCommand(applicationPath, plantPath), on);
 }
 
 void FixWallpaper() {

@@ -1,7 +1,6 @@
 // A plant's autostart entry under the user's Run key (see autostart_win.h).
 #include "autostart_win.h"
 
-#include "../shell/host_logic.h"
 #include "sys_calls.h"
 
 namespace {
@@ -14,17 +13,14 @@ LSTATUS OpenRunKey(HKEY& key) {
 }
 }  // namespace
 
-LSTATUS WriteAutostartEntry(const std::string& plantPath, const std::string& applicationPath, bool on,
-                            bool* keyOpened) {
+LSTATUS WriteAutostartEntry(const std::string& name, const std::string& command, bool on, bool* keyOpened) {
     HKEY key = nullptr;
     LSTATUS r = OpenRunKey(key);
     if (keyOpened) *keyOpened = r == ERROR_SUCCESS;
     if (r != ERROR_SUCCESS) return r;
-    const std::string name = AutostartValueName(plantPath);
     if (on) {
-        const std::string data = AutostartCommand(applicationPath, plantPath);
-        r = gSys.RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                static_cast<DWORD>(data.size() + 1));
+        r = gSys.RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                                static_cast<DWORD>(command.size() + 1));
     } else {
         r = gSys.RegDeleteValueA(key, name.c_str());
         if (r == ERROR_FILE_NOT_FOUND) r = ERROR_SUCCESS;
@@ -33,11 +29,11 @@ LSTATUS WriteAutostartEntry(const std::string& plantPath, const std::string& app
     return r != ERROR_SUCCESS ? r : closed;
 }
 
-LSTATUS ReadAutostartEntry(const std::string& plantPath) {
+LSTATUS ReadAutostartEntry(const std::string& name) {
     HKEY key = nullptr;
     LSTATUS r = OpenRunKey(key);
     if (r != ERROR_SUCCESS) return r;
-    r = gSys.RegQueryValueExA(key, AutostartValueName(plantPath).c_str(), nullptr, nullptr, nullptr, nullptr);
+    r = gSys.RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr);
     const LSTATUS closed = gSys.RegCloseKey(key);
     if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return r;
     return closed != ERROR_SUCCESS ? closed : r;

@@ -13,6 +13,7 @@
 
 #include "brimlock.h"
 #include "moxhaven/plant/plant_file.h"
+#include "moxhaven/shell/host_logic.h"
 #include "moxhaven/win/autostart_win.h"
 #include "moxhaven/win/new_file_win.h"
 #include "moxhaven/win/sys_calls.h"
@@ -255,11 +256,11 @@ TEST_CASE("an autostart entry that cannot be written or deleted is reported, and
     REQUIRE(SetAutostartEntry(plant, true, error));
     Inject(ERROR_ACCESS_DENIED, [] { gSys.RegQueryValueExA = FailQueryValue; });
     CHECK_FALSE(AutostartEntryExists(plant));
-    CHECK(ReadAutostartEntry(plant) == ERROR_ACCESS_DENIED);
+    CHECK(ReadAutostartEntry(AutostartValueName(plant)) == ERROR_ACCESS_DENIED);
     ResetSysCalls();
-    CHECK(ReadAutostartEntry(plant) == ERROR_SUCCESS);
+    CHECK(ReadAutostartEntry(AutostartValueName(plant)) == ERROR_SUCCESS);
     REQUIRE(SetAutostartEntry(plant, false, error));
-    CHECK(ReadAutostartEntry(plant) == ERROR_FILE_NOT_FOUND);
+    CHECK(ReadAutostartEntry(AutostartValueName(plant)) == ERROR_FILE_NOT_FOUND);
 }
 
 TEST_CASE("a stopped plant whose changed file cannot be written is reported and keeps its old file") {
