@@ -191,7 +191,8 @@ bool SetAutostartEntry(const std::string& path, bool on, std::string& error) {
     const LSTATUS r =
         WriteAutostartEntry(AutostartValueName(path), AutostartCommand(ProgramFolder(), path), on, &opened);
     if (r == ERROR_SUCCESS) return true;
-    error = WithErrorWords(opened ? "The autostart entry cannot be changed." : "The autostart entries cannot be opened.",
-                           static_cast<DWORD>(r));
+    error = WithErrorWords(
+        opened ? "The autostart entry cannot be changed." : "The autostart entries cannot be opened.",
+        static_cast<DWORD>(r));
     return false;
 }

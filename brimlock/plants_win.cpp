@@ -41,7 +41,8 @@ std::string PlantFolder() {
     std::string docs = DocumentsFolder();
     if (docs.empty()) return std::string();
     std::string folder = docs + "\\" VDX_PLANT_FOLDER_NAME;
-    if (!gSys.CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+    if (!gSys.CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return std::string();
     return folder;
 }
 
