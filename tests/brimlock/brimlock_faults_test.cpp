@@ -290,3 +290,48 @@ TEST_CASE("a stopped plant whose changed file cannot be written is reported and 
     DeleteFileA(path.c_str());
     RemoveDirectoryA(folder.c_str());
 }
+
+namespace {
+int ShellResult = 0;
+int WINAPI FailShellOperation(LPSHFILEOPSTRUCTA) {
+    ++FailedCalls;
+    return ShellResult;
+}
+}  // namespace
+
+TEST_CASE("a plant that cannot be moved to the Recycle Bin is reported and stays") {
+    const std::string folder = TempFolder();
+    const std::string path = folder + "\\recycled.plt";
+    const std::vector<uint8_t> file = MakeTestPlantFile();
+    DeleteFileA(path.c_str());
+    REQUIRE(WriteNewFile(path, file) == FreeMove::moved);
+    const std::string sentence = "The plant file could not be moved to the Recycle Bin.";
+    struct Case {
+        int result;        // what the shell operation returns
+        DWORD words;       // the Windows error whose words the message carries, 0 none
+    } cases[] = {
+        {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+        {ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION},
+        {0x78, 0},      // the operation's own code (no Windows error code, though one has that number)
+        {0x10000, 0},   // the operation's own "error on the target"
+        {0, 0},         // "done", but the file is still there
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.result);
+        ShellResult = c.result;
+        std::string error;
+        Inject(0, [] { gSys.SHFileOperationA = FailShellOperation; });
+        const bool recycled = RecyclePlant(path, nullptr, error);
+        ResetSysCalls();
+        CHECK(FailedCalls == 1);
+        CHECK_FALSE(recycled);
+        if (c.words)
+            CheckWords(error, c.words);
+        else
+            CHECK(error == sentence);
+        CHECK(error.rfind(sentence, 0) == 0);
+        CHECK(Bytes(path) == file);
+    }
+    DeleteFileA(path.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
