@@ -114,6 +114,11 @@ bool SetAutostartEntry(const std::string& path, bool on, std::string& error);
 // text when the user cancelled.
 std::string RunNewPlantDialog(HWND owner, const std::vector<Species>& species, const std::string& folder);
 
+// `sentence` followed by the user's words for the Windows error `error`
+// (WinErrorText) on a line of their own, in brackets, as the host shows
+// them; the sentence alone when Windows has no words for it.
+std::string WithErrorWords(const std::string& sentence, DWORD error);
+
 // Shows `text` in a message box of the manager.
 void ShowError(HWND owner, const std::string& text);
 

@@ -6,80 +6,16 @@
 
 #include "brimlock.h"
 #include "moxhaven/shell/host_logic.h"
+#include "moxhaven/win/autostart_win.h"
+#include "moxhaven/win/sys_calls.h"
+#include "moxhaven/win/win_error_text.h"
 #include "zentra/zentra.h"
+#include "zentra/zentra_lock.h"
 
 namespace {
 
-constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr DWORD kAskTimeoutMs = 1000;  // a host that does not answer within this counts as hung
 constexpr DWORD kAskAgainMs = 10000;   // a host that did not answer is asked again after this
-
-// A view of the shared block, open only while the registrations are read:
-// the manager never keeps the block alive by itself.
-struct BlockView {
-    HANDLE mapping = nullptr;
-    SharedBlock* block = nullptr;
-    BlockView() {
-        mapping = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, ZENTRA_MAPPING_NAME);
-        if (mapping) block = static_cast<SharedBlock*>(MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0,
-                                                                     sizeof(SharedBlock)));
-    }
-    ~BlockView() {
-        if (block) UnmapViewOfFile(block);
-        if (mapping) CloseHandle(mapping);
-    }
-    BlockView(const BlockView&) = delete;
-    BlockView& operator=(const BlockView&) = delete;
-};
-
-// The registration lock of the shared block, taken as the library's hosts
-// take it (the named mutex first, then the lock word from 0), but with a
-// time limit: the manager rather shows old news than hang.  Asking a host
-// for its plant writes `fileName`, which belongs to whoever holds the lock.
-struct RegistrationLock {
-    SharedBlock* block;
-    HANDLE mutex = nullptr;
-    bool held = false;
-    RegistrationLock(SharedBlock* b, DWORD timeoutMs) : block(b) {
-        mutex = CreateMutexA(nullptr, FALSE, ZENTRA_REGISTER_MUTEX_NAME);
-        if (!mutex) return;
-        DWORD r = WaitForSingleObject(mutex, timeoutMs);
-        if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
-            CloseHandle(mutex);
-            mutex = nullptr;
-            return;
-        }
-        DWORD start = GetTickCount();
-        for (;;) {
-            LONG cur = block->lock;
-            // A lock word held by another process is never taken over here:
-            // its holder may be a host that went on without the mutex.  The
-            // library's own waiters clear a dead or stalled holder's word;
-            // this one waits out its time limit and gives up.
-            if (cur == 0 && InterlockedCompareExchange(&block->lock, ZentraLockRegister, 0) == 0) {
-                held = true;
-                return;
-            }
-            if (GetTickCount() - start > timeoutMs) return;
-            Sleep(10);  // a paint or another holder
-        }
-    }
-    ~RegistrationLock() {
-        if (held) {
-            for (;;) {
-                LONG cur = block->lock;
-                if ((cur & ~ZentraLockPainting) != ZentraLockRegister) break;
-                if (InterlockedCompareExchange(&block->lock, cur & ZentraLockPainting, cur) == cur) break;
-            }
-        }
-        if (mutex) {
-            ReleaseMutex(mutex);
-            CloseHandle(mutex);
-        }
-    }
-    RegistrationLock(const RegistrationLock&) = delete;
-    RegistrationLock& operator=(const RegistrationLock&) = delete;
-};
 
 // Code 14 asks a host whether its plant path is the one in `fileName`:
 // 1 yes, 0 no, -1 no answer in time.
@@ -93,14 +29,6 @@ int HostRuns(SharedBlock* block, HWND host, const std::string& path) {
     return answer == 0 ? 1 : 0;
 }
 
-HKEY OpenRunKey() {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, const_cast<char*>("Verdalux"), 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-        return nullptr;
-    return key;
-}
-
 }  // namespace
 
 bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
@@ -110,7 +38,8 @@ bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
         if (IsWindow(h.window)) kept.push_back(h);
     table.hosts = kept;
 
-    BlockView view;
+    // The block is open only while the registrations are read.
+    ZentraBlockView view;
     if (!view.block) {
         // No block: no host has run since the last one ended.
         bool none = view.mapping == nullptr && GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -147,7 +76,7 @@ bool RefreshHosts(HostTable& table, const std::vector<std::string>& paths) {
     }
     bool complete = true;
     if (!unknown.empty()) {
-        RegistrationLock lock(view.block, 2000);
+        ZentraOutsiderLock lock(view.block);
         if (!lock.held) {
             complete = false;
         } else {
@@ -193,7 +122,7 @@ HWND HostOf(const HostTable& table, const std::string& path) {
 
 bool StartHost(const std::string& path, std::string& error) {
     std::string exe = ProgramFolder() + "\\Moxhaven.exe";
-    if (GetFileAttributesA(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (gSys.GetFileAttributesA(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
         error = "The plant program Moxhaven.exe is missing from " + ProgramFolder() + ".";
         return false;
     }
@@ -207,7 +136,8 @@ bool StartHost(const std::string& path, std::string& error) {
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, ProgramFolder().c_str(), &si,
                         &pi)) {
-        error = "Moxhaven.exe could not be started (error " + std::to_string(GetLastError()) + ").";
+        const DWORD e = GetLastError();
+        error = WithErrorWords("Moxhaven.exe could not be started.", e);
         return false;
     }
     // The host may bring up its welcome notice; let it come to the front.
@@ -253,34 +183,16 @@ bool StopHost(HWND host, DWORD timeoutMs) {
 }
 
 bool AutostartEntryExists(const std::string& path) {
-    HKEY key = OpenRunKey();
-    if (!key) return false;
-    std::string name = AutostartValueName(path);
-    LONG r = RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(key);
-    return r == ERROR_SUCCESS;
+    return ReadAutostartEntry(AutostartValueName(path)) == ERROR_SUCCESS;
 }
 
 bool SetAutostartEntry(const std::string& path, bool on, std::string& error) {
-    HKEY key = OpenRunKey();
-    if (!key) {
-        error = "The autostart entries cannot be opened.";
-        return false;
-    }
-    std::string name = AutostartValueName(path);
-    LONG r;
-    if (on) {
-        std::string data = AutostartCommand(ProgramFolder(), path);
-        r = RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                           static_cast<DWORD>(data.size() + 1));
-    } else {
-        r = RegDeleteValueA(key, name.c_str());
-        if (r == ERROR_FILE_NOT_FOUND) r = ERROR_SUCCESS;
-    }
-    RegCloseKey(key);
-    if (r != ERROR_SUCCESS) {
-        error = "The autostart entry cannot be changed (error " + std::to_string(r) + ").";
-        return false;
-    }
-    return true;
+    bool opened = false;
+    const LSTATUS r =
+        WriteAutostartEntry(AutostartValueName(path), AutostartCommand(ProgramFolder(), path), on, &opened);
+    if (r == ERROR_SUCCESS) return true;
+    error = WithErrorWords(
+        opened ? "The autostart entry cannot be changed." : "The autostart entries cannot be opened.",
+        static_cast<DWORD>(r));
+    return false;
 }

@@ -17,6 +17,7 @@
 #include "moxhaven/plant/plant_file.h"
 #include "moxhaven/shell/host_logic.h"
 #include "moxhaven/win/plant_icon_win.h"
+#include "moxhaven/win/sys_calls.h"
 #include "resource_ids.h"
 #include "verdalux_version.h"
 
@@ -150,7 +151,7 @@ void RefreshList(Manager& m) {
     std::vector<Entry> next;
     if (!m.folder.empty()) {
         WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((m.folder + "\\*.plt").c_str(), &fd);
+        HANDLE h = gSys.FindFirstFileA((m.folder + "\\*.plt").c_str(), &fd);
         if (h != INVALID_HANDLE_VALUE) {
             do {
                 if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
@@ -159,11 +160,11 @@ void RefreshList(Manager& m) {
                 e.written = fd.ftLastWriteTime;
                 e.size = (uint64_t{fd.nFileSizeHigh} << 32) | fd.nFileSizeLow;
                 WIN32_FILE_ATTRIBUTE_DATA nd;
-                if (GetFileAttributesExA((e.path + ".new").c_str(), GetFileExInfoStandard, &nd))
+                if (gSys.GetFileAttributesExA((e.path + ".new").c_str(), GetFileExInfoStandard, &nd))
                     e.newWritten = nd.ftLastWriteTime;
                 next.push_back(std::move(e));
-            } while (FindNextFileA(h, &fd));
-            FindClose(h);
+            } while (gSys.FindNextFileA(h, &fd));
+            gSys.FindClose(h);
         }
     }
     std::sort(next.begin(), next.end(), [](const Entry& a, const Entry& b) {
@@ -369,16 +370,16 @@ std::string AddStartFolder(Manager& m) {
         char value[MAX_PATH] = {};
         DWORD size = sizeof value - 1, type = 0;
         HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-            if (RegQueryValueExA(key, kAddFolderValue, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-                    ERROR_SUCCESS &&
+        if (gSys.RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+            if (gSys.RegQueryValueExA(key, kAddFolderValue, nullptr, &type, reinterpret_cast<BYTE*>(value),
+                                      &size) == ERROR_SUCCESS &&
                 type == REG_SZ && size < sizeof value)
                 value[size] = '\0';
             else
                 value[0] = '\0';
-            RegCloseKey(key);
+            gSys.RegCloseKey(key);
         }
-        DWORD attributes = value[0] ? GetFileAttributesA(value) : INVALID_FILE_ATTRIBUTES;
+        DWORD attributes = value[0] ? gSys.GetFileAttributesA(value) : INVALID_FILE_ATTRIBUTES;
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) m.addFolder = value;
     }
     return m.addFolder.empty() ? DocumentsFolder() : m.addFolder;
@@ -390,22 +391,24 @@ void RememberAddFolder(Manager& m, const std::string& file) {
     m.addFolder = file.substr(0, slash);
     if (m.addFolder.size() == 2 && m.addFolder[1] == ':') m.addFolder += '\\';  // a drive's root
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;  // remembered for this run only
-    RegSetValueExA(key, kAddFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(m.addFolder.c_str()),
-                   static_cast<DWORD>(m.addFolder.size() + 1));
-    RegCloseKey(key);
+    // A folder that cannot be stored is remembered for this run only: the
+    // next run opens in Documents again, which is no loss worth a message.
+    if (gSys.RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                             nullptr) != ERROR_SUCCESS)
+        return;
+    gSys.RegSetValueExA(key, kAddFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(m.addFolder.c_str()),
+                        static_cast<DWORD>(m.addFolder.size() + 1));
+    gSys.RegCloseKey(key);
 }
 
 // A file name in the plant folder is taken by a plant file, or by a save
 // or an image cache that a plant of that name left there.
 bool FileNameTaken(void* context, const std::string& name) {
     const std::string path = *static_cast<const std::string*>(context) + "\\" + name;
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    if (GetFileAttributesA((path + ".new").c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (gSys.GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (gSys.GetFileAttributesA((path + ".new").c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     std::string stem = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
-    return GetFileAttributesA((stem + ".PIM").c_str()) != INVALID_FILE_ATTRIBUTES;
+    return gSys.GetFileAttributesA((stem + ".PIM").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void OnAddFile(Manager& m) {
@@ -568,9 +571,9 @@ void OnRemove(Manager& m) {
 void OnOfferBundled(Manager& m) {
     if (m.folder.empty() || !m.entries.empty() || m.species.empty()) return;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((m.folder + "\\*.plt").c_str(), &fd);
+    HANDLE h = gSys.FindFirstFileA((m.folder + "\\*.plt").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {
-        FindClose(h);
+        gSys.FindClose(h);
         return;
     }
     std::string names;

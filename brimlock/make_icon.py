@@ -1,37 +1,19 @@
 #!/usr/bin/env python3
 """Writes the plant manager's icon file from its text-art source.
 
-The source (art/brimlock_icon.txt) names one colour per character
-("colour C R G B", or "colour C transparent") and then, after "pixels", 16 rows of 16
-characters.  The .ico holds the picture at 16 x 16 and, doubled, at
-32 x 32, both 32-bit with an AND mask.
+The source (art/brimlock_icon.txt) is read by scripts/pixel_art.py.  The
+.ico holds the picture at 16 x 16 and, doubled, at 32 x 32, both 32-bit
+with an AND mask.
 
   make_icon.py SOURCE OUT.ico
 """
+import os
 import struct
 import sys
 
-
-def parse(path):
-    colours, rows, in_pixels = {}, [], False
-    with open(path, encoding='ascii') as f:
-        for raw in f:
-            line = raw.rstrip('\n')
-            if line.startswith('#') or not line.strip():
-                continue
-            if in_pixels:
-                rows.append(line)
-                continue
-            words = line.split()
-            if words[0] == 'pixels':
-                in_pixels = True
-            elif words[0] == 'colour' and words[2] == 'transparent':
-                colours[words[1]] = None
-            elif words[0] == 'colour':
-                colours[words[1]] = tuple(int(v) for v in words[2:5])
-    if len(rows) != 16 or any(len(r) != 16 for r in rows):
-        sys.exit(f'{path}: the picture must be 16 rows of 16 characters')
-    return [[colours[c] for c in r] for r in rows]
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'scripts'))
+from pixel_art import read_icon_art  # noqa: E402
 
 
 def image(pixels, scale):
@@ -62,7 +44,7 @@ def image(pixels, scale):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    pixels = parse(sys.argv[1])
+    pixels = read_icon_art(sys.argv[1])
     images = [image(pixels, 1), image(pixels, 2)]
     out = bytearray(struct.pack('<HHH', 0, 1, len(images)))
     offset = 6 + 16 * len(images)

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "brimlock.h"
+#include "moxhaven/win/sys_calls.h"
 #include "resource_ids.h"
 
 namespace {
@@ -27,8 +28,8 @@ bool NameTaken(void* context, const std::string& name) {
     std::string file = PlantFileNameFor(name, nullptr, &error);
     // A save that an earlier plant of this name left behind takes the name too.
     std::string path = s->folder + "\\" + file;
-    return file.empty() || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
-           GetFileAttributesA((path + ".new").c_str()) != INVALID_FILE_ATTRIBUTES;
+    return file.empty() || gSys.GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+           gSys.GetFileAttributesA((path + ".new").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int SelectedSpecies(HWND dlg) {

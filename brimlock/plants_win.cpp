@@ -10,8 +10,16 @@
 #include "moxhaven/plant/left_save.h"
 #include "moxhaven/plant/plant_file.h"
 #include "moxhaven/render/image_cache.h"
+#include "moxhaven/win/new_file_win.h"
 #include "moxhaven/win/plant_owner_win.h"
+#include "moxhaven/win/sys_calls.h"
+#include "moxhaven/win/win_error_text.h"
 #include "verdalux_version.h"
+
+std::string WithErrorWords(const std::string& sentence, DWORD error) {
+    const std::string words = WinErrorText(error);
+    return words.empty() ? sentence : sentence + "\n(" + words + ")";
+}
 
 std::string ProgramFolder() {
     char path[MAX_PATH + 1] = {};
@@ -33,7 +41,8 @@ std::string PlantFolder() {
     std::string docs = DocumentsFolder();
     if (docs.empty()) return std::string();
     std::string folder = docs + "\\" VDX_PLANT_FOLDER_NAME;
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+    if (!gSys.CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return std::string();
     return folder;
 }
 
@@ -51,12 +60,12 @@ namespace {
 std::vector<std::string> PlantFilesIn(const std::string& folder) {
     std::vector<std::string> files;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*.plt").c_str(), &fd);
+    HANDLE h = gSys.FindFirstFileA((folder + "\\*.plt").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return files;
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(folder + "\\" + fd.cFileName);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
+    } while (gSys.FindNextFileA(h, &fd));
+    gSys.FindClose(h);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -81,34 +90,29 @@ std::vector<Species> LoadBundledSpecies() {
 }
 
 bool WriteNewPlantFile(const std::string& path, const Plant& p, std::string& error) {
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (gSys.GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         error = "There is already a plant file named \"" + path.substr(path.find_last_of('\\') + 1) +
                 "\" in your plant folder. Please choose another name.";
         return false;
     }
-    if (GetFileAttributesA(NewFilePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (gSys.GetFileAttributesA(NewFilePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
         error = "A plant that had this name left a file in your plant folder (" +
                 NewFilePath(path).substr(path.find_last_of('\\') + 1) + "). Please choose another name.";
         return false;
     }
     // Written completely under a temporary name first; the move does not
     // replace a file that appeared meanwhile.
-    std::string tmp = path + ".part";
-    std::vector<uint8_t> bytes = SerializePlant(p);
-    if (WriteFileReplacing(tmp, bytes) != kSaveOk) {
-        DeleteFileA(tmp.c_str());
-        error = "The plant file cannot be written to your plant folder (" + path + ").";
+    switch (WriteNewFile(path, SerializePlant(p))) {
+    case FreeMove::moved:
+        return true;
+    case FreeMove::exists:
+        error = "There is already a plant file with that name in your plant folder. Please choose another name.";
         return false;
+    case FreeMove::failed:
+        break;
     }
-    if (!MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        DWORD e = GetLastError();
-        DeleteFileA(tmp.c_str());
-        error = e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS
-                    ? "There is already a plant file with that name in your plant folder. Please choose another name."
-                    : "The plant file cannot be written to your plant folder (" + path + ").";
-        return false;
-    }
-    return true;
+    error = "The plant file cannot be written to your plant folder (" + path + ").";
+    return false;
 }
 
 int32_t LoadNewestState(const std::string& path, Plant& out, std::string& reason) {
@@ -121,28 +125,25 @@ bool CopyPlantFile(const std::string& source, const std::string& target, std::st
     std::vector<uint8_t> bytes;
     FileFailure f;
     if (!ReadWholeFile(source, bytes, &f)) {
-        error = "The plant file " + source + " cannot be read (error " + std::to_string(f.systemError) + ").";
+        error = WithErrorWords("The plant file " + source + " cannot be read.", f.systemError);
         return false;
     }
     // Written anew, so the copy's file time is now; moved into place
     // without replacing a file that appeared meanwhile.
-    std::string part = target + ".part";
-    if (WriteFileReplacing(part, bytes, &f) != kSaveOk) {
-        DeleteFileA(part.c_str());
-        error = "The plant file cannot be written to your plant folder (" + std::string(FileCallName(f.call)) +
-                " failed, error " + std::to_string(f.systemError) + ").";
+    switch (WriteNewFile(target, bytes, &f)) {
+    case FreeMove::moved:
+        return true;
+    case FreeMove::exists:
+        error = "A plant file named \"" + target.substr(target.find_last_of('\\') + 1) +
+                "\" appeared in your plant folder meanwhile; nothing was added.";
         return false;
+    case FreeMove::failed:
+        break;
     }
-    if (!MoveFileExA(part.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        DWORD e = GetLastError();
-        DeleteFileA(part.c_str());
-        error = e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS
-                    ? "A plant file named \"" + target.substr(target.find_last_of('\\') + 1) +
-                          "\" appeared in your plant folder meanwhile; nothing was added."
-                    : "The plant file cannot be moved into your plant folder (error " + std::to_string(e) + ").";
-        return false;
-    }
-    return true;
+    error = WithErrorWords(f.call == FileCall::move ? "The plant file cannot be moved into your plant folder."
+                                                    : "The plant file cannot be written to your plant folder.",
+                           f.systemError);
+    return false;
 }
 
 int PlantOwnerState(const std::string& path) {
@@ -170,6 +171,14 @@ struct HeldPlant {
 };
 
 std::string FileNamePart(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+
+// The Windows error code in a result of SHFileOperation, 0 when it is one of
+// the operation's own codes (which are no Windows error codes, though their
+// numbers are) or none.
+DWORD RecycleError(int r) {
+    if (r <= 0 || (r >= 0x71 && r <= 0x88) || r == 0xB7 || r >= 0x400) return 0;
+    return static_cast<DWORD>(r);
+}
 }  // namespace
 
 bool EditStoppedPlant(const std::string& path, bool (*edit)(void* context, Plant& p), void* context,
@@ -181,10 +190,13 @@ bool EditStoppedPlant(const std::string& path, bool (*edit)(void* context, Plant
         case PlantOwner::taken:
             error = file + " is running, so it was not changed. Stop it first.";
             return false;
-        case PlantOwner::unknown:
-            error = "Verdalux Plants cannot find out whether " + file + " is running (error " +
-                    std::to_string(GetLastError()) + "), so it was not changed.";
+        case PlantOwner::unknown: {
+            const DWORD e = GetLastError();
+            error = WithErrorWords("Verdalux Plants cannot find out whether " + file + " is running, so it was not "
+                                   "changed.",
+                                   e);
             return false;
+        }
     }
     // The newest state first: a complete save that a host left beside the
     // plant file is taken over as a host's start takes it over.
@@ -202,7 +214,7 @@ bool EditStoppedPlant(const std::string& path, bool (*edit)(void* context, Plant
     }
     // The plant file's writer goes through "<path>.new": it must not write
     // over one that is still there.
-    if (GetFileAttributesA(fresh.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (gSys.GetFileAttributesA(fresh.c_str()) != INVALID_FILE_ATTRIBUTES) {
         error = FileNamePart(fresh) + " lies beside " + file + ", so the plant was not changed.";
         return false;
     }
@@ -221,8 +233,7 @@ bool EditStoppedPlant(const std::string& path, bool (*edit)(void* context, Plant
     if (SavePlantToPath(path, p, &f) != kSaveOk) {
         error = f.call == FileCall::none
                     ? "The changed plant would not load again, so " + file + " was not changed."
-                    : "The plant file " + path + " cannot be written (" + FileCallName(f.call) + " failed, error " +
-                          std::to_string(f.systemError) + ").";
+                    : WithErrorWords("The plant file " + path + " cannot be written.", f.systemError);
         return false;
     }
     return true;
@@ -239,9 +250,10 @@ bool RecyclePlant(const std::string& path, HWND owner, std::string& error) {
     // SHFileOperation takes a list of paths, each ended by a zero, and one
     // more zero at the end.
     std::string list = path + '\0';
-    if (std::string fresh = NewFilePath(path); GetFileAttributesA(fresh.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (std::string fresh = NewFilePath(path); gSys.GetFileAttributesA(fresh.c_str()) != INVALID_FILE_ATTRIBUTES)
         list += fresh + '\0';
-    if (auto cache = ImageCachePath(path); cache && GetFileAttributesA(cache->c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (auto cache = ImageCachePath(path);
+        cache && gSys.GetFileAttributesA(cache->c_str()) != INVALID_FILE_ATTRIBUTES)
         list += *cache + '\0';
     list += '\0';
     SHFILEOPSTRUCTA op = {};
@@ -249,10 +261,10 @@ bool RecyclePlant(const std::string& path, HWND owner, std::string& error) {
     op.wFunc = FO_DELETE;
     op.pFrom = list.c_str();
     op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    int r = SHFileOperationA(&op);
-    if (r != 0 || op.fAnyOperationsAborted || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
-        GetFileAttributesA(NewFilePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
-        error = "The plant file could not be moved to the Recycle Bin (error " + std::to_string(r) + ").";
+    int r = gSys.SHFileOperationA(&op);
+    if (r != 0 || op.fAnyOperationsAborted || gSys.GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+        gSys.GetFileAttributesA(NewFilePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        error = WithErrorWords("The plant file could not be moved to the Recycle Bin.", RecycleError(r));
         return false;
     }
     return true;

@@ -6,38 +6,23 @@ on a soft green ground.
   side_picture.py ICON_ART.txt OUT.bmp
 
 ICON_ART is the text-art source of the icon (moxhaven/resources/art/
-moxhaven_icon.txt): "colour C R G B" or "colour C transparent" lines, then
-"pixels" and 16 rows of 16 characters.
+moxhaven_icon.txt), read by scripts/pixel_art.py.
 """
+import os
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'scripts'))
+from pixel_art import read_icon_art  # noqa: E402
+
 W, H, SCALE = 164, 314, 8
-
-
-def parse(path):
-    colours, rows, in_pixels = {}, [], False
-    for raw in open(path, encoding='ascii'):
-        line = raw.rstrip('\n')
-        if line.startswith('#') or not line.strip():
-            continue
-        if in_pixels:
-            rows.append(line)
-            continue
-        words = line.split()
-        if words[0] == 'pixels':
-            in_pixels = True
-        elif words[0] == 'colour':
-            colours[words[1]] = None if words[2] == 'transparent' else tuple(int(v) for v in words[2:5])
-    if len(rows) != 16 or any(len(r) != 16 for r in rows):
-        sys.exit(f'{path}: the picture must be 16 rows of 16 characters')
-    return [[colours[c] for c in r] for r in rows]
 
 
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    art = parse(sys.argv[1])
+    art = read_icon_art(sys.argv[1])
     left, top = (W - 16 * SCALE) // 2, 60
     rows = []
     for y in range(H):

@@ -47,8 +47,10 @@
 #include <string>
 #include <vector>
 
+#include "moxhaven/win/autostart_win.h"
 #include "verdalux_version.h"
 #include "zentra/zentra.h"
+#include "zentra/zentra_lock.h"
 
 namespace {
 
@@ -56,7 +58,6 @@ constexpr DWORD kAskTimeoutMs = 1000;
 constexpr DWORD kEndTimeoutMs = 30000;
 const char kHostClass[] = "VerdaluxMainWnd";
 const char kManagerClass[] = "VerdaluxPlantsWnd";
-const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kSessionKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
 const char kMakerKey[] = "Software\\Tarnwick";
 const char kSetupKey[] = "Software\\Tarnwick\\Verdalux Setup";
@@ -124,7 +125,7 @@ std::vector<std::string> CandidatePlants() {
         }
     }
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kAutostartRunKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         for (DWORD i = 0;; ++i) {
             char name[512];
             DWORD nameSize = sizeof name;
@@ -151,54 +152,18 @@ std::vector<std::string> CandidatePlants() {
 }
 
 // The desktop library's shared block and its registration lock, taken as
-// the library's own hosts take it, with a time limit.
+// the plant manager takes it (zentra_lock.h): within a limit, never taking
+// another process's lock word over.
 struct Block {
-    HANDLE mapping = nullptr;
-    SharedBlock* block = nullptr;
-    HANDLE mutex = nullptr;
-    bool locked = false;
-    Block() {
-        mapping = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, ZENTRA_MAPPING_NAME);
-        if (!mapping) return;
-        block = static_cast<SharedBlock*>(
-            MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(SharedBlock)));
-        if (!block) return;
-        mutex = CreateMutexA(nullptr, FALSE, ZENTRA_REGISTER_MUTEX_NAME);
-        if (!mutex) return;
-        DWORD r = WaitForSingleObject(mutex, 2000);
-        if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
-            CloseHandle(mutex);
-            mutex = nullptr;
-            return;
-        }
-        DWORD start = GetTickCount();
-        while (GetTickCount() - start < 2000) {
-            LONG cur = block->lock;
-            // Another process's lock word is never taken over here (its holder
-            // may be a host that went on without the mutex): the library's own
-            // waiters clear a dead or stalled one; this waits out its limit.
-            if (cur == 0 && InterlockedCompareExchange(&block->lock, ZentraLockRegister, 0) == 0) {
-                locked = true;
-                return;
-            }
-            Sleep(10);
-        }
-    }
+    ZentraBlockView view;
+    ZentraOutsiderLock lock{view.block};
+    SharedBlock* block = view.block;
+    bool locked = lock.held;
+    Block() = default;
+    // The question's path is cleared while the lock is still held; the lock
+    // and then the view end after this.
     ~Block() {
-        if (locked) {
-            std::memset(block->fileName, 0, ZentraFileNameSize);
-            for (;;) {
-                LONG cur = block->lock;
-                if ((cur & ~ZentraLockPainting) != ZentraLockRegister) break;
-                if (InterlockedCompareExchange(&block->lock, cur & ZentraLockPainting, cur) == cur) break;
-            }
-        }
-        if (mutex) {
-            ReleaseMutex(mutex);
-            CloseHandle(mutex);
-        }
-        if (block) UnmapViewOfFile(block);
-        if (mapping) CloseHandle(mapping);
+        if (locked) std::memset(block->fileName, 0, ZentraFileNameSize);
     }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;

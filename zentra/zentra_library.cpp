@@ -1,6 +1,7 @@
 // Library load and unload, the shared block, registration and the way into
 // the desktop process.
 #include "zentra_internal.h"
+#include "zentra_lock.h"
 
 #include <cstring>
 
@@ -79,20 +80,9 @@ bool LockHolderGone(LONG held, bool abandoned, LockWatch& watch) {
     return Since(watch.since) > ZentraLockUnrecordedMs;
 }
 
-void RecordHolder(LONG value) {
-    if (ZentraLockHolder* r = Library.holder) {
-        r->beat = static_cast<LONG>(GetTickCount());
-        r->value = value;
-        __atomic_store_n(&r->pid, static_cast<LONG>(GetCurrentProcessId()), __ATOMIC_SEQ_CST);
-    }
-}
+void RecordHolder(LONG value) { ZentraRecordHolder(Library.holder, value); }
 
-void ClearHolder() {
-    if (ZentraLockHolder* r = Library.holder) {
-        LONG own = static_cast<LONG>(GetCurrentProcessId());
-        __atomic_compare_exchange_n(&r->pid, &own, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
-    }
-}
+void ClearHolder() { ZentraClearHolder(Library.holder); }
 
 // Waits for the registration mutex while its holder shows life: it holds the
 // lock word and is not gone (LockHolderGone), or it has held the mutex
@@ -115,7 +105,7 @@ bool TakeMutex(LockWatch& watch) {
             PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
             continue;
         }
-        const LONG held = Library.block->lock & ~ZentraLockPainting;
+        const LONG held = ZentraLockValueOf(Library.block->lock);
         if (held != 0 ? LockHolderGone(held, false, watch) : Since(start) > ZentraLockStaleMs) return false;
     }
 }
@@ -131,10 +121,10 @@ void TakeLock(LONG value) {
     bool abandoned = TakeMutex(watch);
     for (;;) {
         const LONG cur = b->lock;
-        const LONG held = cur & ~ZentraLockPainting;
+        const LONG held = ZentraLockValueOf(cur);
         if (held != 0) {
             if (LockHolderGone(held, abandoned, watch)) {
-                InterlockedCompareExchange(&b->lock, cur & ZentraLockPainting, cur);
+                ZentraClearGoneHolderWord(b, cur);
                 abandoned = false;
                 watch = LockWatch{};
             } else {
@@ -146,7 +136,7 @@ void TakeLock(LONG value) {
             WaitForNoPaint(50);
             continue;
         }
-        if (InterlockedCompareExchange(&b->lock, value, 0) == 0) {
+        if (ZentraTakeFreeLockWord(b, value)) {
             RecordHolder(value);
             Library.holdingLock = true;
             return;
@@ -160,14 +150,9 @@ void TakeLock(LONG value) {
 void ReleaseLock(LONG value) {
     SharedBlock* b = Library.block;
     Library.holdingLock = false;
-    const ZentraLockHolder* r = Library.holder;
-    const bool ours = !r || (r->pid == static_cast<LONG>(GetCurrentProcessId()) && r->value == value);
+    const bool ours = ZentraHolderIsThisProcess(Library.holder, value);
     ClearHolder();
-    for (; ours;) {
-        LONG cur = b->lock;
-        if ((cur & ~ZentraLockPainting) != value) break;
-        if (InterlockedCompareExchange(&b->lock, cur & ZentraLockPainting, cur) == cur) break;
-    }
+    if (ours) ZentraClearOwnLockWord(b, value);
     if (Library.ownsMutex) {
         Library.ownsMutex = false;
         ReleaseMutex(Library.registerMutex);

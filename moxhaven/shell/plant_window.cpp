@@ -14,6 +14,7 @@
 #include "plant_window.h"
 #include "../win/pixel_rect_win.h"
 #include "../win/plant_owner_win.h"
+#include "../win/win_error_text.h"
 
 volatile LONG gPlacementPending = 0;
 volatile LONG gPlacementGeneration = 0;
@@ -257,18 +258,7 @@ void OnOptionsApplied(WPARAM level) {
 // The worker could not save the plant for a minute: tell the user, in words.
 void OnSaveFailing(HWND hwnd, WPARAM call, LPARAM systemError) {
     FileFailure failure{static_cast<FileCall>(call), static_cast<uint32_t>(systemError)};
-    std::string system;
-    char* text = nullptr;
-    if (failure.systemError != 0 &&
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, failure.systemError, 0, reinterpret_cast<char*>(&text), 0, nullptr) != 0 &&
-        text) {
-        system = text;
-        LocalFree(text);
-        while (!system.empty() && (system.back() == '\n' || system.back() == '\r' || system.back() == ' '))
-            system.pop_back();
-    }
-    ShowSaveFailureNotice(hwnd, SaveFailureText(gPlantPath, failure, system).c_str());
+    ShowSaveFailureNotice(hwnd, SaveFailureText(gPlantPath, failure, WinErrorText(failure.systemError)).c_str());
 }
 }  // namespace
 

@@ -6,12 +6,12 @@
 
 #include <string>
 
+#include "../win/autostart_win.h"
 #include "../win/sys_calls.h"
 #include "host.h"
 
 namespace {
 constexpr const char* kSettingsKey = "Software\\Tarnwick\\Verdalux";
-constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 HKEY OpenCreated(const char* path) {
     HKEY key = nullptr;
@@ -61,17 +61,7 @@ bool ReadSettingText(const char* name, char* buf, uint32_t size) {
 }
 
 void UpdateAutostart(bool on, const char* plantPath, const char* applicationPath) {
-    HKEY key = OpenCreated(kRunKey);
-    if (!key) return;
-    std::string name = AutostartValueName(plantPath);
-    if (on) {
-        std::string data = AutostartCommand(applicationPath, plantPath);
-        gSys.RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                       static_cast<DWORD>(data.size() + 1));
-    } else {
-        gSys.RegDeleteValueA(key, name.c_str());
-    }
-    gSys.RegCloseKey(key);
+    WriteAutostartEntry(AutostartValueName(plantPath), AutostartCommand(applicationPath, plantPath), on);
 }
 
 void FixWallpaper() {

@@ -15,6 +15,7 @@
 #include "../ui/ui.h"
 #include "../win/pixel_rect_win.h"
 #include "../win/plant_owner_win.h"
+#include "../win/win_error_text.h"
 #include "host.h"
 #include "plant_window.h"
 #include "startup.h"
@@ -62,22 +63,6 @@ void SaveAtShutdown(bool sessionEnding) {
 
 void ShowStartError(const std::string& text) {
     MessageBoxA(nullptr, text.c_str(), "Verdalux: Error", MB_ICONERROR | MB_OK | MB_SETFOREGROUND);
-}
-
-// The system's own words for an error code ("" when it has none).
-std::string SystemText(DWORD error) {
-    std::string system;
-    char* text = nullptr;
-    if (error != 0 &&
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr) != 0 &&
-        text) {
-        system = text;
-        LocalFree(text);
-        while (!system.empty() && (system.back() == '\n' || system.back() == '\r' || system.back() == ' '))
-            system.pop_back();
-    }
-    return system;
 }
 
 // This process's hold on its plant (plant_owner_win.h), from before the
@@ -148,7 +133,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         } else {
             ShowStartError("Your plant " + FileNameTail(gPlantPath) +
                            " cannot start: Windows could not tell whether it is already running.\n(" +
-                           SystemText(error) + ")");
+                           WinErrorText(error) + ")");
         }
         return 1;
     }
@@ -157,7 +142,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     std::string loadReason;
     int32_t loaded = LoadPlantFile(gPlantPath, &loadReason);
     if (loaded == kLoadLeftSaveStuck) {
-        ShowStartError(LeftSaveStuckText(gPlantPath, SystemText(gPlantLeftSave.failure.systemError)));
+        ShowStartError(LeftSaveStuckText(gPlantPath, WinErrorText(gPlantLeftSave.failure.systemError)));
         return 1;
     }
     if (loaded != 0) {

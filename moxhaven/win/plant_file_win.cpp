@@ -9,6 +9,7 @@
 
 #include "../plant/left_save.h"
 #include "../plant/plant_file.h"
+#include "new_file_win.h"
 #include "sys_calls.h"
 
 namespace {
@@ -92,14 +93,15 @@ HANDLE OpenForReading(const std::string& path) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-}  // namespace
-
-// Writes the pieces to "<path>.new", flushes it and moves it over `path`.
-// The plant file itself is only replaced once everything is on disk.  The
-// first failure is the one reported; the clean-up after it may fail too.
-int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b,
-                             FileFailure* failure, bool keepUnmoved) {
-    const std::string temp = NewFilePath(path);
+// Writes `a` then `b` to `temp`, flushes and closes it and moves it to
+// `target`: over it when `replace`, else only when the name is free
+// (`taken` is set when it was not).  The target is only touched once
+// everything is on disk.  The first failure is the one reported; the
+// clean-up after it may fail too.  On a failure the temporary file is
+// deleted, unless it is complete and only the move failed and
+// `keepUnmoved` is set.
+int32_t WriteThenMove(const std::string& temp, const std::string& target, std::span<const uint8_t> a,
+                      std::span<const uint8_t> b, bool replace, bool keepUnmoved, FileFailure* failure, bool* taken) {
     FileFailure first;
     FileHandle f(gSys.CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -111,16 +113,45 @@ int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a
     if (ok && !gSys.FlushFileBuffers(f.h)) ok = Failed(&first, FileCall::flush);
     if (!f.Close() && ok) ok = Failed(&first, FileCall::close);
     bool written = ok;
-    if (ok && !gSys.MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ok = Failed(&first, FileCall::move);
+    if (ok && replace) {
+        ok = MoveReplacing(temp, target, &first);
+    } else if (ok) {
+        switch (MoveIfFree(temp, target, &first)) {
+        case FreeMove::moved:
+            break;
+        case FreeMove::exists:
+            ok = Failed(&first, FileCall::move);
+            if (taken) *taken = true;
+            break;
+        case FreeMove::failed:
+            ok = false;
+            break;
+        }
+    }
     if (!ok) {
-        // A complete new file that could not replace the plant file is the
-        // newest state: it stays when the caller wants it kept.
         if (!(written && keepUnmoved)) gSys.DeleteFileA(temp.c_str());
         if (failure) *failure = first;
         return kSaveWriteFailed;
     }
     return kSaveOk;
+}
+
+}  // namespace
+
+// Writes the pieces to "<path>.new", flushes it and moves it over `path`.
+// The plant file itself is only replaced once everything is on disk.  A
+// complete new file that could not replace the plant file is the newest
+// state: it stays when the caller wants it kept.
+int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b,
+                             FileFailure* failure, bool keepUnmoved) {
+    return WriteThenMove(NewFilePath(path), path, a, b, true, keepUnmoved, failure, nullptr);
+}
+
+FreeMove WriteNewFile(const std::string& path, std::span<const uint8_t> bytes, FileFailure* failure) {
+    bool taken = false;
+    if (WriteThenMove(path + ".part", path, bytes, {}, false, false, failure, &taken) == kSaveOk)
+        return FreeMove::moved;
+    return taken ? FreeMove::exists : FreeMove::failed;
 }
 
 int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reason, FileFailure* failure) {

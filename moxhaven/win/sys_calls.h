@@ -1,9 +1,10 @@
-// The host's file and registry calls, through one table of function
-// pointers.  Everything of the Windows layer and the shell that opens,
-// reads, writes, moves or deletes a file, or reads or writes the registry,
-// calls the entry here instead of the Windows function, so that a test can
-// replace any one entry with a stand-in that fails (and sets the error code
-// a real failure would) and watch what the caller makes of it.
+// The file and registry calls of the host and the plant manager, through
+// one table of function pointers.  Everything of the Windows layer, the
+// shell and the manager that opens, lists, reads, writes, moves or deletes
+// a file or folder, or reads or writes the registry, calls the entry here
+// instead of the Windows function, so that a test can replace any one entry
+// with a stand-in that fails (and sets the error code a real failure would)
+// and watch what the caller makes of it.
 //
 // The entries have the Windows functions' own types and names, so a call
 // reads as the Windows call it is: gSys.CreateFileA(...).  The table starts
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 // X(name): every function the table holds.
 #define VDX_SYS_CALLS(X)   \
@@ -27,6 +29,11 @@
     X(GetFileAttributesExA) \
     X(MoveFileExA)         \
     X(DeleteFileA)         \
+    X(CreateDirectoryA)    \
+    X(FindFirstFileA)      \
+    X(FindNextFileA)       \
+    X(FindClose)           \
+    X(SHFileOperationA)    \
     X(Sleep)               \
     X(RegCreateKeyExA)     \
     X(RegOpenKeyExA)       \
