@@ -106,7 +106,7 @@ struct HostState {
     // --- UI thread only, no lock.
     HFONT titleFont = nullptr;         // RunHost makes it, ShutdownHost deletes it
     bool shutdownStarted = false;      // ShutdownHost: it runs once
-    TickPacer pacer;                   // the plant window's step timer
+    TickPacer pacer;                   // the plant window: counts the step timer's ticks
     PendingMove pendingMove;           // the plant window: a move not in the record yet
     bool iconsHiddenNoticeShown = false;  // WatchDesktop: the notice came once this run
     bool iconsWereHidden = false;         // WatchDesktop: the icons were hidden at the last look
@@ -124,8 +124,9 @@ struct HostState {
     // used by the worker's growth steps under plantLock.
     RandomState random;
     // SM_CXSCREEN and SM_CYSCREEN, and unitHeight * screenHeight: written
-    // by the UI thread (RunHost, a display change) under plantLock; the
-    // worker reads them under plantLock, the UI thread without it.
+    // by the UI thread, on a display change under plantLock (RunHost sets
+    // them at start-up); the worker reads them under plantLock, the UI
+    // thread without it.
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
     double pixelsPerUnit = 0.0;
@@ -140,8 +141,9 @@ struct HostState {
     // The host's display pair (display.h) and the plant's rectangle in
     // screen pixels (= list view client coordinates): replaced by either
     // thread under displayLock (the worker when it publishes a render, the
-    // UI thread on a move, a display change or the placard).  Code outside
-    // the shell reads the rectangle with GetPlantRect.
+    // UI thread on a move, a display change or the placard; RunHost sets
+    // the first rectangle at start-up).  Code outside the shell reads the
+    // rectangle with GetPlantRect.
     DisplayPair display;
     RECT plantRect = {0, 0, 0, 0};
 
