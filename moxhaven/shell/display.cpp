@@ -69,15 +69,14 @@ void ShowDrawingPlacard() {
     }
     SelectObject(pdc, placard);
     SetBkColor(pdc, RGB(0, 0, 0));
-    PlacardLayout l = ComputePlacard(ToPixelRect(gHost.plantRect),
-                                     bm.bmWidth, bm.bmHeight);
+    PlacardLayout l = ComputePlacard(ToPixelRect(gHost.plantRect), bm.bmWidth, bm.bmHeight);
     DisplayPair next;
     bool ok = CreateDisplayPair(wdc.dc, l.newWidth, l.newHeight, next);
     if (ok) {
         // The present image, at its place in the (maybe grown) new one.
         if (gHost.display.imageDC)
-            BitBlt(next.imageDC, l.oldX, l.oldY, gHost.display.width, gHost.display.height, gHost.display.imageDC, 0,
-                   0, SRCCOPY);
+            BitBlt(next.imageDC, l.oldX, l.oldY, gHost.display.width, gHost.display.height, gHost.display.imageDC,
+                   0, 0, SRCCOPY);
         BitBlt(next.imageDC, l.placardX, l.placardY, bm.bmWidth, bm.bmHeight, pdc, 0, 0, SRCCOPY);
         DeriveMask(next, gHost.compatibilityMode != 0);
         ReplacePair(next);

@@ -95,21 +95,21 @@ RECT GetPlantRect() {
 }
 
 int32_t LoadPlantFile(const char* path, std::string* reason) {
-    // gHost.plantPath holds at most 255 characters; a longer command line is cut
-    // there (the file then usually does not exist and loading fails).
+    // gHost.plantPath holds at most 255 characters; a longer command line is
+    // cut there (the file then usually does not exist and loading fails).
     std::strncpy(gHost.plantPath, path ? path : "", sizeof gHost.plantPath - 1);
     gHost.plantPath[sizeof gHost.plantPath - 1] = '\0';
     // A save that was cut short, or that could not replace the plant file,
     // may have left its new file beside it; so may a plant that was removed
     // while another one took its name later.  The caller owns the plant, so
     // nothing changes the two files between this verdict and the act on it.
-    gHost.leftSave = LeftSaveOutcome{};
-    gHost.leftSave.found = InspectLeftSave(gHost.plantPath);
-    gHost.leftSave.result =
-        SettleLeftSave(gHost.plantPath, gHost.leftSave.found, TodayLocalDate(), &gHost.leftSave.failure, &gHost.leftSave.kept);
-    if (gHost.leftSave.result == SaveRecovery::failed) return kLoadLeftSaveStuck;
+    LeftSaveOutcome& left = gHost.leftSave;
+    left = LeftSaveOutcome{};
+    left.found = InspectLeftSave(gHost.plantPath);
+    left.result = SettleLeftSave(gHost.plantPath, left.found, TodayLocalDate(), &left.failure, &left.kept);
+    if (left.result == SaveRecovery::failed) return kLoadLeftSaveStuck;
     const std::string from =
-        gHost.leftSave.result == SaveRecovery::useNewFile ? NewFilePath(gHost.plantPath) : std::string(gHost.plantPath);
+        left.result == SaveRecovery::useNewFile ? NewFilePath(gHost.plantPath) : std::string(gHost.plantPath);
     Plant loaded;
     int32_t r = LoadPlantFromPath(from, loaded, reason);
     if (r != kLoadOk) return r;

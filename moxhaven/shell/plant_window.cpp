@@ -203,8 +203,8 @@ void OnDisplayChange(LPARAM lParam) {
     DisplayChangePlacement d;
     {
         PlantGuard g;
-        d = ComputeDisplayChange(ToPixelRect(old), gHost.desktopOrigin, gHost.screenWidth, gHost.screenHeight, newOrigin,
-                                 newW, newH);
+        d = ComputeDisplayChange(ToPixelRect(old), gHost.desktopOrigin, gHost.screenWidth, gHost.screenHeight,
+                                 newOrigin, newW, newH);
         Put(gHost.plant, pr::rectLeft, d.left);
         Put(gHost.plant, pr::rectTop, d.top);
         Put(gHost.plant, pr::rectRight, d.right);

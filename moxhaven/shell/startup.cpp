@@ -167,7 +167,7 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     wc.lpszClassName = "VerdaluxMainWnd";
     if (!RegisterClassA(&wc)) return 1;
     gHost.plantWindow = CreateWindowExA(0, "VerdaluxMainWnd", "Verdalux", 0, 0, 0, 0, 0, nullptr, nullptr, instance,
-                                  nullptr);
+                                        nullptr);
     if (!gHost.plantWindow) return 1;
     HWND hwnd = gHost.plantWindow;
     // The notices' title font, at the display's DPI.

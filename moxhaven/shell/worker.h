@@ -18,7 +18,8 @@
 void SignalWorker(int32_t steps, int32_t mode);
 
 // Pauses the worker at its next safe point (ZentraCodeDragBegin) and lets
-// it go on (ZentraCodeDragEnd).  Pausing does not wait for the worker to arrive.
+// it go on (ZentraCodeDragEnd).  Pausing does not wait for the worker to
+// arrive.
 void PauseWorker();
 void ResumeWorker();
 
