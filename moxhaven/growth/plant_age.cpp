@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-std::string PlantAgeText(int32_t stepPeriod, int32_t stepCount) {
+std::string AgeText(int32_t stepPeriod, int32_t stepCount) {
     // The product wraps as a 32-bit multiplication and is read unsigned.
     const uint32_t seconds = static_cast<uint32_t>(stepPeriod) * static_cast<uint32_t>(stepCount);
     const uint32_t hours = seconds / 3600;

@@ -7,4 +7,4 @@
 // stepPeriod x stepCount seconds (a 32-bit product, read unsigned) as
 // "%d year%s, %d month%s", "%d month%s, %d day%s", "%d day%s, %d hour%s" or
 // "%d hour%s", with 30-day months and 12-month years.
-std::string PlantAgeText(int32_t stepPeriod, int32_t stepCount);
+std::string AgeText(int32_t stepPeriod, int32_t stepCount);

@@ -5,35 +5,13 @@
 
 #include "../../zentra/zentra.h"
 #include "../ui/ui.h"
-#include "../win/pixel_rect_win.h"
+#include "desktop_origin.h"
+#include "desktop_wait.h"
 #include "host.h"
 
-HostOrigin gDesktopOrigin;
-
 namespace {
-// Whether the icons were seen hidden in this run, and whether they are now.
-bool IconsHiddenNoticeShown = false;
-bool IconsWereHidden = false;
-
 void ShowDesktopError(const char* text) {
     MessageBoxA(nullptr, text, "Verdalux: Error", MB_ICONERROR | MB_OK | MB_SETFOREGROUND);
-}
-
-// Waits `ms` while answering the messages other threads and processes send
-// to this thread (a broadcast must not wait for the host).
-void WaitAnsweringSent(DWORD ms) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_SENDMESSAGE);
-    MSG m;
-    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-}
-
-HWND WaitForListView() {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (HWND lv = ZentraFindListView()) return lv;
-        if (GetTickCount() - start >= kDesktopWaitMs) return nullptr;
-        WaitAnsweringSent(kDesktopPollMs);
-    }
 }
 
 // The bitness of a process: 64 when Windows is 64-bit and the process does
@@ -73,54 +51,17 @@ bool CheckDesktopBitness(HWND listView) {
     ShowDesktopError(text);
     return false;
 }
-
-// The view's origin moved (a monitor left of or above the primary one came
-// or went): the plant keeps its place on the primary monitor.
-void FollowOrigin() {
-    const HostOrigin now = ReadDesktopOrigin();
-    // Only this thread writes the origin, so it reads it without the plant
-    // lock; the lock is for the worker's reads, and taken only for a change.
-    const HostOrigin before = gDesktopOrigin;
-    if (now.x == before.x && now.y == before.y) return;
-    {
-        PlantGuard g;
-        gDesktopOrigin = now;
-    }
-    RECT old, moved;
-    {
-        DisplayGuard g;
-        old = gPlantRect;
-        moved = ToRECT(ScreenToView(ViewToScreen(ToPixelRect(old), before), now));
-        gPlantRect = moved;
-    }
-    if (HWND dlg = CareDialogWindow()) {
-        if (SharedBlock* sb = Zentra_SharedMem) sb->activeRect = moved;
-        (void)dlg;
-    }
-    Zentra_Update(&old);
-    Zentra_Update(&moved);
-    // A render under way places the plant by the old origin.
-    if (!gWorkerWaiting) SignalWorker(0, kWorkerRestart);
-}
 }  // namespace
 
-HostOrigin ReadDesktopOrigin() {
-    SharedBlock* sb = Zentra_SharedMem;
-    HWND lv = sb ? static_cast<HWND>(sb->listView) : nullptr;
-    POINT p = {0, 0};
-    if (!lv || !ClientToScreen(lv, &p)) return gDesktopOrigin;  // written by this thread alone
-    return PrimaryOriginInView(p.x, p.y);
-}
-
 bool PrepareDesktop() {
-    HWND lv = WaitForListView();
+    HWND lv = WaitForDesktopListView();
     if (!lv) {
         char text[512];
         std::snprintf(text, sizeof text,
                       "Verdalux cannot find the Windows desktop, so the plant %s cannot be shown.\n\n"
                       "The desktop did not appear within a minute. Start the plant again once the "
                       "desktop and its icons are shown.",
-                      FileNameTail(gPlantPath).c_str());
+                      FileNameTail(gHost.plantPath).c_str());
         ShowDesktopError(text);
         return false;
     }
@@ -128,7 +69,7 @@ bool PrepareDesktop() {
     POINT p = {0, 0};
     if (ClientToScreen(lv, &p)) {
         PlantGuard g;
-        gDesktopOrigin = PrimaryOriginInView(p.x, p.y);
+        gHost.desktopOrigin = PrimaryOriginInView(p.x, p.y);
     }
     return true;
 }
@@ -138,14 +79,14 @@ void WatchDesktop(HWND plantWindow) {
     HWND lv = sb ? static_cast<HWND>(sb->listView) : nullptr;
     if (!lv || !IsWindow(lv)) return;
     const bool hidden = !IsWindowVisible(lv);
-    if (hidden && !IconsHiddenNoticeShown) {
-        IconsHiddenNoticeShown = true;
+    if (hidden && !gHost.iconsHiddenNoticeShown) {
+        gHost.iconsHiddenNoticeShown = true;
         ShowIconsHiddenNotice(plantWindow);
     }
-    if (!hidden && IconsWereHidden) {
+    if (!hidden && gHost.iconsWereHidden) {
         RECT r = GetPlantRect();
         Zentra_Update(&r);
     }
-    IconsWereHidden = hidden;
-    FollowOrigin();
+    gHost.iconsWereHidden = hidden;
+    FollowDesktopOrigin();
 }

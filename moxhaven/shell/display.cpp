@@ -7,8 +7,6 @@
 #include "../win/pixel_rect_win.h"
 #include "host.h"
 
-DisplayPair gPlantDisplay;
-
 namespace {
 int32_t RectWidth(const RECT& r) { return r.right - r.left; }
 int32_t RectHeight(const RECT& r) { return r.bottom - r.top; }
@@ -16,15 +14,15 @@ int32_t RectHeight(const RECT& r) { return r.bottom - r.top; }
 // A device context in the screen's format (the plant window's).
 struct WindowDC {
     HDC dc;
-    WindowDC() : dc(GetDC(gPlantWindow)) {}
+    WindowDC() : dc(GetDC(gHost.plantWindow)) {}
     ~WindowDC() {
-        if (dc) ReleaseDC(gPlantWindow, dc);
+        if (dc) ReleaseDC(gHost.plantWindow, dc);
     }
 };
 
 void ReplacePair(DisplayPair& fresh) {
-    DisplayPair old = gPlantDisplay;
-    gPlantDisplay = fresh;
+    DisplayPair old = gHost.display;
+    gHost.display = fresh;
     fresh = DisplayPair{};
     DestroyDisplayPair(old);
 }
@@ -35,12 +33,12 @@ void InitImage() {
     bool showOld = false;
     {
         PlantGuard p;
-        showOld = !gHostPlant.record.empty() && (Get(gHostPlant, pr::flags) & plantflag::showOldImage);
+        showOld = !gHost.plant.record.empty() && (Get(gHost.plant, pr::flags) & plantflag::showOldImage);
     }
     DisplayGuard g;
     WindowDC wdc;
     DisplayPair fresh;
-    if (!CreateDisplayPair(wdc.dc, RectWidth(gPlantRect), RectHeight(gPlantRect), fresh)) return;
+    if (!CreateDisplayPair(wdc.dc, RectWidth(gHost.plantRect), RectHeight(gHost.plantRect), fresh)) return;
     ReplacePair(fresh);
     if (showOld) LoadImageCache();
 }
@@ -49,13 +47,13 @@ void ResizeImage(const RECT& r) {
     DisplayGuard g;
     WindowDC wdc;
     DisplayPair fresh;
-    if (!StretchDisplayPair(wdc.dc, gPlantDisplay, RectWidth(r), RectHeight(r), gCompatibilityMode != 0, fresh))
+    if (!StretchDisplayPair(wdc.dc, gHost.display, RectWidth(r), RectHeight(r), gHost.compatibilityMode != 0, fresh))
         return;
     ReplacePair(fresh);
 }
 
 void ShowDrawingPlacard() {
-    HBITMAP placard = LoadBitmapA(gAppInstance, MAKEINTRESOURCEA(kPlacardBitmapId));
+    HBITMAP placard = LoadBitmapA(gHost.instance, MAKEINTRESOURCEA(kPlacardBitmapId));
     if (!placard) return;
     BITMAP bm = {};
     if (!GetObjectA(placard, sizeof bm, &bm)) {
@@ -71,19 +69,18 @@ void ShowDrawingPlacard() {
     }
     SelectObject(pdc, placard);
     SetBkColor(pdc, RGB(0, 0, 0));
-    PlacardLayout l = ComputePlacard(ToPixelRect(gPlantRect),
-                                     bm.bmWidth, bm.bmHeight);
+    PlacardLayout l = ComputePlacard(ToPixelRect(gHost.plantRect), bm.bmWidth, bm.bmHeight);
     DisplayPair next;
     bool ok = CreateDisplayPair(wdc.dc, l.newWidth, l.newHeight, next);
     if (ok) {
         // The present image, at its place in the (maybe grown) new one.
-        if (gPlantDisplay.imageDC)
-            BitBlt(next.imageDC, l.oldX, l.oldY, gPlantDisplay.width, gPlantDisplay.height, gPlantDisplay.imageDC, 0,
-                   0, SRCCOPY);
+        if (gHost.display.imageDC)
+            BitBlt(next.imageDC, l.oldX, l.oldY, gHost.display.width, gHost.display.height, gHost.display.imageDC,
+                   0, 0, SRCCOPY);
         BitBlt(next.imageDC, l.placardX, l.placardY, bm.bmWidth, bm.bmHeight, pdc, 0, 0, SRCCOPY);
-        DeriveMask(next, gCompatibilityMode != 0);
+        DeriveMask(next, gHost.compatibilityMode != 0);
         ReplacePair(next);
-        gPlantRect = ToRECT(l.rect);
+        gHost.plantRect = ToRECT(l.rect);
     }
     DeleteDC(pdc);
     DeleteObject(placard);
@@ -93,16 +90,16 @@ void PublishDisplayPair(DisplayPair& fresh, const RECT& newRect, LONG placementG
     RECT dirty;
     {
         DisplayGuard g;
-        if (placementGeneration >= 0 && gPlacementGeneration != placementGeneration) {
+        if (placementGeneration >= 0 && gHost.placementGeneration != placementGeneration) {
             DestroyDisplayPair(fresh);
             return;
         }
-        RECT old = gPlantRect;
+        RECT old = gHost.plantRect;
         ReplacePair(fresh);
-        gPlantRect = newRect;
+        gHost.plantRect = newRect;
         UnionRect(&dirty, &old, &newRect);
         SharedBlock* sb = Zentra_SharedMem;
-        if (sb && gPlantWindow && sb->activeHost == gPlantWindow) {
+        if (sb && gHost.plantWindow && sb->activeHost == gHost.plantWindow) {
             sb->activeRect = newRect;
             int32_t w = RectWidth(newRect);
             sb->aspect = w != 0 ? static_cast<double>(RectHeight(newRect)) / w : 0.0;
@@ -115,35 +112,35 @@ void PaintPlant() {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb || (sb->lock & ZentraLockPainting) == 0) return;
     DisplayGuard g;
-    if (!gPlantDisplay.imageDC || !gPlantDisplay.maskDC) return;
-    // The pair always has gPlantRect's size; the width and height come from
-    // the pair so that no copy reaches past its bitmaps.
-    RECT r = {gPlantRect.left, gPlantRect.top, gPlantRect.left + gPlantDisplay.width,
-              gPlantRect.top + gPlantDisplay.height};
-    ZentraPaintPlant(sb, r, gPlantDisplay.imageDC, gPlantDisplay.maskDC);
+    if (!gHost.display.imageDC || !gHost.display.maskDC) return;
+    // The pair always has gHost.plantRect's size; the width and height come
+    // from the pair so that no copy reaches past its bitmaps.
+    RECT r = {gHost.plantRect.left, gHost.plantRect.top, gHost.plantRect.left + gHost.display.width,
+              gHost.plantRect.top + gHost.display.height};
+    ZentraPaintPlant(sb, r, gHost.display.imageDC, gHost.display.maskDC);
 }
 
 bool HitTestPlant(int32_t x, int32_t y) {
     DisplayGuard g;
-    return MaskOpaqueAt(gPlantDisplay, x - gPlantRect.left, y - gPlantRect.top);
+    return MaskOpaqueAt(gHost.display, x - gHost.plantRect.left, y - gHost.plantRect.top);
 }
 
 void SaveImageCache() {
-    auto path = ImageCachePath(gPlantPath);
+    auto path = ImageCachePath(gHost.plantPath);
     if (!path) return;
     DisplayGuard g;
-    WriteImageCacheFile(*path, gPlantDisplay);
+    WriteImageCacheFile(*path, gHost.display);
 }
 
 void LoadImageCache() {
-    auto path = ImageCachePath(gPlantPath);
+    auto path = ImageCachePath(gHost.plantPath);
     if (!path) return;
     DisplayGuard g;
     WindowDC wdc;
-    ReadImageCacheFile(*path, wdc.dc, gPlantDisplay, gCompatibilityMode != 0);
+    ReadImageCacheFile(*path, wdc.dc, gHost.display, gHost.compatibilityMode != 0);
 }
 
 void FreeDisplayBitmaps() {
     DisplayGuard g;
-    DestroyDisplayPair(gPlantDisplay);
+    DestroyDisplayPair(gHost.display);
 }

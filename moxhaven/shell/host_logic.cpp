@@ -10,7 +10,7 @@ CatchUp ComputeCatchUp(int32_t clock, uint32_t flags, int32_t stepPeriod, int32_
     if (c.clock > now || stepPeriod == 0) return c;
     uint32_t diff = static_cast<uint32_t>(now) - static_cast<uint32_t>(c.clock);
     uint32_t due = diff / static_cast<uint32_t>(stepPeriod);
-    // gDueSteps is a signed word; an absurd count (a negative period read as
+    // gHost.dueSteps is a signed word; an absurd count (a negative period read as
     // unsigned) is capped so that the worker never sees a negative backlog.
     c.dueSteps = due > 0x7fffffffu ? 0x7fffffff : static_cast<int32_t>(due);
     return c;

@@ -25,8 +25,10 @@ struct CatchUp {
 };
 CatchUp ComputeCatchUp(int32_t clock, uint32_t flags, int32_t stepPeriod, int32_t now);
 
-// Step pacing by counted timer ticks.  Returns true when a step falls due at
-// this tick (and records it).
+// Step pacing by counted timer ticks.  The step timer ticks once a second,
+// so a plant's stepPeriod, in seconds, counts ticks.
+constexpr uint32_t kStepTickMs = 1000;
+// Returns true when a step falls due at this tick (and records it).
 struct TickPacer {
     uint32_t ticks = 0;
     uint32_t lastStepTick = 0;
@@ -42,8 +44,8 @@ HostRect RectFromFractions(double left, double top, double right, double bottom,
 // count in screen coordinates, where the primary monitor's top-left is
 // (0, 0).  The desktop icon view covers the whole virtual screen, so its
 // client origin is the virtual screen's top-left, which lies left of or
-// above (0, 0) when a monitor stands there.  gPlantRect, activeRect, the
-// paint and the hit test are in the view's client coordinates.
+// above (0, 0) when a monitor stands there.  gHost.plantRect, activeRect,
+// the paint and the hit test are in the view's client coordinates.
 //
 //     virtual screen / the view's client area
 //     +--------------------+------------------+
@@ -51,7 +53,7 @@ HostRect RectFromFractions(double left, double top, double right, double bottom,
 //     |   left monitor     |  primary monitor |
 //     |                    |  (0, 0) screen   |
 //     +--------------------+------------------+
-//                          ^ gDesktopOrigin: the primary's top-left in
+//                          ^ gHost.desktopOrigin: the primary's top-left in
 //                            view coordinates, here (left monitor's width, 0)
 struct HostOrigin {
     int32_t x = 0, y = 0;
@@ -64,8 +66,9 @@ HostRect ScreenToView(const HostRect& r, const HostOrigin& o);
 HostRect ViewToScreen(const HostRect& r, const HostOrigin& o);
 
 // A display change: the plant keeps its fractions of the primary monitor.
-// `oldView` is gPlantRect before; the fractions are those of its screen
-// rectangle (0 when the old size is 0), and `rect` is the new gPlantRect.
+// `oldView` is gHost.plantRect before; the fractions are those of its
+// screen rectangle (0 when the old size is 0), and `rect` is the new
+// gHost.plantRect.
 struct DisplayChangePlacement {
     double left, top, right, bottom;  // rectLeft .. rectBottom
     HostRect rect;
@@ -91,7 +94,8 @@ struct MoveResult {
 MoveResult ComputeMove(const HostRect& oldRect, const HostRect& newRect, double plantScale,
                        double anchorX, double anchorY, int32_t screenWidth, int32_t screenHeight);
 
-// Size limit of code 11 (1 min width, 2 max width, 3 min height, 4 max height).
+// Size limit of ZentraCodeLimit: `which` is its lParam, ZentraLimitMinWidth,
+// ZentraLimitMaxWidth, ZentraLimitMinHeight or ZentraLimitMaxHeight (1 to 4).
 int32_t SizeLimit(int32_t which, int32_t screenWidth, int32_t screenHeight, double minWidth,
                   double maxWidth, double minHeight, double maxHeight);
 
@@ -101,7 +105,7 @@ struct PlacardLayout {
     int32_t newWidth, newHeight;   // the image size afterwards
     bool grow;                     // the image must grow
     int32_t oldX, oldY;            // where the old image goes in the grown one
-    HostRect rect;                 // gPlantRect afterwards
+    HostRect rect;                 // gHost.plantRect afterwards
     int32_t placardX, placardY;    // where the placard goes
 };
 PlacardLayout ComputePlacard(const HostRect& r, int32_t placardWidth, int32_t placardHeight);

@@ -7,44 +7,17 @@
 #include "../plant/plant_file.h"
 #include "../win/pixel_rect_win.h"
 #include "../win/plant_icon_win.h"
-#include "desktop_checks.h"
 #include "host.h"
+#include "render_pass.h"
+#include "worker.h"
 
-HINSTANCE gAppInstance = nullptr;
-char gPlantPath[256] = {};
-int32_t gScreenWidth = 0;
-int32_t gScreenHeight = 0;
-double gPixelsPerUnit = 0.0;
-HFONT gTitleFont = nullptr;
-HICON gPlantIcon = nullptr;
-HWND gPlantWindow = nullptr;
-char gApplicationPath[256] = {};
-uint32_t gCompatibilityMode = 0;
-Plant gHostPlant;
-RandomState gHostRandom;
-RECT gPlantRect = {0, 0, 0, 0};
-LeftSaveOutcome gPlantLeftSave;
+// Made by static initialisation of this file, which runs before WinMain and
+// so before any thread exists.
+HostState gHost;
 
-namespace {
-// Both locks are made before any thread exists (static initialisation of
-// this file runs before WinMain) and live until the process ends.
-struct HostLocks {
-    CRITICAL_SECTION plant;
-    CRITICAL_SECTION display;
-    HostLocks() {
-        InitializeCriticalSection(&plant);
-        InitializeCriticalSection(&display);
-    }
-};
-HostLocks& Locks() {
-    static HostLocks locks;
-    return locks;
+HostState::HostState() : workerRender(RenderPass) {
+    resumeEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
 }
-}  // namespace
-
-// Threads other than the worker that wait for the plant lock; the worker
-// lets the lock go between growth steps while this is not 0.
-static volatile LONG gPlantLockWaiters = 0;
 
 namespace {
 // The worker runs at idle priority.  While another thread waits for a lock
@@ -55,7 +28,7 @@ struct WorkerBoost {
     HANDLE worker = nullptr;
     int before = THREAD_PRIORITY_ERROR_RETURN;
     WorkerBoost() {
-        worker = gWorkerThread;
+        worker = gHost.workerThread;
         if (!worker) return;
         before = GetThreadPriority(worker);
         const int mine = GetThreadPriority(GetCurrentThread());
@@ -72,79 +45,79 @@ struct WorkerBoost {
     WorkerBoost& operator=(const WorkerBoost&) = delete;
 };
 
-bool OnWorker() { return gWorkerThreadId != 0 && GetCurrentThreadId() == gWorkerThreadId; }
+bool OnWorker() { return gHost.workerThreadId != 0 && GetCurrentThreadId() == gHost.workerThreadId; }
 }  // namespace
 
 void LockPlant() {
     if (OnWorker()) {
-        EnterCriticalSection(&Locks().plant);
+        EnterCriticalSection(&gHost.plantLock.section);
         return;
     }
-    if (TryEnterCriticalSection(&Locks().plant)) return;
-    InterlockedIncrement(&gPlantLockWaiters);
+    if (TryEnterCriticalSection(&gHost.plantLock.section)) return;
+    InterlockedIncrement(&gHost.plantLockWaiters);
     {
         WorkerBoost boost;
-        EnterCriticalSection(&Locks().plant);
+        EnterCriticalSection(&gHost.plantLock.section);
     }
-    InterlockedDecrement(&gPlantLockWaiters);
+    InterlockedDecrement(&gHost.plantLockWaiters);
 }
-void UnlockPlant() { LeaveCriticalSection(&Locks().plant); }
+void UnlockPlant() { LeaveCriticalSection(&gHost.plantLock.section); }
 
 bool TryLockPlant(DWORD ms) {
-    if (TryEnterCriticalSection(&Locks().plant)) return true;
+    if (TryEnterCriticalSection(&gHost.plantLock.section)) return true;
     if (ms == 0) return false;
-    InterlockedIncrement(&gPlantLockWaiters);
+    InterlockedIncrement(&gHost.plantLockWaiters);
     bool got = false;
     {
         WorkerBoost boost;
         const DWORD start = GetTickCount();
-        while (!(got = TryEnterCriticalSection(&Locks().plant) != 0) && GetTickCount() - start < ms) Sleep(1);
+        while (!(got = TryEnterCriticalSection(&gHost.plantLock.section) != 0) && GetTickCount() - start < ms) Sleep(1);
     }
-    InterlockedDecrement(&gPlantLockWaiters);
+    InterlockedDecrement(&gHost.plantLockWaiters);
     return got;
 }
 
-bool PlantLockWanted() { return gPlantLockWaiters != 0; }
+bool PlantLockWanted() { return gHost.plantLockWaiters != 0; }
 void LockDisplay() {
     if (OnWorker()) {
-        EnterCriticalSection(&Locks().display);
+        EnterCriticalSection(&gHost.displayLock.section);
         return;
     }
-    if (TryEnterCriticalSection(&Locks().display)) return;
+    if (TryEnterCriticalSection(&gHost.displayLock.section)) return;
     WorkerBoost boost;
-    EnterCriticalSection(&Locks().display);
+    EnterCriticalSection(&gHost.displayLock.section);
 }
-void UnlockDisplay() { LeaveCriticalSection(&Locks().display); }
+void UnlockDisplay() { LeaveCriticalSection(&gHost.displayLock.section); }
 
 RECT GetPlantRect() {
     DisplayGuard g;
-    return gPlantRect;
+    return gHost.plantRect;
 }
 
 int32_t LoadPlantFile(const char* path, std::string* reason) {
-    // gPlantPath holds at most 255 characters; a longer command line is cut
-    // there (the file then usually does not exist and loading fails).
-    std::strncpy(gPlantPath, path ? path : "", sizeof gPlantPath - 1);
-    gPlantPath[sizeof gPlantPath - 1] = '\0';
+    // gHost.plantPath holds at most 255 characters; a longer command line is
+    // cut there (the file then usually does not exist and loading fails).
+    std::strncpy(gHost.plantPath, path ? path : "", sizeof gHost.plantPath - 1);
+    gHost.plantPath[sizeof gHost.plantPath - 1] = '\0';
     // A save that was cut short, or that could not replace the plant file,
     // may have left its new file beside it; so may a plant that was removed
     // while another one took its name later.  The caller owns the plant, so
     // nothing changes the two files between this verdict and the act on it.
-    gPlantLeftSave = LeftSaveOutcome{};
-    gPlantLeftSave.found = InspectLeftSave(gPlantPath);
-    gPlantLeftSave.result =
-        SettleLeftSave(gPlantPath, gPlantLeftSave.found, TodayLocalDate(), &gPlantLeftSave.failure, &gPlantLeftSave.kept);
-    if (gPlantLeftSave.result == SaveRecovery::failed) return kLoadLeftSaveStuck;
+    LeftSaveOutcome& left = gHost.leftSave;
+    left = LeftSaveOutcome{};
+    left.found = InspectLeftSave(gHost.plantPath);
+    left.result = SettleLeftSave(gHost.plantPath, left.found, TodayLocalDate(), &left.failure, &left.kept);
+    if (left.result == SaveRecovery::failed) return kLoadLeftSaveStuck;
     const std::string from =
-        gPlantLeftSave.result == SaveRecovery::useNewFile ? NewFilePath(gPlantPath) : std::string(gPlantPath);
+        left.result == SaveRecovery::useNewFile ? NewFilePath(gHost.plantPath) : std::string(gHost.plantPath);
     Plant loaded;
     int32_t r = LoadPlantFromPath(from, loaded, reason);
     if (r != kLoadOk) return r;
     {
         PlantGuard g;
-        gHostPlant = std::move(loaded);
+        gHost.plant = std::move(loaded);
     }
-    gPlantIcon = IconFromPlantRecord(gHostPlant, 0);
+    gHost.plantIcon = IconFromPlantRecord(gHost.plant, 0);
     return 0;
 }
 
@@ -153,18 +126,18 @@ int32_t SavePlantFile(FileFailure* failure) {
     std::vector<uint8_t> bytes;
     {
         PlantGuard g;
-        if (gHostPlant.record.empty()) return kSaveCannotCreate;
+        if (gHost.plant.record.empty()) return kSaveCannotCreate;
         // The fractions count on the primary monitor, not in the view.
-        const HostRect s = ViewToScreen(ToPixelRect(r), gDesktopOrigin);
-        StorePlantRect(gHostPlant, s.left, s.top, s.right, s.bottom, gScreenWidth, gScreenHeight);
+        const HostRect s = ViewToScreen(ToPixelRect(r), gHost.desktopOrigin);
+        StorePlantRect(gHost.plant, s.left, s.top, s.right, s.bottom, gHost.screenWidth, gHost.screenHeight);
         // What the loader would repair is repaired here; a state that would
         // still not load again is never written over the last one that does.
-        if (!PreparePlantForSave(gHostPlant)) {
+        if (!PreparePlantForSave(gHost.plant)) {
             if (failure) *failure = FileFailure{};
             return kSaveWriteFailed;
         }
-        bytes = SerializePlant(gHostPlant);
+        bytes = SerializePlant(gHost.plant);
     }
     // Kept when only the move fails: the next start takes it over.
-    return WritePiecesReplacing(gPlantPath, bytes, {}, failure, true);
+    return WritePiecesReplacing(gHost.plantPath, bytes, {}, failure, true);
 }

@@ -8,32 +8,29 @@
 
 #include "../../zentra/zentra.h"
 #include "desktop_checks.h"
+#include "desktop_origin.h"
 #include "display.h"
 #include "../ui/ui.h"
 #include "host.h"
 #include "plant_window.h"
+#include "worker.h"
 #include "../win/pixel_rect_win.h"
 #include "../win/plant_owner_win.h"
 #include "../win/win_error_text.h"
 
-volatile LONG gPlacementPending = 0;
-volatile LONG gPlacementGeneration = 0;
-
 namespace {
-TickPacer gPacer;
-
 // Bounds of the waits of the desktop's codes (milliseconds).
-constexpr DWORD kClearOutlineTimeoutMs = 500;  // code 22 to the desktop, after code 34
-constexpr DWORD kMoveLockWaitMs = 20;          // code 8: the plant lock, at once
+constexpr DWORD kClearOutlineTimeoutMs = 500;  // ZentraCodeClearOutline to the desktop, after ZentraCodeCareClosed
+constexpr DWORD kMoveLockWaitMs = 20;          // ZentraCodeMoved: the plant lock, at once
 constexpr DWORD kMoveRetryLockMs = 5;          // and at each later try
 constexpr DWORD kMoveRetryMs = 50;             // between the tries
 constexpr UINT_PTR kMoveRetryTimerId = 4097;
 
 void UpdateRect(const RECT& r) { Zentra_Update(&r); }
 
-// Code 33: open the care dialog, or bring it to the front.
+// ZentraCodeOpenCare: open the care dialog, or bring it to the front.
 void OnOpenCare(HWND hwnd) {
-    if (gHostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
+    if (gHost.plant.record.empty()) return;  // after a shutdown at the end of the log-on
     if (ActiveDesktopOn()) {
         ShowActiveDesktopNotice(hwnd);
         return;
@@ -53,9 +50,9 @@ void OnOpenCare(HWND hwnd) {
     OpenCareDialog(hwnd);
 }
 
-// Code 34: the care dialog has closed.  The desktop no longer waits for its
-// hosts, so another plant may have become the active one before this
-// arrives: only this plant's own entries are cleared.
+// ZentraCodeCareClosed: the care dialog has closed.  The desktop no longer
+// waits for its hosts, so another plant may have become the active one
+// before this arrives: only this plant's own entries are cleared.
 void OnCareClosed(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb) return;
@@ -74,15 +71,6 @@ void OnCareClosed(HWND hwnd) {
     SetRectEmpty(&sb->activeRect);
 }
 
-// The main thread's record of a move whose scale and anchor have not reached
-// the record yet: the rectangle they belong to and the latest one.  Screen
-// (primary monitor) coordinates.
-struct PendingMove {
-    bool pending = false;
-    HostRect from{}, to{};
-};
-PendingMove gMove;
-
 VOID CALLBACK RetryPendingMove(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     if (!ApplyPendingMove(kMoveRetryLockMs)) return;
     KillTimer(hwnd, id);
@@ -90,61 +78,65 @@ VOID CALLBACK RetryPendingMove(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     SignalWorker(0, kWorkerRestart);
 }
 
-// Code 8: the user moved or resized the plant; the new place is activeRect.
-// The picture moves at once; the new scale and anchor go into the record
-// when the plant lock is free within a moment, else a little later from a
-// timer, so the main thread never waits for a growth step.
+// ZentraCodeMoved: the user moved or resized the plant; the new place is
+// activeRect.  The picture moves at once; the new scale and anchor go into
+// the record when the plant lock is free within a moment, else a little
+// later from a timer, so the UI thread never waits for a growth step.
 void OnMoved(HWND hwnd) {
     SharedBlock* sb = Zentra_SharedMem;
-    if (!sb || gHostPlant.record.empty()) return;
+    if (!sb || gHost.plant.record.empty()) return;
     RECT active = sb->activeRect;  // a private copy: the block is outside input
-    if (!SaneRect(ViewToScreen(ToPixelRect(active), gDesktopOrigin), gScreenWidth, gScreenHeight)) return;
+    if (!SaneRect(ViewToScreen(ToPixelRect(active), gHost.desktopOrigin), gHost.screenWidth, gHost.screenHeight))
+        return;
     RECT old = GetPlantRect();
     // Renders of the old placement are stale from here on (the worker reads
     // the generation first, then the pending flag).
-    if (!gMove.pending) gMove.from = ViewToScreen(ToPixelRect(old), gDesktopOrigin);
-    gMove.pending = true;
-    gMove.to = ViewToScreen(ToPixelRect(active), gDesktopOrigin);
-    InterlockedExchange(&gPlacementPending, 1);
-    InterlockedIncrement(&gPlacementGeneration);
+    PendingMove& move = gHost.pendingMove;
+    if (!move.pending) move.from = ViewToScreen(ToPixelRect(old), gHost.desktopOrigin);
+    move.pending = true;
+    move.to = ViewToScreen(ToPixelRect(active), gHost.desktopOrigin);
+    InterlockedExchange(&gHost.placementPending, 1);
+    InterlockedIncrement(&gHost.placementGeneration);
     UpdateRect(old);
     const bool heightChanged = (active.bottom - active.top) != (old.bottom - old.top);
     {
         DisplayGuard g;
         if (heightChanged) ResizeImage(active);
-        gPlantRect = active;
+        gHost.plantRect = active;
     }
     UpdateRect(active);
     if (!ApplyPendingMove(kMoveLockWaitMs)) SetTimer(hwnd, kMoveRetryTimerId, kMoveRetryMs, RetryPendingMove);
-    if (heightChanged || !gWorkerWaiting) SignalWorker(0, kWorkerRestart);
+    if (heightChanged || !gHost.workerWaiting) SignalWorker(0, kWorkerRestart);
     if (HWND dlg = CareDialogWindow()) PostMessageA(dlg, kMsgPlantMoved, 0, 0);
 }
 
-// Code 11.  The size limits are written only by the loader, and only this
-// thread frees the record, so they are read without the plant lock.
+// ZentraCodeLimit.  The size limits are written only by the loader, and
+// only this thread frees the record, so they are read without the plant
+// lock.
 LRESULT OnSizeLimit(LPARAM which) {
-    if (gHostPlant.record.empty()) return 0;
-    return SizeLimit(static_cast<int32_t>(which), gScreenWidth, gScreenHeight, Get(gHostPlant, pr::minWidth),
-                     Get(gHostPlant, pr::maxWidth), Get(gHostPlant, pr::minHeight), Get(gHostPlant, pr::maxHeight));
+    const Plant& p = gHost.plant;
+    if (p.record.empty()) return 0;
+    return SizeLimit(static_cast<int32_t>(which), gHost.screenWidth, gHost.screenHeight, Get(p, pr::minWidth),
+                     Get(p, pr::maxWidth), Get(p, pr::minHeight), Get(p, pr::maxHeight));
 }
 
-// Code 14: the same plant file as the one registering, by the letters of
-// its path (ignoring case) or as the same file by its full path.
+// ZentraCodeSamePlant: the same plant file as the one registering, by the
+// letters of its path (ignoring case) or as the same file by its full path.
 LRESULT OnSamePlant() {
     SharedBlock* sb = Zentra_SharedMem;
     if (!sb) return 1;
-    if (ZentraCompareFileName(sb, gPlantPath) == 0) return 0;
+    if (ZentraCompareFileName(sb, gHost.plantPath) == 0) return 0;
     char name[ZentraFileNameSize + 1];
     ZentraBlockFileName(reinterpret_cast<const uint8_t*>(sb), name);
-    const std::string own = PlantOwnerName(gPlantPath);
+    const std::string own = PlantOwnerName(gHost.plantPath);
     if (own.empty() || name[0] == '\0') return 1;
     return PlantOwnerName(name) == own ? 0 : 1;
 }
 
 // Once after the start-up: a new file beside the plant file was set aside.
 void OnTellKeptFile(HWND hwnd) {
-    MessageBoxA(hwnd, LeftSaveKeptText(FileNameTail(gPlantPath), gPlantLeftSave.found, gPlantLeftSave.kept).c_str(),
-                "Verdalux", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+    const std::string text = LeftSaveKeptText(FileNameTail(gHost.plantPath), gHost.leftSave.found, gHost.leftSave.kept);
+    MessageBoxA(hwnd, text.c_str(), "Verdalux", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
@@ -181,7 +173,7 @@ LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
         OnCareClosed(hwnd);
         return 0;
     case ZentraCodeCloseCare:
-        if (HWND dlg = CareDialogWindow()) SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+        CloseCareDialogWithOk();
         return 0;
     default:
         return 0;
@@ -189,20 +181,20 @@ LRESULT OnLibraryCode(HWND hwnd, WPARAM code, LPARAM lParam) {
 }
 
 void OnTimer() {
-    if (gHostPlant.record.empty()) return;
+    if (gHost.plant.record.empty()) return;
     SharedBlock* sb = Zentra_SharedMem;
     if (sb && !IsWindow(sb->listView)) {
         RECT r = GetPlantRect();
         Zentra_Rehook(&r);
     }
-    WatchDesktop(gPlantWindow);
+    WatchDesktop(gHost.plantWindow);
     // stepPeriod is fixed for the life of the plant (nothing writes it).
-    uint32_t period = gHostPlant.record.empty() ? 0 : static_cast<uint32_t>(Get(gHostPlant, pr::stepPeriod));
-    if (TickDue(gPacer, period)) SignalWorker(1, kWorkerRun);
+    uint32_t period = gHost.plant.record.empty() ? 0 : static_cast<uint32_t>(Get(gHost.plant, pr::stepPeriod));
+    if (TickDue(gHost.pacer, period)) SignalWorker(1, kWorkerRun);
 }
 
 void OnDisplayChange(LPARAM lParam) {
-    if (gHostPlant.record.empty()) return;  // after a shutdown at the end of the log-on
+    if (gHost.plant.record.empty()) return;  // after a shutdown at the end of the log-on
     int32_t newW = LOWORD(lParam), newH = HIWORD(lParam);
     RECT old = GetPlantRect();
     // The plant stays at its fractions of the primary monitor, wherever the
@@ -212,21 +204,22 @@ void OnDisplayChange(LPARAM lParam) {
     DisplayChangePlacement d;
     {
         PlantGuard g;
-        d = ComputeDisplayChange(ToPixelRect(old), gDesktopOrigin, gScreenWidth, gScreenHeight, newOrigin, newW, newH);
-        Put(gHostPlant, pr::rectLeft, d.left);
-        Put(gHostPlant, pr::rectTop, d.top);
-        Put(gHostPlant, pr::rectRight, d.right);
-        Put(gHostPlant, pr::rectBottom, d.bottom);
-        gScreenWidth = newW;
-        gScreenHeight = newH;
-        gDesktopOrigin = newOrigin;
-        gPixelsPerUnit = gScreenHeight * Get(gHostPlant, pr::unitHeight);
+        d = ComputeDisplayChange(ToPixelRect(old), gHost.desktopOrigin, gHost.screenWidth, gHost.screenHeight,
+                                 newOrigin, newW, newH);
+        Put(gHost.plant, pr::rectLeft, d.left);
+        Put(gHost.plant, pr::rectTop, d.top);
+        Put(gHost.plant, pr::rectRight, d.right);
+        Put(gHost.plant, pr::rectBottom, d.bottom);
+        gHost.screenWidth = newW;
+        gHost.screenHeight = newH;
+        gHost.desktopOrigin = newOrigin;
+        gHost.pixelsPerUnit = gHost.screenHeight * Get(gHost.plant, pr::unitHeight);
     }
     RECT nr = ToRECT(d.rect);
     {
         DisplayGuard g;
         ResizeImage(nr);
-        gPlantRect = nr;
+        gHost.plantRect = nr;
     }
     if (CareDialogWindow() && Zentra_SharedMem) Zentra_SharedMem->activeRect = nr;
     RECT u;
@@ -236,18 +229,18 @@ void OnDisplayChange(LPARAM lParam) {
 }
 
 void OnOptionsApplied(WPARAM level) {
-    if (gHostPlant.record.empty()) return;
+    if (gHost.plant.record.empty()) return;
     if (level == 1) {
         RECT old = GetPlantRect();
         UpdateRect(old);
-        int32_t cx = TruncToInt32OrMin(gScreenWidth * 0.5), cy = TruncToInt32OrMin(gScreenHeight * 0.5);
+        int32_t cx = TruncToInt32OrMin(gHost.screenWidth * 0.5), cy = TruncToInt32OrMin(gHost.screenHeight * 0.5);
         HostRect centre;
         {
             PlantGuard p;
-            centre = ScreenToView(HostRect{cx, cy, cx, cy}, gDesktopOrigin);
+            centre = ScreenToView(HostRect{cx, cy, cx, cy}, gHost.desktopOrigin);
         }
         DisplayGuard g;
-        gPlantRect = ToRECT(centre);
+        gHost.plantRect = ToRECT(centre);
     }
     ShowDrawingPlacard();
     RECT r = GetPlantRect();
@@ -258,7 +251,7 @@ void OnOptionsApplied(WPARAM level) {
 // The worker could not save the plant for a minute: tell the user, in words.
 void OnSaveFailing(HWND hwnd, WPARAM call, LPARAM systemError) {
     FileFailure failure{static_cast<FileCall>(call), static_cast<uint32_t>(systemError)};
-    ShowSaveFailureNotice(hwnd, SaveFailureText(gPlantPath, failure, WinErrorText(failure.systemError)).c_str());
+    ShowSaveFailureNotice(hwnd, SaveFailureText(gHost.plantPath, failure, WinErrorText(failure.systemError)).c_str());
 }
 }  // namespace
 
@@ -277,7 +270,7 @@ LRESULT CALLBACK PlantWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         ShutdownHost(true);
         return 1;
     case WM_WININICHANGE:
-        if (wParam == 20) FixWallpaper();
+        if (wParam == SPI_SETDESKWALLPAPER) FixWallpaper();
         return 0;
     case WM_DISPLAYCHANGE:
         OnDisplayChange(lParam);
@@ -300,20 +293,21 @@ LRESULT CALLBACK PlantWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 bool ApplyPendingMove(DWORD ms) {
-    if (!gMove.pending) return true;
+    if (!gHost.pendingMove.pending) return true;
     if (!TryLockPlant(ms)) return false;
-    if (!gHostPlant.record.empty()) {
+    PendingMove& move = gHost.pendingMove;
+    if (!gHost.plant.record.empty()) {
         // Scale and anchor count on the primary monitor.
-        const MoveResult m = ComputeMove(gMove.from, gMove.to, Get(gHostPlant, pr::plantScale),
-                                         Get(gHostPlant, pr::anchorX), Get(gHostPlant, pr::anchorY), gScreenWidth,
-                                         gScreenHeight);
-        Put(gHostPlant, pr::plantScale, m.plantScale);
-        Put(gHostPlant, pr::anchorX, m.anchorX);
-        Put(gHostPlant, pr::anchorY, m.anchorY);
+        Plant& p = gHost.plant;
+        const MoveResult m = ComputeMove(move.from, move.to, Get(p, pr::plantScale), Get(p, pr::anchorX),
+                                         Get(p, pr::anchorY), gHost.screenWidth, gHost.screenHeight);
+        Put(p, pr::plantScale, m.plantScale);
+        Put(p, pr::anchorX, m.anchorX);
+        Put(p, pr::anchorY, m.anchorY);
     }
-    gMove.pending = false;
-    InterlockedExchange(&gPlacementPending, 0);
+    move.pending = false;
+    InterlockedExchange(&gHost.placementPending, 0);
     UnlockPlant();
-    if (gPlantWindow) KillTimer(gPlantWindow, kMoveRetryTimerId);
+    if (gHost.plantWindow) KillTimer(gHost.plantWindow, kMoveRetryTimerId);
     return true;
 }

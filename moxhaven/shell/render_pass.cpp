@@ -6,9 +6,9 @@
 #include "../win/pixel_rect_win.h"
 #include "../win/render_pair_win.h"
 #include "../render/render_plant.h"
-#include "desktop_checks.h"
 #include "display.h"
 #include "host.h"
+#include "worker.h"
 
 namespace {
 // Polled by the renderer before every element: a drag pauses the render
@@ -25,41 +25,41 @@ void RenderPass() {
     LONG generation;
     {
         PlantGuard g;
-        if (gHostPlant.record.empty()) return;
+        if (gHost.plant.record.empty()) return;
         // The generation first: a move raises it after it sets the flag.
-        generation = InterlockedCompareExchange(&gPlacementGeneration, 0, 0);
-        // The main thread has a move that is not in the record yet; it asks
+        generation = InterlockedCompareExchange(&gHost.placementGeneration, 0, 0);
+        // The UI thread has a move that is not in the record yet; it asks
         // for a new pass once it is.
-        if (InterlockedCompareExchange(&gPlacementPending, 0, 0) != 0) return;
-        copy = gHostPlant;
-        params.screenWidth = gScreenWidth;
-        params.screenHeight = gScreenHeight;
-        params.pixelsPerUnit = gPixelsPerUnit;
-        origin = gDesktopOrigin;
+        if (InterlockedCompareExchange(&gHost.placementPending, 0, 0) != 0) return;
+        copy = gHost.plant;
+        params.screenWidth = gHost.screenWidth;
+        params.screenHeight = gHost.screenHeight;
+        params.pixelsPerUnit = gHost.pixelsPerUnit;
+        origin = gHost.desktopOrigin;
     }
     params.stopRequested = StopRequested;
     double scaleBefore = Get(copy, pr::plantScale);
     DisplayPair fresh;
     RenderRect rr{};
-    HDC screen = GetDC(gPlantWindow);
-    int32_t result = RenderPlantToPair(copy, params, screen, gCompatibilityMode != 0, fresh, rr);
-    ReleaseDC(gPlantWindow, screen);
+    HDC screen = GetDC(gHost.plantWindow);
+    int32_t result = RenderPlantToPair(copy, params, screen, gHost.compatibilityMode != 0, fresh, rr);
+    ReleaseDC(gHost.plantWindow, screen);
     double scaleAfter = Get(copy, pr::plantScale);
     if (scaleAfter != scaleBefore) {
-        // The clamp stays, unless the main thread has set a new scale
+        // The clamp stays, unless the UI thread has set a new scale
         // meanwhile (a resize), which the next render clamps anew.
         PlantGuard g;
-        if (!gHostPlant.record.empty() && Get(gHostPlant, pr::plantScale) == scaleBefore)
-            Put(gHostPlant, pr::plantScale, scaleAfter);
+        if (!gHost.plant.record.empty() && Get(gHost.plant, pr::plantScale) == scaleBefore)
+            Put(gHost.plant, pr::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
-    // The render places the plant on the primary monitor; gPlantRect is in
-    // the desktop view's coordinates.
+    // The render places the plant on the primary monitor; gHost.plantRect is
+    // in the desktop view's coordinates.
     FinishRender(fresh, ToRECT(ScreenToView(rr, origin)), generation);
 }
 
 void FinishRender(DisplayPair& fresh, const RECT& rect, LONG placementGeneration) {
-    if (!PublishFinishedRender(gWorkerMode)) {
+    if (!PublishFinishedRender(gHost.workerMode)) {
         // Stale already: the restart pass renders anew.
         DestroyDisplayPair(fresh);
         return;

@@ -93,5 +93,5 @@ void FixWallpaper() {
     gSys.RegSetValueExA(key, "Wallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(kValue), sizeof kValue);
     gSys.RegCloseKey(key);
     static const char kWhat[] = "HKEY_CURRENT_USER\\Control Panel\\Desktop\\Wallpaper";
-    SendMessageA(HWND_BROADCAST, WM_WININICHANGE, 20, reinterpret_cast<LPARAM>(kWhat));
+    SendMessageA(HWND_BROADCAST, WM_WININICHANGE, SPI_SETDESKWALLPAPER, reinterpret_cast<LPARAM>(kWhat));
 }

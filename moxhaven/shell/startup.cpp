@@ -10,6 +10,7 @@
 #include "../plant/load_refusal.h"
 #include "../plant/plant_file.h"
 #include "desktop_checks.h"
+#include "desktop_wait.h"
 #include "display.h"
 #include "../render/image_cache.h"
 #include "../ui/ui.h"
@@ -19,26 +20,18 @@
 #include "host.h"
 #include "plant_window.h"
 #include "startup.h"
+#include "worker.h"
 
 namespace {
-bool gShutdownStarted = false;
-
-// Waits up to `ms` for `handle` (may be null) while handling the messages
-// that other threads and processes send to this thread's windows (the
-// worker's refresh notice, the desktop's paint and hit-test codes), so that
-// a thread that waits for this one is never left waiting.
-void WaitHandlingSent(HANDLE handle, DWORD ms) {
-    DWORD n = handle ? 1 : 0;
-    MsgWaitForMultipleObjects(n, handle ? &handle : nullptr, FALSE, ms, QS_SENDMESSAGE);
-    MSG m;
-    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-}
+// How long the shutdown waits for the plant lock to put a last move into the
+// record (the worker is gone by then, so the lock is free).
+constexpr DWORD kLastMoveLockWaitMs = 1000;
 
 // The first line tells the user what is wrong and what to do; the path,
 // the code and the loader's own reason follow for whoever looks further.
 void ShowLoadFailure(int32_t code, const std::string& reason) {
     char where[400];
-    std::snprintf(where, sizeof where, "Corrupt or missing plant file: %s\nError Code: %d", gPlantPath,
+    std::snprintf(where, sizeof where, "Corrupt or missing plant file: %s\nError Code: %d", gHost.plantPath,
                   static_cast<int>(code));
     std::string text = LoadRefusalSentence(code) + "\n\n" + where;
     if (!reason.empty()) text += "\n" + reason;
@@ -56,7 +49,7 @@ void SaveAtShutdown(bool sessionEnding) {
     DWORD pause = 250;
     for (int attempt = 1;; ++attempt) {
         if (SavePlantFile() == kSaveOk || attempt == attempts) return;
-        WaitHandlingSent(nullptr, pause);
+        WaitAnsweringSent(nullptr, pause);
         pause *= 2;
     }
 }
@@ -92,8 +85,8 @@ std::string FullPlantPath(const char* path) {
 // Another host runs this plant.  Its care dialog comes up when it answers;
 // otherwise the user hears that it does not.  This process never registers.
 int SecondStart() {
-    if (Zentra_Register(nullptr, FullPlantPath(gPlantPath).c_str())) return 1;
-    ShowStartError(NotRespondingText(FileNameTail(gPlantPath)));
+    if (Zentra_Register(nullptr, FullPlantPath(gHost.plantPath).c_str())) return 1;
+    ShowStartError(NotRespondingText(FileNameTail(gHost.plantPath)));
     return 1;
 }
 
@@ -107,19 +100,19 @@ int FailRegistered(HWND hwnd) {
 
 int RunHost(HINSTANCE instance, const char* commandLine) {
     // The instance and the two settings read once at start-up.
-    gAppInstance = instance;
-    ReadSettingText("ApplicationPath", gApplicationPath, sizeof gApplicationPath);
-    gCompatibilityMode = ReadSettingDword("CompatibilityMode", 0);
+    gHost.instance = instance;
+    ReadSettingText("ApplicationPath", gHost.applicationPath, sizeof gHost.applicationPath);
+    gHost.compatibilityMode = ReadSettingDword("CompatibilityMode", 0);
     // The screen size.
-    gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    gHost.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    gHost.screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // The plant is this process's alone from here on, before anything
     // reads or writes its files.
     const std::string plantPath = PlantPathFromCommandLine(commandLine);
-    std::strncpy(gPlantPath, plantPath.c_str(), sizeof gPlantPath - 1);
-    gPlantPath[sizeof gPlantPath - 1] = '\0';
+    std::strncpy(gHost.plantPath, plantPath.c_str(), sizeof gHost.plantPath - 1);
+    gHost.plantPath[sizeof gHost.plantPath - 1] = '\0';
     PlantClaim claim;
-    switch (ClaimPlant(gPlantPath, &claim.held)) {
+    switch (ClaimPlant(gHost.plantPath, &claim.held)) {
     case PlantOwner::free:
         break;
     case PlantOwner::taken:
@@ -128,10 +121,10 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         // No full path (the loader reports that file as missing), or the
         // system refused the object.
         const DWORD error = GetLastError();
-        if (GetFullPathNameA(gPlantPath, 0, nullptr, nullptr) == 0) {
+        if (GetFullPathNameA(gHost.plantPath, 0, nullptr, nullptr) == 0) {
             ShowLoadFailure(kLoadMissing, std::string());
         } else {
-            ShowStartError("Your plant " + FileNameTail(gPlantPath) +
+            ShowStartError("Your plant " + FileNameTail(gHost.plantPath) +
                            " cannot start: Windows could not tell whether it is already running.\n(" +
                            WinErrorText(error) + ")");
         }
@@ -140,9 +133,9 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     }
     // The plant, after the new file a save may have left beside it.
     std::string loadReason;
-    int32_t loaded = LoadPlantFile(gPlantPath, &loadReason);
+    int32_t loaded = LoadPlantFile(gHost.plantPath, &loadReason);
     if (loaded == kLoadLeftSaveStuck) {
-        ShowStartError(LeftSaveStuckText(gPlantPath, WinErrorText(gPlantLeftSave.failure.systemError)));
+        ShowStartError(LeftSaveStuckText(gHost.plantPath, WinErrorText(gHost.leftSave.failure.systemError)));
         return 1;
     }
     if (loaded != 0) {
@@ -154,16 +147,16 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = PlantWindowProc;
     wc.hInstance = instance;
-    wc.hIcon = gPlantIcon;
+    wc.hIcon = gHost.plantIcon;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = "VerdaluxMainWnd";
     if (!RegisterClassA(&wc)) return 1;
-    gPlantWindow = CreateWindowExA(0, "VerdaluxMainWnd", "Verdalux", 0, 0, 0, 0, 0, nullptr, nullptr, instance,
-                                  nullptr);
-    if (!gPlantWindow) return 1;
-    HWND hwnd = gPlantWindow;
+    gHost.plantWindow = CreateWindowExA(0, "VerdaluxMainWnd", "Verdalux", 0, 0, 0, 0, 0, nullptr, nullptr, instance,
+                                        nullptr);
+    if (!gHost.plantWindow) return 1;
+    HWND hwnd = gHost.plantWindow;
     // The notices' title font, at the display's DPI.
-    gTitleFont = CreateTitleFont();
+    gHost.titleFont = CreateTitleFont();
     // A plant file newer than this program ends the host after its notice.
     if (CheckPlantVersion(hwnd)) return 1;
     // The desktop: a host started at log-on may come before it.  The wait,
@@ -173,31 +166,30 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     int32_t now;
     {
         PlantGuard g;
+        Plant& p = gHost.plant;
         // Pixels per model unit and the plant's rectangle on the screen.
-        gPixelsPerUnit = Get(gHostPlant, pr::unitHeight) * gScreenHeight;
-        HostRect r = RectFromFractions(Get(gHostPlant, pr::rectLeft), Get(gHostPlant, pr::rectTop),
-                                       Get(gHostPlant, pr::rectRight), Get(gHostPlant, pr::rectBottom), gScreenWidth,
-                                       gScreenHeight);
+        gHost.pixelsPerUnit = Get(p, pr::unitHeight) * gHost.screenHeight;
+        HostRect r = RectFromFractions(Get(p, pr::rectLeft), Get(p, pr::rectTop), Get(p, pr::rectRight),
+                                       Get(p, pr::rectBottom), gHost.screenWidth, gHost.screenHeight);
         // A rectangle the host cannot hold (a damaged file) starts empty at
         // the screen's centre; the first render places the plant afresh.
-        if (!SaneRect(r, gScreenWidth, gScreenHeight)) {
-            int32_t cx = gScreenWidth / 2, cy = gScreenHeight / 2;
+        if (!SaneRect(r, gHost.screenWidth, gHost.screenHeight)) {
+            int32_t cx = gHost.screenWidth / 2, cy = gHost.screenHeight / 2;
             r = HostRect{cx, cy, cx, cy};
         }
-        r = ScreenToView(r, gDesktopOrigin);
-        gPlantRect = ToRECT(r);  // no other thread yet
+        r = ScreenToView(r, gHost.desktopOrigin);
+        gHost.plantRect = ToRECT(r);  // no other thread yet
         // The plant clock after the time the host was not running, the
         // random seed, and the growth steps that fell due meanwhile.
         now = static_cast<int32_t>(std::time(nullptr));
-        CatchUp c = ComputeCatchUp(Get(gHostPlant, pr::clock), Get(gHostPlant, pr::flags),
-                                   Get(gHostPlant, pr::stepPeriod), now);
-        Put(gHostPlant, pr::clock, c.clock);
-        Put(gHostPlant, pr::flags, c.flags);
-        SeedRandom(gHostRandom, static_cast<uint32_t>(now) + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)));
-        gDueSteps = c.dueSteps;
+        CatchUp c = ComputeCatchUp(Get(p, pr::clock), Get(p, pr::flags), Get(p, pr::stepPeriod), now);
+        Put(p, pr::clock, c.clock);
+        Put(p, pr::flags, c.flags);
+        SeedRandom(gHost.random, static_cast<uint32_t>(now) + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)));
+        gHost.dueSteps = c.dueSteps;
     }
     // Claim the place on the desktop.
-    if (!Zentra_Register(hwnd, gPlantPath)) return 1;
+    if (!Zentra_Register(hwnd, gHost.plantPath)) return 1;
     // Start-up notices and the wallpaper fix.
     CheckColourDepth(hwnd);
     FixWallpaper();
@@ -206,29 +198,29 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     InitImage();
     ShowDrawingPlacard();
     // The worker's event, signalled at first.
-    std::string eventName = WorkerEventName(gPlantPath);
-    gWorkerEvent = CreateEventA(nullptr, TRUE, TRUE, eventName.c_str());
-    if (!gWorkerEvent) return FailRegistered(hwnd);
+    std::string eventName = WorkerEventName(gHost.plantPath);
+    gHost.workerEvent = CreateEventA(nullptr, TRUE, TRUE, eventName.c_str());
+    if (!gHost.workerEvent) return FailRegistered(hwnd);
     // The worker, at idle priority.
-    gWorkerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
-    if (!gWorkerThread) {
-        CloseHandle(gWorkerEvent);
-        gWorkerEvent = nullptr;
+    gHost.workerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
+    if (!gHost.workerThread) {
+        CloseHandle(gHost.workerEvent);
+        gHost.workerEvent = nullptr;
         return FailRegistered(hwnd);
     }
-    SetThreadPriority(gWorkerThread, THREAD_PRIORITY_IDLE);
+    SetThreadPriority(gHost.workerThread, THREAD_PRIORITY_IDLE);
     // Show the placard, ask for the first pass, start the step timer.
     RECT r = GetPlantRect();
     Zentra_Update(&r);
     SignalWorker(0, kWorkerRestart);
-    SetTimer(hwnd, kStepTimerId, 1000, nullptr);
+    SetTimer(hwnd, kStepTimerId, kStepTickMs, nullptr);
     // The welcome notice of a new plant.
     ShowWelcomeNotice(hwnd);
     // Hidden desktop icons hide the plant too: the user hears of it once.
     WatchDesktop(hwnd);
     // Where a new file that was not this plant's newest state went: told
     // from the message loop, with the plant on the desktop and growing.
-    if (gPlantLeftSave.result == SaveRecovery::keptAside) PostMessageA(hwnd, kMsgTellKeptFile, 0, 0);
+    if (gHost.leftSave.result == SaveRecovery::keptAside) PostMessageA(hwnd, kMsgTellKeptFile, 0, 0);
     // The message loop, with the keyboard of the modeless dialogs.
     MSG msg = {};
     BOOL got;
@@ -246,39 +238,36 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
 
 void ShutdownHost(bool sessionEnding) {
     // Once only (also when a sent message re-enters during the waits).
-    if (gShutdownStarted || gPlantWindow == nullptr) return;
-    gShutdownStarted = true;
-    HWND hwnd = gPlantWindow;
+    if (gHost.shutdownStarted || gHost.plantWindow == nullptr) return;
+    gHost.shutdownStarted = true;
+    HWND hwnd = gHost.plantWindow;
     // Close the care dialog with OK and wait until it has gone.
-    if (HWND dlg = CareDialogWindow()) {
-        SendMessageA(dlg, WM_COMMAND, IDOK, 0);
-        while (CareDialogWindow()) WaitHandlingSent(nullptr, 100);
-    }
+    CloseCareDialogWithOk();
+    while (CareDialogWindow()) WaitAnsweringSent(nullptr, 100);
     // The step timer.
     KillTimer(hwnd, kStepTimerId);
     // End the worker; repeated, because the worker sets the mode back to
-    // 0 each time it wakes.
-    if (gWorkerThread) {
+    // kWorkerRun each time it wakes.
+    if (gHost.workerThread) {
         // Its last pass and save must not wait for an idle processor.
-        SetThreadPriority(gWorkerThread, THREAD_PRIORITY_NORMAL);
+        SetThreadPriority(gHost.workerThread, THREAD_PRIORITY_NORMAL);
         for (;;) {
             ResumeWorker();
-            InterlockedExchange(&gWorkerMode, kWorkerQuit);
-            if (gWorkerEvent) SetEvent(gWorkerEvent);
+            InterlockedExchange(&gHost.workerMode, kWorkerQuit);
+            if (gHost.workerEvent) SetEvent(gHost.workerEvent);
             DWORD code = 0;
-            if (!GetExitCodeThread(gWorkerThread, &code) || code != STILL_ACTIVE) break;
-            WaitHandlingSent(gWorkerThread, 50);
+            if (!GetExitCodeThread(gHost.workerThread, &code) || code != STILL_ACTIVE) break;
+            WaitAnsweringSent(gHost.workerThread, 50);
         }
-        CloseHandle(gWorkerThread);
-        gWorkerThread = nullptr;
+        CloseHandle(gHost.workerThread);
+        gHost.workerThread = nullptr;
     }
-    // A move that has not reached the record yet (the worker is gone, so the
-    // lock is free).
-    ApplyPendingMove(1000);
+    // A move that has not reached the record yet.
+    ApplyPendingMove(kLastMoveLockWaitMs);
     // The worker's event.
-    if (gWorkerEvent) {
-        CloseHandle(gWorkerEvent);
-        gWorkerEvent = nullptr;
+    if (gHost.workerEvent) {
+        CloseHandle(gHost.workerEvent);
+        gHost.workerEvent = nullptr;
     }
     // The registration, and a repaint of the plant's place on the desktop.
     if (!sessionEnding) Zentra_Unregister(hwnd);
@@ -287,8 +276,8 @@ void ShutdownHost(bool sessionEnding) {
     // Mark the clean shutdown and the time, and save the plant a last time.
     {
         PlantGuard g;
-        Put(gHostPlant, pr::flags, Get(gHostPlant, pr::flags) | plantflag::cleanShutdown);
-        Put(gHostPlant, pr::clock, static_cast<int32_t>(std::time(nullptr)));
+        Put(gHost.plant, pr::flags, Get(gHost.plant, pr::flags) | plantflag::cleanShutdown);
+        Put(gHost.plant, pr::clock, static_cast<int32_t>(std::time(nullptr)));
     }
     SaveAtShutdown(sessionEnding);
     // The image cache gets the present picture.
@@ -296,10 +285,10 @@ void ShutdownHost(bool sessionEnding) {
     // Free the plant data, the font and the bitmaps.
     {
         PlantGuard g;
-        gHostPlant = Plant{};
+        gHost.plant = Plant{};
     }
-    if (gTitleFont) DeleteObject(gTitleFont);
-    gTitleFont = nullptr;
+    if (gHost.titleFont) DeleteObject(gHost.titleFont);
+    gHost.titleFont = nullptr;
     FreeDisplayBitmaps();
-    gPlantWindow = nullptr;
+    gHost.plantWindow = nullptr;
 }

@@ -1,15 +1,15 @@
 // The growth worker: runs the due growth steps, saves the plant, tells an
 // open care dialog to refresh, and renders a new image, at idle priority.
-// The main thread talks to it only through SignalWorker (gDueSteps,
-// gWorkerMode and the gWorkerEvent) and pauses it around a drag of the plant
-// with PauseWorker/ResumeWorker.
+// The UI thread talks to it only through SignalWorker (gHost.dueSteps,
+// gHost.workerMode and gHost.workerEvent) and pauses it around a drag of the
+// plant with PauseWorker/ResumeWorker.
 //
 // Pausing: the worker is never suspended from outside.  PauseWorker raises
 // a flag; the worker stops at its next safe point, where it holds neither
 // lock nor heap: before it takes a pass, between two growth steps (after it
 // has let the plant lock go), and between two elements of a render (which
 // works on its own copy of the plant).  So a drag stops growth and
-// rendering at once, and the main thread can still paint, hit test, and
+// rendering at once, and the UI thread can still paint, hit test, and
 // take the plant lock while the worker is paused.
 #include <windows.h>
 
@@ -17,28 +17,11 @@
 #include "display.h"
 #include "../ui/ui.h"
 #include "host.h"
-#include "render_pass.h"
 #include "worker.h"
 
-volatile LONG gDueSteps = 0;
-volatile LONG gWorkerMode = kWorkerRun;
-volatile LONG gWorkerWaiting = 0;
-HANDLE gWorkerEvent = nullptr;
-HANDLE gWorkerThread = nullptr;
-DWORD gWorkerThreadId = 0;
-void (*gWorkerRender)() = RenderPass;
-SaveRetryPolicy gWorkerSaveRetryPolicy;
-
 namespace {
-volatile LONG gPauseRequested = 0;
-// Manual-reset event, signalled while the worker may run.
-HANDLE ResumeEvent() {
-    static HANDLE e = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-    return e;
-}
-
 void WaitWhilePaused() {
-    while (gPauseRequested) WaitForSingleObject(ResumeEvent(), INFINITE);
+    while (gHost.pauseRequested) WaitForSingleObject(gHost.resumeEvent, INFINITE);
 }
 
 // GrowthStep calls this after every step of a batch, with the plant lock
@@ -48,30 +31,30 @@ void OnStepDone(void*, uint32_t, uint32_t) { WorkerYieldPlant(); }
 // Saves the plant and plans the next attempt when that failed.  Returns
 // the time to wait for the event before trying again (INFINITE when the
 // save worked).  The user hears of it once, after a minute of failures, from
-// the main thread (a notice of the plant window).
+// the UI thread (a notice of the plant window).
 DWORD SaveAndPlanRetry(SaveRetry& retry) {
     FileFailure failure;
     const bool saved = SavePlantFile(&failure) == kSaveOk;
-    const SaveRetryStep step = NoteSaveResult(retry, gWorkerSaveRetryPolicy, saved, GetTickCount());
-    if (step.tellUser && gPlantWindow)
-        PostMessageA(gPlantWindow, kMsgSaveFailing, static_cast<WPARAM>(failure.call),
+    const SaveRetryStep step = NoteSaveResult(retry, gHost.saveRetryPolicy, saved, GetTickCount());
+    if (step.tellUser && gHost.plantWindow)
+        PostMessageA(gHost.plantWindow, kMsgSaveFailing, static_cast<WPARAM>(failure.call),
                      static_cast<LPARAM>(failure.systemError));
     return step.retryInMs != 0 ? step.retryInMs : INFINITE;
 }
 }  // namespace
 
 void PauseWorker() {
-    ResetEvent(ResumeEvent());
-    InterlockedExchange(&gPauseRequested, 1);
+    ResetEvent(gHost.resumeEvent);
+    InterlockedExchange(&gHost.pauseRequested, 1);
 }
 
 void ResumeWorker() {
-    InterlockedExchange(&gPauseRequested, 0);
-    SetEvent(ResumeEvent());
+    InterlockedExchange(&gHost.pauseRequested, 0);
+    SetEvent(gHost.resumeEvent);
 }
 
 void WorkerYieldPlant() {
-    if (!gPauseRequested && !PlantLockWanted()) return;
+    if (!gHost.pauseRequested && !PlantLockWanted()) return;
     UnlockPlant();
     WaitWhilePaused();
     // Let a waiting thread take the lock before this one takes it again.
@@ -81,22 +64,22 @@ void WorkerYieldPlant() {
 
 bool WorkerCheckpoint() {
     WaitWhilePaused();
-    return gWorkerMode != kWorkerRun;
+    return gHost.workerMode != kWorkerRun;
 }
 
 void SignalWorker(int32_t steps, int32_t mode) {
-    InterlockedExchangeAdd(&gDueSteps, steps);
-    InterlockedExchange(&gWorkerMode, mode);
-    if (gWorkerEvent) SetEvent(gWorkerEvent);
+    InterlockedExchangeAdd(&gHost.dueSteps, steps);
+    InterlockedExchange(&gHost.workerMode, mode);
+    if (gHost.workerEvent) SetEvent(gHost.workerEvent);
 }
 
 DWORD WINAPI GrowthWorkerProc(void*) {
-    gWorkerThreadId = GetCurrentThreadId();
+    gHost.workerThreadId = GetCurrentThreadId();
     SaveRetry retry;
     DWORD retryIn = INFINITE;
-    while (gWorkerMode != kWorkerQuit) {
-        InterlockedExchange(&gWorkerWaiting, 1);
-        const DWORD woke = WaitForSingleObject(gWorkerEvent, retryIn);
+    while (gHost.workerMode != kWorkerQuit) {
+        InterlockedExchange(&gHost.workerWaiting, 1);
+        const DWORD woke = WaitForSingleObject(gHost.workerEvent, retryIn);
         if (woke == WAIT_TIMEOUT) {
             // Nothing was asked for, but the last save failed: try it again.
             WaitWhilePaused();
@@ -105,27 +88,27 @@ DWORD WINAPI GrowthWorkerProc(void*) {
         }
         if (woke != WAIT_OBJECT_0) return 1;
         WaitWhilePaused();
-        LONG n = gDueSteps;
+        LONG n = gHost.dueSteps;
         if (n < 0) n = 0;
-        InterlockedExchange(&gWorkerWaiting, 0);
+        InterlockedExchange(&gHost.workerWaiting, 0);
         // Back to "run", except that a quit request stays: the shutdown
         // must not depend on its next signal landing inside this pass.
         for (;;) {
-            LONG m = gWorkerMode;
-            if (m == kWorkerQuit || InterlockedCompareExchange(&gWorkerMode, kWorkerRun, m) == m) break;
+            LONG m = gHost.workerMode;
+            if (m == kWorkerQuit || InterlockedCompareExchange(&gHost.workerMode, kWorkerRun, m) == m) break;
         }
         {
             PlantGuard g;
-            GrowthStep(gHostPlant, gHostRandom, static_cast<uint32_t>(n), OnStepDone, nullptr);
+            GrowthStep(gHost.plant, gHost.random, static_cast<uint32_t>(n), OnStepDone, nullptr);
         }
-        InterlockedExchangeAdd(&gDueSteps, -n);
+        InterlockedExchangeAdd(&gHost.dueSteps, -n);
         retryIn = SaveAndPlanRetry(retry);
         // Sent and waited for: the care dialog folds the consumption into its
-        // working copy.  The worker holds no lock here, and the main thread
+        // working copy.  The worker holds no lock here, and the UI thread
         // keeps handling sent messages while it waits for the worker.
         if (HWND dlg = CareDialogWindow()) SendMessageA(dlg, kMsgCareRefresh, 0, 0);
-        if (gWorkerMode == kWorkerRun) gWorkerRender();
-        if (gWorkerMode != kWorkerRestart) ResetEvent(gWorkerEvent);
+        if (gHost.workerMode == kWorkerRun) gHost.workerRender();
+        if (gHost.workerMode != kWorkerRestart) ResetEvent(gHost.workerEvent);
     }
     // The shutdown saves once more after this, and keeps trying a while.
     SavePlantFile();

@@ -1,6 +1,6 @@
-// The growth worker's protocol (worker.cpp): how the main thread asks it for
+// The growth worker's protocol (worker.cpp): how the UI thread asks it for
 // work and pauses it, the safe points where the worker lets go of what the
-// main thread may need, and how it retries a save that failed.
+// UI thread may need, and how it retries a save that failed.
 #pragma once
 
 #include <windows.h>
@@ -9,28 +9,26 @@
 
 #include "host_logic.h"
 
-// WorkerModeValue (host_logic.h) gives the values of gWorkerMode.
-extern volatile LONG gDueSteps;       // interlocked add / subtract only
-extern volatile LONG gWorkerMode;     // WorkerModeValue; the latest SignalWorker wins
-extern volatile LONG gWorkerWaiting;  // 1 while the worker waits for the event
-extern HANDLE gWorkerEvent;           // "VerdaluxEvent_<file name>", manual reset
-extern HANDLE gWorkerThread;
-extern DWORD gWorkerThreadId;         // set by the worker when it starts
+// The protocol's words and handles are fields of gHost (host.h):
+// dueSteps, workerMode (a WorkerModeValue, host_logic.h), workerWaiting,
+// pauseRequested, workerEvent, resumeEvent, workerThread, workerThreadId,
+// workerRender and saveRetryPolicy.
 
-// gDueSteps += steps; gWorkerMode = mode; sets the gWorkerEvent.
+// gHost.dueSteps += steps; gHost.workerMode = mode; sets gHost.workerEvent.
 void SignalWorker(int32_t steps, int32_t mode);
 
-// Pauses the worker at its next safe point (code 12, a drag begins) and lets
-// it go on (code 13).  Pausing does not wait for the worker to arrive.
+// Pauses the worker at its next safe point (ZentraCodeDragBegin) and lets
+// it go on (ZentraCodeDragEnd).  Pausing does not wait for the worker to
+// arrive.
 void PauseWorker();
 void ResumeWorker();
 
 // The worker's safe point between growth steps (it holds the plant lock):
-// gives the lock to a waiting main thread, and waits there while paused.
+// gives the lock to a waiting UI thread, and waits there while paused.
 void WorkerYieldPlant();
 // The worker's safe point outside the plant lock (between rendered
 // elements, before a pass): waits while paused; returns true when the work
-// under way is stale (gWorkerMode is not 0).
+// under way is stale (gHost.workerMode is not kWorkerRun).
 bool WorkerCheckpoint();
 
 // True while a thread other than the worker waits for the plant lock
@@ -41,8 +39,8 @@ bool PlantLockWanted();
 // When a save fails the worker tries again after growing pauses, also when
 // no growth step is due; after a minute of failures it posts
 // kMsgSaveFailing to the plant window once (wParam: the FileCall that
-// failed, lParam: the system error code).  Tests shorten the pauses.
-extern SaveRetryPolicy gWorkerSaveRetryPolicy;
+// failed, lParam: the system error code).  Tests shorten the pauses
+// (gHost.saveRetryPolicy).
 constexpr UINT kMsgSaveFailing = WM_USER + 3;
 
 // The worker's thread procedure (created by the start-up): exit code 0

@@ -299,7 +299,9 @@ CareDraft& DraftOf(HWND w) {
     CareDialogState* s = dlg ? StateOf(dlg) : nullptr;
     if (!s) {
         // A page outside a care dialog (it cannot happen in the host): a
-        // draft of its own keeps the page harmless.
+        // draft of its own keeps the page harmless.  This sink is the
+        // dialog code's own, not host state: UI thread only, and nothing
+        // reads what a detached page leaves in it.
         static CareDraft detached{};
         return detached;
     }

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "../growth/growth.h"
-#include "../growth/plant_age.h"
 #include "../render/colour.h"
 
 namespace {
@@ -96,8 +95,6 @@ int32_t PlaceAxis(int32_t own, int32_t size, int32_t lo, int32_t hi, int32_t plo
     if (x > INT32_MAX) x = INT32_MAX;
     return static_cast<int32_t>(x);
 }
-
-std::string AgeText(int32_t stepPeriod, int32_t stepCount) { return PlantAgeText(stepPeriod, stepCount); }
 
 int32_t ParseBrightness(const char* text, int32_t current) {
     char head[5] = {};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../growth/plant_age.h"
 #include "../plant/pixel_rect.h"
 #include "../plant/plant_record.h"
 
@@ -58,9 +59,7 @@ int32_t BrightnessPercent(double correction);
 // client range and [plo, phi] the plant's.
 int32_t PlaceAxis(int32_t own, int32_t size, int32_t lo, int32_t hi, int32_t plo, int32_t phi);
 
-// "n hours", "n days, n hours", ... of stepPeriod x stepCount seconds
-// (a 32-bit product taken unsigned; months of 30 days, years of 12 months).
-std::string AgeText(int32_t stepPeriod, int32_t stepCount);
+// The Info page shows the plant's age with AgeText (growth/plant_age.h).
 
 // The brightness field: at most its first four characters read as "%d";
 // `current` when nothing was read; 100 when the result lies outside 80..120.

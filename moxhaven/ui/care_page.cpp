@@ -56,8 +56,9 @@ LRESULT CALLBACK LightIndicatorProc(HWND control, UINT msg, WPARAM wParam, LPARA
 }
 
 // Repeat buttons: one step at once on a press (or the second press of a
-// double click), then one every 100 ms until the button is released or
-// loses the mouse capture (a help window, Alt+Tab), whichever comes first.
+// double click), then one every kRepeatPeriod milliseconds until the button
+// is released or loses the mouse capture (a help window, Alt+Tab),
+// whichever comes first.
 LRESULT CALLBACK RepeatButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM lParam) {
     const LRESULT r = CallPreviousProc(button, msg, wParam, lParam);
     switch (msg) {

@@ -359,19 +359,7 @@ void OpenHelpWindow(HWND owner, POINT p) {
     if (b) b->helpWindow = help;
 }
 
-HWND HelpWindowHandle() {
-    HelpBalloons* b = OpenDialogBalloons();
-    return b ? b->helpWindow : nullptr;
-}
-
 const char* HelpBalloonText() {
     HelpBalloons* b = OpenDialogBalloons();
     return b ? b->text : "";
-}
-
-void HelpBalloonState(int* state, int* ticks, bool* buttonDown) {
-    HelpBalloons* b = OpenDialogBalloons();
-    *state = b ? b->state : 0;
-    *ticks = b ? b->ticks : 0;
-    *buttonDown = b ? b->buttonDown : false;
 }

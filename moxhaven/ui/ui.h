@@ -5,7 +5,7 @@
 #include <windows.h>
 
 // ---------------------------------------------------------------------------
-// Care dialog (template 103), modeless, owned by the plant window.
+// Care dialog (template IDD_CARE), modeless, owned by the plant window.
 
 // Creates the care dialog.  The caller has already entered itself as the
 // shared block's active host and copied the plant rectangle into its
@@ -24,8 +24,9 @@ HWND CareDialogWindow();
 bool TranslateDialogMessage(MSG* msg);
 
 // Closes the open care dialog with OK (applies its values), as the plant
-// window does on shutdown or on the desktop library's request.  Same as
-// sending it WM_COMMAND IDOK.  Does nothing when no dialog is open.
+// window does on the desktop library's request (ZentraCodeCloseCare) and
+// the host on shutdown.  Same as sending it WM_COMMAND IDOK.  Does nothing
+// when no dialog is open.
 void CloseCareDialogWithOk();
 
 // Messages the care dialog understands besides the standard ones:
@@ -46,20 +47,20 @@ void RestartHelpBalloonTimer();
 // Notices.
 
 // Start-up: when the plant file is newer than this program, shows the
-// version notice (112) modally, owned by `owner`, and returns true (the host
-// then ends).  Otherwise returns false.
+// version notice (IDD_VERSION) modally, owned by `owner`, and returns true
+// (the host then ends).  Otherwise returns false.
 bool CheckPlantVersion(HWND owner);
 
-// Start-up: shows the colour-depth warning (102) modally when the display
-// has a colour palette and the ColorWarning setting allows it.
+// Start-up: shows the colour-depth warning (IDD_COLOR_WARNING) modally when
+// the display has a colour palette and the ColorWarning setting allows it.
 void CheckColourDepth(HWND owner);
 
 // Whether the desktop shows its web view (a window of class
 // "Internet Explorer_Server" below the "Progman" window).
 bool ActiveDesktopOn();
 
-// Start-up: shows the Active Desktop warning (101) modally when the web view
-// is on and the ActiveDesktopWarning setting allows it.
+// Start-up: shows the Active Desktop warning (IDD_ACTIVE_DESKTOP) modally
+// when the web view is on and the ActiveDesktopWarning setting allows it.
 void CheckActiveDesktop(HWND owner);
 
 // On a double-click while the web view is on: opens the Active Desktop
@@ -72,7 +73,7 @@ HWND ShowActiveDesktopNotice(HWND owner);
 HWND ShowIconsHiddenNotice(HWND owner);
 
 // Start-up, last: when the plant has never shown its welcome notice, marks it
-// shown in the record and opens the welcome notice (104) modeless.  Returns
+// shown in the record and opens the welcome notice (IDD_WELCOME) modeless.  Returns
 // the notice window or nullptr.
 HWND ShowWelcomeNotice(HWND owner);
 

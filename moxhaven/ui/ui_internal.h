@@ -4,10 +4,11 @@
 // Window tree of the open care dialog (every page is a child dialog of the
 // tab control, so a page finds the dialog as its root window):
 //
-//   care dialog (template 103; DWLP_USER: its CareDialogState)
+//   care dialog (template IDD_CARE; DWLP_USER: its CareDialogState)
 //   +- OK, Cancel, Remove
-//   +- tab control 1039 (WS_EX_CONTROLPARENT, so Tab walks into the pages)
-//      +- Care page 106, Info page 108, Options page 107, About page 105
+//   +- tab control IDC_TABS (WS_EX_CONTROLPARENT, so Tab walks into the pages)
+//      +- Care page IDD_PAGE_CARE, Info page IDD_PAGE_INFO,
+//         Options page IDD_PAGE_OPTIONS, About page IDD_PAGE_ABOUT
 #pragma once
 
 #include <windows.h>
@@ -37,14 +38,20 @@ CareDraft* OpenCareDraft();
 HelpBalloons* StartHelpBalloons(HWND owner);
 void TeardownHelpBalloons(HelpBalloons* balloons);
 void OpenHelpWindow(HWND owner, POINT p);
-// The open care dialog's help window, balloon text and balloon state (for
-// the dialog's tests).
-HWND HelpWindowHandle();
+// The open care dialog's balloon text (for the dialog's tests).
 const char* HelpBalloonText();
-void HelpBalloonState(int* state, int* ticks, bool* buttonDown);
 
 // The colour-depth warning, modal (it ends at once when ColorWarning is 0).
 void ShowColourDepthNotice(HWND owner);
+
+// Link control (link_control.cpp; MakeLink is in ui.h).
+// The address a link opens: a full address (scheme://...) as it is; a
+// relative one names a file beside the running program (the installed user
+// guide).  Empty when the program's folder cannot be found.
+std::string LinkAddress(const char* address);
+// WM_CTLCOLORSTATIC of a dialog that holds a link (the version notice, the
+// About page): the link chooses its own colours.
+INT_PTR ForwardCtlColor(WPARAM wParam, LPARAM lParam);
 
 // Moves a page to the top-left corner of the tab control's display area.
 void MovePageIntoPlace(HWND page);

@@ -26,7 +26,7 @@ TEST_CASE("age text: hours, days, 30-day months and 360-day years") {
     for (const Case& c : cases) {
         CAPTURE(c.period);
         CAPTURE(c.steps);
-        CHECK(FormatPlantAge(c.period, c.steps) == c.text);
+        CHECK(AgeText(c.period, c.steps) == c.text);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "shell/host.h"
 #include "shell/plant_window.h"
 #include "shell/startup.h"
+#include "ui/ui_host.h"
 #include "win/sys_calls.h"
 #include "tests/support/win/wait.h"
 
@@ -49,8 +50,8 @@ TEST_CASE("a plant window that cannot be made ends the start-up with exit code 1
         const int code = RunHost(self, path.c_str());
         UnhookWindowsHookEx(hook);
         CHECK(code == 1);
-        CHECK(gPlantWindow == nullptr);
-        CHECK(gWorkerThread == nullptr);
+        CHECK(gHost.plantWindow == nullptr);
+        CHECK(gHost.workerThread == nullptr);
         CHECK(ZentraClientCount(Zentra_SharedMem) == before);
     }
     {
@@ -63,7 +64,7 @@ TEST_CASE("a plant window that cannot be made ends the start-up with exit code 1
         RegisterClassA(&wc);
         const int code = RunHost(self, path.c_str());
         CHECK(code == 1);
-        CHECK(gPlantWindow == nullptr);
+        CHECK(gHost.plantWindow == nullptr);
         CHECK(ZentraClientCount(Zentra_SharedMem) == before);
     }
     DeleteFileA(path.c_str());
@@ -73,9 +74,9 @@ TEST_CASE("the plant window takes library codes only under the number it registe
     REQUIRE(Zentra_SharedMem);
     const std::string path = StartPlant();
     REQUIRE(LoadPlantFile(path.c_str()) == 0);
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    ApplyToPlant([](Plant& p) {
+    gHost.screenWidth = 800;
+    gHost.screenHeight = 600;
+    WithPlant([](Plant& p) {
         Put(p, pr::stepPeriod, 1);
         Put(p, pr::minWidth, 0.25);
     });
@@ -83,13 +84,13 @@ TEST_CASE("the plant window takes library codes only under the number it registe
     REQUIRE(hwnd);
     const UINT own = ZentraMessageNumber();
     const UINT saved = Zentra_SharedMem->messageId;
-    const LONG due = gDueSteps;
+    const LONG due = gHost.dueSteps;
 
     // Another process writes the timer's number into the block: ticks must
     // still pace growth.
     Zentra_SharedMem->messageId = WM_TIMER;
     for (int i = 0; i < 3; ++i) PlantWindowProc(hwnd, WM_TIMER, kStepTimerId, 0);
-    CHECK(gDueSteps - due == 3);
+    CHECK(gHost.dueSteps - due == 3);
     // The real codes still work, whatever the block says.
     CHECK(PlantWindowProc(hwnd, own, ZentraCodeLimit, 1) == 200);
     Zentra_SharedMem->messageId = own + 1;
@@ -97,9 +98,9 @@ TEST_CASE("the plant window takes library codes only under the number it registe
     CHECK(PlantWindowProc(hwnd, own + 1, ZentraCodeLimit, 1) == 0);  // not a code: passed on
 
     Zentra_SharedMem->messageId = saved;
-    InterlockedExchangeAdd(&gDueSteps, due - gDueSteps);
+    InterlockedExchangeAdd(&gHost.dueSteps, due - gHost.dueSteps);
     DestroyWindow(hwnd);
-    ApplyToPlant([](Plant& p) { p = Plant{}; });
+    WithPlant([](Plant& p) { p = Plant{}; });
     DeleteFileA(path.c_str());
 }
 
@@ -128,7 +129,7 @@ BOOL WINAPI RefuseMove(LPCSTR, LPCSTR, DWORD) {
 }
 int32_t HostSteps() {
     PlantGuard g;
-    return Get(gHostPlant, pr::stepCount);
+    return Get(gHost.plant, pr::stepCount);
 }
 }  // namespace
 
@@ -155,7 +156,7 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
         CAPTURE(c.call);
         REQUIRE(LoadPlantFile(path.c_str()) == 0);
         const int32_t before = HostSteps();
-        ApplyToPlant([](Plant& p) { Put(p, pr::stepCount, Get(p, pr::stepCount) + 3); });
+        WithPlant([](Plant& p) { Put(p, pr::stepCount, Get(p, pr::stepCount) + 3); });
         c.fail();
         FileFailure failure;
         const int32_t result = SavePlantFile(&failure);
@@ -166,13 +167,13 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
         // The next start takes a kept new file over as it loads.
         REQUIRE(LoadPlantFile(path.c_str()) == 0);
         CHECK(HostSteps() == (c.progressKept ? before + 3 : before));
-        CHECK(gPlantLeftSave.result == (c.progressKept ? SaveRecovery::takenOver : SaveRecovery::nothing));
+        CHECK(gHost.leftSave.result == (c.progressKept ? SaveRecovery::takenOver : SaveRecovery::nothing));
         CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
         Plant onDisk;
         REQUIRE(LoadPlantFromPath(path, onDisk) == kLoadOk);
         CHECK(Get(onDisk, pr::stepCount) == HostSteps());
     }
-    ApplyToPlant([](Plant& p) { p = Plant{}; });
+    WithPlant([](Plant& p) { p = Plant{}; });
     DeleteFileA(path.c_str());
 }
 
@@ -182,7 +183,7 @@ TEST_CASE("the host never saves a state that would not load over the last one th
     std::vector<uint8_t> before;
     REQUIRE(ReadWholeFile(path, before));
     // A step period of 0 is refused by the loader.
-    ApplyToPlant([](Plant& p) { Put(p, pr::stepPeriod, 0); });
+    WithPlant([](Plant& p) { Put(p, pr::stepPeriod, 0); });
     FileFailure failure{FileCall::write, 1};
     CHECK(SavePlantFile(&failure) == kSaveWriteFailed);
     CHECK(failure.call == FileCall::none);
@@ -190,7 +191,7 @@ TEST_CASE("the host never saves a state that would not load over the last one th
     REQUIRE(ReadWholeFile(path, after));
     CHECK(after == before);
     CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
-    ApplyToPlant([](Plant& p) { p = Plant{}; });
+    WithPlant([](Plant& p) { p = Plant{}; });
     DeleteFileA(path.c_str());
 }
 
@@ -268,7 +269,7 @@ bool CallsBack(CodeCall& c, DWORD ms) {
 
 double HostScale() {
     PlantGuard g;
-    return Get(gHostPlant, pr::plantScale);
+    return Get(gHost.plant, pr::plantScale);
 }
 }  // namespace
 
@@ -276,9 +277,9 @@ TEST_CASE("codes 8 and 11 are answered while a growth step holds the plant lock;
     REQUIRE(Zentra_SharedMem);
     const std::string path = StartPlant();
     REQUIRE(LoadPlantFile(path.c_str()) == 0);
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    ApplyToPlant([](Plant& p) {
+    gHost.screenWidth = 800;
+    gHost.screenHeight = 600;
+    WithPlant([](Plant& p) {
         Put(p, pr::plantScale, 1.0);
         Put(p, pr::minHeight, 0.25);
     });
@@ -288,7 +289,7 @@ TEST_CASE("codes 8 and 11 are answered while a growth step holds the plant lock;
     const RECT saved = Zentra_SharedMem->activeRect;
     {
         DisplayGuard g;
-        gPlantRect = RECT{100, 100, 200, 300};
+        gHost.plantRect = RECT{100, 100, 200, 300};
     }
     {
         StepInProgress step;
@@ -306,12 +307,12 @@ TEST_CASE("codes 8 and 11 are answered while a growth step holds the plant lock;
         step.Release();
         CHECK(wintest::WaitUntil([] { return HostScale() == 2.0; }, 10000, wintest::PumpFor, 20));
     }
-    CHECK(gPlacementPending == 0);
+    CHECK(gHost.placementPending == 0);
     Zentra_SharedMem->activeRect = saved;
     // Its own procedure back: the plant window's would post the quit message.
     SetWindowLongPtrA(hwnd, GWLP_WNDPROC, ownProc);
     DestroyWindow(hwnd);
-    ApplyToPlant([](Plant& p) { p = Plant{}; });
+    WithPlant([](Plant& p) { p = Plant{}; });
     DeleteFileA(path.c_str());
 }
 

@@ -11,7 +11,7 @@
 namespace {
 void SetRect4(int l, int t, int r, int b) {
     DisplayGuard g;
-    gPlantRect = RECT{l, t, r, b};
+    gHost.plantRect = RECT{l, t, r, b};
 }
 RECT Rect() { return GetPlantRect(); }
 
@@ -21,15 +21,15 @@ void CountPlacard(int x0, int y0, int& transparent, int& black) {
     DisplayGuard g;
     for (int y = y0; y < y0 + 32; ++y)
         for (int x = x0; x < x0 + 112; ++x) {
-            if (!MaskOpaqueAt(gPlantDisplay, x, y)) ++transparent;
-            if (GetPixel(gPlantDisplay.imageDC, x, y) == RGB(0, 0, 0)) ++black;
+            if (!MaskOpaqueAt(gHost.display, x, y)) ++transparent;
+            if (GetPixel(gHost.display.imageDC, x, y) == RGB(0, 0, 0)) ++black;
         }
 }
 }  // namespace
 
 TEST_CASE("drawing placard over the display pair") {
-    gAppInstance = GetModuleHandleA(nullptr);
-    HBITMAP res = LoadBitmapA(gAppInstance, MAKEINTRESOURCEA(206));
+    gHost.instance = GetModuleHandleA(nullptr);
+    HBITMAP res = LoadBitmapA(gHost.instance, MAKEINTRESOURCEA(kPlacardBitmapId));
     REQUIRE(res);
     BITMAP bm;
     REQUIRE(GetObjectA(res, sizeof bm, &bm));
@@ -51,13 +51,13 @@ TEST_CASE("drawing placard over the display pair") {
         CHECK(transparent == 0);
         CHECK(black == 0);
         DisplayGuard g;
-        CHECK(gPlantDisplay.width == 300);
-        CHECK(gPlantDisplay.height == 200);
-        CHECK_FALSE(MaskOpaqueAt(gPlantDisplay, 93, 100));
-        CHECK_FALSE(MaskOpaqueAt(gPlantDisplay, 150, 83));
-        CHECK_FALSE(MaskOpaqueAt(gPlantDisplay, 206, 100));
-        CHECK_FALSE(MaskOpaqueAt(gPlantDisplay, 150, 116));
-        CHECK(MaskOpaqueAt(gPlantDisplay, 205, 115));
+        CHECK(gHost.display.width == 300);
+        CHECK(gHost.display.height == 200);
+        CHECK_FALSE(MaskOpaqueAt(gHost.display, 93, 100));
+        CHECK_FALSE(MaskOpaqueAt(gHost.display, 150, 83));
+        CHECK_FALSE(MaskOpaqueAt(gHost.display, 206, 100));
+        CHECK_FALSE(MaskOpaqueAt(gHost.display, 150, 116));
+        CHECK(MaskOpaqueAt(gHost.display, 205, 115));
     }
     SUBCASE("an empty rectangle at (512, 384) becomes the placard alone") {
         SetRect4(512, 384, 512, 384);
@@ -79,7 +79,7 @@ TEST_CASE("drawing placard over the display pair") {
         {
             // Mark the old image's left column so that its new place shows.
             DisplayGuard g;
-            for (int y = 0; y < 300; ++y) SetPixel(gPlantDisplay.imageDC, 0, y, RGB(0, 200, 0));
+            for (int y = 0; y < 300; ++y) SetPixel(gHost.display.imageDC, 0, y, RGB(0, 200, 0));
         }
         ShowDrawingPlacard();
         RECT r = Rect();
@@ -88,24 +88,24 @@ TEST_CASE("drawing placard over the display pair") {
         CHECK(r.top == 100);
         CHECK(r.bottom == 400);
         DisplayGuard g;
-        CHECK(gPlantDisplay.width == 112);
-        CHECK(GetPixel(gPlantDisplay.imageDC, 6, 10) == RGB(0, 200, 0));
-        CHECK(GetPixel(gPlantDisplay.imageDC, 5, 10) == RGB(0, 0, 0));
-        CHECK(MaskOpaqueAt(gPlantDisplay, 6, 10));
-        CHECK_FALSE(MaskOpaqueAt(gPlantDisplay, 5, 10));
+        CHECK(gHost.display.width == 112);
+        CHECK(GetPixel(gHost.display.imageDC, 6, 10) == RGB(0, 200, 0));
+        CHECK(GetPixel(gHost.display.imageDC, 5, 10) == RGB(0, 0, 0));
+        CHECK(MaskOpaqueAt(gHost.display, 6, 10));
+        CHECK_FALSE(MaskOpaqueAt(gHost.display, 5, 10));
     }
     SUBCASE("with the compatibility setting the mask is screen-format white and black") {
-        gCompatibilityMode = 1;
+        gHost.compatibilityMode = 1;
         SetRect4(10, 10, 210, 110);
         InitImage();
         ShowDrawingPlacard();
         DisplayGuard g;
         BITMAP mb;
-        REQUIRE(GetObjectA(gPlantDisplay.maskBitmap, sizeof mb, &mb));
+        REQUIRE(GetObjectA(gHost.display.maskBitmap, sizeof mb, &mb));
         CHECK(mb.bmBitsPixel > 1);
-        CHECK(GetPixel(gPlantDisplay.maskDC, 0, 0) == RGB(255, 255, 255));
-        CHECK(GetPixel(gPlantDisplay.maskDC, 100, 50) == RGB(0, 0, 0));
-        gCompatibilityMode = 0;
+        CHECK(GetPixel(gHost.display.maskDC, 0, 0) == RGB(255, 255, 255));
+        CHECK(GetPixel(gHost.display.maskDC, 100, 50) == RGB(0, 0, 0));
+        gHost.compatibilityMode = 0;
     }
     SUBCASE("a resize stretches the pair at once") {
         SetRect4(100, 100, 400, 300);
@@ -114,10 +114,10 @@ TEST_CASE("drawing placard over the display pair") {
         RECT big = {100, 100, 700, 500};
         ResizeImage(big);
         DisplayGuard g;
-        CHECK(gPlantDisplay.width == 600);
-        CHECK(gPlantDisplay.height == 400);
-        CHECK(MaskOpaqueAt(gPlantDisplay, 2 * 94, 2 * 84));
-        CHECK_FALSE(MaskOpaqueAt(gPlantDisplay, 2 * 94 - 1, 2 * 84));
+        CHECK(gHost.display.width == 600);
+        CHECK(gHost.display.height == 400);
+        CHECK(MaskOpaqueAt(gHost.display, 2 * 94, 2 * 84));
+        CHECK_FALSE(MaskOpaqueAt(gHost.display, 2 * 94 - 1, 2 * 84));
     }
     FreeDisplayBitmaps();
 }
@@ -134,15 +134,15 @@ TEST_CASE("a render finished when the host is quitting is published; one finishe
         DisplayPair fresh;
         REQUIRE(CreateDisplayPair(nullptr, 60, 50, fresh));
         HDC freshImage = fresh.imageDC;
-        const LONG saved = gWorkerMode;
-        InterlockedExchange(&gWorkerMode, c.mode);
+        const LONG saved = gHost.workerMode;
+        InterlockedExchange(&gHost.workerMode, c.mode);
         FinishRender(fresh, RECT{10, 20, 70, 70});
-        InterlockedExchange(&gWorkerMode, saved);
+        InterlockedExchange(&gHost.workerMode, saved);
         CHECK(fresh.imageDC == nullptr);  // taken or destroyed, never left behind
         RECT r = Rect();
         DisplayGuard g;
-        CHECK((gPlantDisplay.imageDC == freshImage) == c.published);
+        CHECK((gHost.display.imageDC == freshImage) == c.published);
         CHECK((r.left == 10 && r.top == 20 && r.right == 70 && r.bottom == 70) == c.published);
-        CHECK(gPlantDisplay.width == (c.published ? 60 : 40));
+        CHECK(gHost.display.width == (c.published ? 60 : 40));
     }
 }

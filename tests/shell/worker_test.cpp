@@ -14,6 +14,7 @@
 #include "plant_builder.h"
 #include "shell/host.h"
 #include "shell/render_pass.h"
+#include "shell/worker.h"
 #include "tests/support/win/wait.h"
 #include "win/sys_calls.h"
 
@@ -39,15 +40,15 @@ bool WaitUntil(const std::function<bool()>& ok, DWORD ms = 10000) { return winte
 // Waits until the worker has been waiting for a while (its pass is over).
 bool WaitIdle() {
     return WaitUntil([] {
-        if (!gWorkerWaiting || WaitForSingleObject(gWorkerEvent, 0) == WAIT_OBJECT_0) return false;
+        if (!gHost.workerWaiting || WaitForSingleObject(gHost.workerEvent, 0) == WAIT_OBJECT_0) return false;
         Sleep(150);
-        return gWorkerWaiting && WaitForSingleObject(gWorkerEvent, 0) != WAIT_OBJECT_0;
+        return gHost.workerWaiting && WaitForSingleObject(gHost.workerEvent, 0) != WAIT_OBJECT_0;
     });
 }
 
 int32_t Steps() {
     PlantGuard g;
-    return Get(gHostPlant, pr::stepCount);
+    return Get(gHost.plant, pr::stepCount);
 }
 
 std::string PlantFile() {
@@ -62,14 +63,14 @@ void StartWorker() {
     std::vector<uint8_t> bytes = MakeTestPlantFile();
     REQUIRE(WriteFileReplacing(path, bytes) == 0);
     REQUIRE(LoadPlantFile(path.c_str()) == 0);
-    gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
-    gPlantWindow = CreateWindowExA(0, "STATIC", "worker test", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    gWorkerRender = SlowRender;
-    gWorkerEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-    gWorkerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
-    REQUIRE(gWorkerThread);
-    SetThreadPriority(gWorkerThread, THREAD_PRIORITY_IDLE);
+    gHost.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    gHost.screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    gHost.plantWindow = CreateWindowExA(0, "STATIC", "worker test", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    gHost.workerRender = SlowRender;
+    gHost.workerEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    gHost.workerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
+    REQUIRE(gHost.workerThread);
+    SetThreadPriority(gHost.workerThread, THREAD_PRIORITY_IDLE);
     SignalWorker(0, kWorkerRestart);
 }
 
@@ -124,7 +125,7 @@ TEST_CASE("worker protocol") {
         CHECK(Abandoned - c.abandoned == 1);
         CHECK(Completed - c.completed == 1);
         CHECK(Steps() - c.steps == 1);
-        CHECK(gDueSteps == 0);
+        CHECK(gHost.dueSteps == 0);
     }
     {
         INFO("a timer signal during a render lets it finish; the step stays due for the next signal");
@@ -137,11 +138,11 @@ TEST_CASE("worker protocol") {
         CHECK(Abandoned == c.abandoned);
         // Either the signal came before the event was reset (a pass ran it)
         // or it is still counted.
-        CHECK(Steps() - c.steps + gDueSteps == 2);
+        CHECK(Steps() - c.steps + gHost.dueSteps == 2);
         SignalWorker(1, kWorkerRun);
         REQUIRE(WaitIdle());
         CHECK(Steps() - c.steps == 3);
-        CHECK(gDueSteps == 0);
+        CHECK(gHost.dueSteps == 0);
     }
     {
         INFO("a drag pauses growth and rendering at once, without holding the plant");
@@ -161,7 +162,7 @@ TEST_CASE("worker protocol") {
         CHECK(Steps() - c.steps == 1);
         ResumeWorker();
         REQUIRE(WaitIdle());
-        CHECK(Steps() - c.steps + gDueSteps == 2);
+        CHECK(Steps() - c.steps + gHost.dueSteps == 2);
         CHECK(Abandoned == c.abandoned);
         SignalWorker(0, kWorkerRun);
         REQUIRE(WaitIdle());
@@ -183,7 +184,7 @@ TEST_CASE("worker protocol") {
         INFO("a long catch-up batch lets the main thread in between its steps");
         Counts c = Snap();
         SignalWorker(5000, kWorkerRun);
-        REQUIRE(WaitUntil([] { return gWorkerWaiting == 0; }));
+        REQUIRE(WaitUntil([] { return gHost.workerWaiting == 0; }));
         CHECK(PlantLockFreeWithin(2000));
         REQUIRE(WaitIdle());
         CHECK(Steps() - c.steps == 5000);
@@ -192,7 +193,7 @@ TEST_CASE("worker protocol") {
     {
         INFO("a plant file held open by another program: the new state is kept beside it, the save is retried "
              "with growing pauses, the user is told once, and the save succeeds once the file is free");
-        gWorkerSaveRetryPolicy = SaveRetryPolicy{50, 400, 1200};
+        gHost.saveRetryPolicy = SaveRetryPolicy{50, 400, 1200};
         MoveTimes = 0;
         gSys.MoveFileExA = TimedMove;
         HANDLE held = CreateFileA(PlantFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -202,7 +203,7 @@ TEST_CASE("worker protocol") {
         int told = 0;
         auto drain = [&] {
             MSG m;
-            while (PeekMessageA(&m, gPlantWindow, kMsgSaveFailing, kMsgSaveFailing, PM_REMOVE)) {
+            while (PeekMessageA(&m, gHost.plantWindow, kMsgSaveFailing, kMsgSaveFailing, PM_REMOVE)) {
                 ++told;
                 CHECK(m.wParam == static_cast<WPARAM>(FileCall::move));
                 // Windows says sharing violation, Wine access denied.
@@ -232,7 +233,7 @@ TEST_CASE("worker protocol") {
         CHECK(MoveAt[3] - MoveAt[2] >= 190);
         CHECK(MoveAt[4] - MoveAt[3] >= 390);
         ResetSysCalls();
-        gWorkerSaveRetryPolicy = SaveRetryPolicy{};
+        gHost.saveRetryPolicy = SaveRetryPolicy{};
         REQUIRE(WaitIdle());
     }
 
@@ -240,8 +241,8 @@ TEST_CASE("worker protocol") {
     // the worker ends, and the file has the clean shutdown.
     LONG completed = Completed;
     ShutdownHost(false);
-    CHECK(gPlantWindow == nullptr);
-    CHECK(gWorkerThread == nullptr);
+    CHECK(gHost.plantWindow == nullptr);
+    CHECK(gHost.workerThread == nullptr);
     CHECK(Completed == completed);
     Plant p;
     REQUIRE(LoadPlantFromPath(PlantFile(), p) == 0);

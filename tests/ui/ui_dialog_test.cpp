@@ -43,7 +43,7 @@ bool WaitDone(volatile LONG* done, int ms = 3000) {
 
 void ResetPlant(uint32_t flags = plantflag::autoCareAllowed | plantflag::welcomeShown) {
     PlantGuard g;
-    Plant& p = gHostPlant;
+    Plant& p = gHost.plant;
     p.record.assign(pr::fixedEnd, 0);
     Put(p, pr::stepPeriod, 3600);
     Put(p, pr::stepCount, 25);
@@ -74,7 +74,7 @@ void ResetPlant(uint32_t flags = plantflag::autoCareAllowed | plantflag::welcome
 template <class F>
 typename F::type Rec(F f) {
     PlantGuard g;
-    return Get(gHostPlant, f);
+    return Get(gHost.plant, f);
 }
 
 void SetDword(const char* key, const char* name, DWORD v) {
@@ -116,13 +116,13 @@ void SetUpHost() {
     static bool done = false;
     if (done) return;
     done = true;
-    gAppInstance = GetModuleHandleA(nullptr);
-    gPlantIcon = LoadIconA(nullptr, IDI_INFORMATION);
-    gTitleFont = CreateTitleFont();
-    std::strcpy(gPlantPath, "C:\\Plants\\Fern.plt");
-    std::strcpy(gApplicationPath, "C:\\Verdalux-not-installed");
-    gScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-    gScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    gHost.instance = GetModuleHandleA(nullptr);
+    gHost.plantIcon = LoadIconA(nullptr, IDI_INFORMATION);
+    gHost.titleFont = CreateTitleFont();
+    std::strcpy(gHost.plantPath, "C:\\Plants\\Fern.plt");
+    std::strcpy(gHost.applicationPath, "C:\\Verdalux-not-installed");
+    gHost.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    gHost.screenHeight = GetSystemMetrics(SM_CYSCREEN);
     REQUIRE(Zentra_SharedMem != nullptr);
     HWND progman = FindWindowA("Progman", nullptr);
     REQUIRE(progman != nullptr);
@@ -268,7 +268,7 @@ TEST_CASE("resources: pictures, cursor, templates and help texts") {
                         {208, 16, 16}, {209, 16, 16}, {210, 30, 20}, {211, 16, 16}, {212, 16, 16}};
     for (const Pic& p : pics) {
         CAPTURE(p.id);
-        HBITMAP b = static_cast<HBITMAP>(LoadImageA(gAppInstance, MAKEINTRESOURCEA(p.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        HBITMAP b = static_cast<HBITMAP>(LoadImageA(gHost.instance, MAKEINTRESOURCEA(p.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
         REQUIRE(b != nullptr);
         DIBSECTION ds{};
         REQUIRE(GetObjectA(b, sizeof ds, &ds) == sizeof ds);
@@ -277,7 +277,7 @@ TEST_CASE("resources: pictures, cursor, templates and help texts") {
         CHECK(ds.dsBmih.biBitCount == 8);
         DeleteObject(b);
     }
-    HCURSOR hand = LoadCursorA(gAppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR));
+    HCURSOR hand = LoadCursorA(gHost.instance, MAKEINTRESOURCEA(IDC_HAND_CURSOR));
     REQUIRE(hand != nullptr);
     ICONINFO ii{};
     REQUIRE(GetIconInfo(hand, &ii));
@@ -293,21 +293,21 @@ TEST_CASE("resources: pictures, cursor, templates and help texts") {
 
     for (int id : {101, 102, 103, 104, 105, 106, 107, 108, 110, 112}) {
         CAPTURE(id);
-        CHECK(FindResourceA(gAppInstance, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_DIALOG)) != nullptr);
+        CHECK(FindResourceA(gHost.instance, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_DIALOG)) != nullptr);
     }
 
     char text[600];
-    REQUIRE(LoadStringA(gAppInstance, 1016, text, sizeof text) > 0);
+    REQUIRE(LoadStringA(gHost.instance, 1016, text, sizeof text) > 0);
     CHECK(std::string(text) == "Temperature unit\nIf this option is selected, the temperature\nin the Care Dialog is displayed in \xB0" "C.");
-    REQUIRE(LoadStringA(gAppInstance, 1002, text, sizeof text) > 0);
+    REQUIRE(LoadStringA(gHost.instance, 1002, text, sizeof text) > 0);
     CHECK(std::string(text) ==
           "Remove plant\nPressing this button will remove the plant from your desktop.\nYou can restart the plant by "
           "selecting it in the Verdalux\nfolder of your Start Menu or by restarting your computer\n(if the option "
           "\"Auto start\" is enabled).");
-    REQUIRE(LoadStringA(gAppInstance, 1005, text, sizeof text) > 0);
+    REQUIRE(LoadStringA(gHost.instance, 1005, text, sizeof text) > 0);
     CHECK(std::string(text).rfind("Show warning \nA warning", 0) == 0);
-    CHECK(LoadStringA(gAppInstance, 1022, text, sizeof text) == 0);   // the up-down has no help
-    CHECK(LoadStringA(gAppInstance, 1043, text, sizeof text) == 0);   // nor the age text
+    CHECK(LoadStringA(gHost.instance, 1022, text, sizeof text) == 0);   // the up-down has no help
+    CHECK(LoadStringA(gHost.instance, 1043, text, sizeof text) == 0);   // nor the age text
 }
 
 TEST_CASE("opening: title, taskbar, tabs, the Care page and its values") {
@@ -472,7 +472,7 @@ TEST_CASE("the worker's consumption is folded into the bars") {
     }
     REQUIRE(DraftValue(&CareDraft::water) == doctest::Approx(0.60));
     // A growth batch takes 0.05 of water and 0.05 of fertilizer.
-    ApplyToPlant([](Plant& p) {
+    WithPlant([](Plant& p) {
         Put(p, pr::waterLevel, 0.45);
         Put(p, pr::fertilizerLevel, 0.20);
     });
@@ -516,7 +516,7 @@ TEST_CASE("temperature: 22.25 shows 22 and stores 22.2; Fahrenheit at once after
 
     // 20 degrees in Fahrenheit.
     SetDword(kSettingsKey, "TempUnit", 1);
-    ApplyToPlant([](Plant& p) { Put(p, pr::temperature, 20.0); });
+    WithPlant([](Plant& p) { Put(p, pr::temperature, 20.0); });
     dlg = OpenDialog();
     CHECK(TextOf(GetDlgItem(CarePage(dlg), IDC_TEMP_TEXT)) == "68 \xB0" "F");
     CHECK(IsDlgButtonChecked(OptionsPage(dlg), IDC_FAHRENHEIT) == BST_CHECKED);
@@ -561,7 +561,7 @@ TEST_CASE("brightness inputs") {
         CAPTURE(c.typed);
         CAPTURE(c.opened);
         ResetPlant();
-        ApplyToPlant([&](Plant& p) { Put(p, pr::brightnessCorrection, c.opened); });
+        WithPlant([&](Plant& p) { Put(p, pr::brightnessCorrection, c.opened); });
         HWND dlg = OpenDialog();
         SelectTab(dlg, 2);
         HWND options = OptionsPage(dlg);
@@ -656,7 +656,7 @@ TEST_CASE("OK posts the change level only when the image must change") {
     }
     SUBCASE("Default when the colours are already the defaults leaves the level alone") {
         ResetPlant();
-        ApplyToPlant([](Plant& p) { Put(p, pr::potColor, Get(p, pr::defaultPotColor)); });
+        WithPlant([](Plant& p) { Put(p, pr::potColor, Get(p, pr::defaultPotColor)); });
         HWND dlg = OpenDialog();
         SelectTab(dlg, 2);
         ClickControl(OptionsPage(dlg), IDC_DEFAULT_COLORS);
@@ -741,7 +741,7 @@ TEST_CASE("Remove: cancelled keeps the dialog; confirmed applies and ends the ho
     HWND confirm = WaitForWindow("#32770", "Verdalux", 3000);
     REQUIRE(confirm != nullptr);
     CHECK(TextOf(GetDlgItem(confirm, IDC_TITLE)) == "Remove Fern?");
-    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(confirm, IDC_TITLE, WM_GETFONT, 0, 0)) == gTitleFont);
+    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(confirm, IDC_TITLE, WM_GETFONT, 0, 0)) == gHost.titleFont);
     CHECK(TextOf(GetDlgItem(confirm, IDC_MESSAGE)).rfind("Click OK to remove the plant", 0) == 0);
     // The balloons work over the confirmation too (the pointer comes over
     // the care dialog on its way there, which ends the click's button-down).
@@ -868,7 +868,7 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     // An empty pot label: greyed, the box does nothing and is no Tab stop,
     // Default still resets.
     ResetPlant();
-    ApplyToPlant([](Plant& p) { PutText(p, pr::potColorLabel, ""); });
+    WithPlant([](Plant& p) { PutText(p, pr::potColorLabel, ""); });
     dlg = OpenDialog();
     SelectTab(dlg, 2);
     options = OptionsPage(dlg);
@@ -893,16 +893,16 @@ TEST_CASE("Info page: name, tips, age words refreshed, Plants... without the man
     SelectTab(dlg, 1);
     HWND info = InfoPage(dlg);
     CHECK(TextOf(GetDlgItem(info, IDC_PLANT_NAME)) == "Fern");
-    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(info, IDC_PLANT_NAME, WM_GETFONT, 0, 0)) == gTitleFont);
+    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(info, IDC_PLANT_NAME, WM_GETFONT, 0, 0)) == gHost.titleFont);
     CHECK(TextOf(GetDlgItem(info, IDC_AGE)) == "1 day, 1 hour");
     CHECK(TextOf(GetDlgItem(info, IDC_CARE_TIPS)) ==
           "Keep the soil moist but not wet.\nFertilize once a month.\nNo direct sunlight.");
     Screenshot("info_page");
     // A batch of growth steps.
-    ApplyToPlant([](Plant& p) { Put(p, pr::stepCount, 24 * 400); });
+    WithPlant([](Plant& p) { Put(p, pr::stepCount, 24 * 400); });
     SendMessageA(dlg, kMsgCareRefresh, 0, 0);
     CHECK(TextOf(GetDlgItem(info, IDC_AGE)) == "1 year, 1 month");
-    ApplyToPlant([](Plant& p) { Put(p, pr::stepCount, 0); });
+    WithPlant([](Plant& p) { Put(p, pr::stepCount, 0); });
     SendMessageA(dlg, kMsgCareRefresh, 0, 0);
     CHECK(TextOf(GetDlgItem(info, IDC_AGE)) == "0 hours");
 
@@ -921,7 +921,7 @@ TEST_CASE("About page: version line and the link's hand cursor") {
     SelectTab(dlg, 3);
     HWND about = AboutPage(dlg);
     CHECK(TextOf(GetDlgItem(about, IDC_VERSION_TEXT)) == "Verdalux V1.30");
-    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(about, IDC_VERSION_TEXT, WM_GETFONT, 0, 0)) == gTitleFont);
+    CHECK(reinterpret_cast<HFONT>(SendDlgItemMessageA(about, IDC_VERSION_TEXT, WM_GETFONT, 0, 0)) == gHost.titleFont);
     HWND link = GetDlgItem(about, IDC_LINK);
     CHECK(TextOf(link) == "Verdalux user guide");
     CHECK((GetWindowLongA(link, GWL_STYLE) & SS_NOTIFY) != 0);
@@ -931,7 +931,7 @@ TEST_CASE("About page: version line and the link's hand cursor") {
     CURSORINFO ci{};
     ci.cbSize = sizeof ci;
     GetCursorInfo(&ci);
-    CHECK(ci.hCursor == LoadCursorA(gAppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR)));
+    CHECK(ci.hCursor == LoadCursorA(gHost.instance, MAKEINTRESOURCEA(IDC_HAND_CURSOR)));
     Screenshot("about_page");
     PointerAway();
     SelectTab(dlg, 0);
@@ -1107,7 +1107,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         bool refused = true;
         OnUi([&] { refused = CheckPlantVersion(owner); });
         CHECK_FALSE(refused);
-        ApplyToPlant([](Plant& p) { Put(p, pr::version, 1.31); });
+        WithPlant([](Plant& p) { Put(p, pr::version, 1.31); });
         volatile LONG done = 0;
         OnUiAsync([&] { refused = CheckPlantVersion(owner); }, &done);
         HWND n = WaitForWindow("#32770", "Verdalux", 3000);
@@ -1120,7 +1120,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         CURSORINFO ci{};
         ci.cbSize = sizeof ci;
         GetCursorInfo(&ci);
-        CHECK(ci.hCursor == LoadCursorA(gAppInstance, MAKEINTRESOURCEA(IDC_HAND_CURSOR)));
+        CHECK(ci.hCursor == LoadCursorA(gHost.instance, MAKEINTRESOURCEA(IDC_HAND_CURSOR)));
         Screenshot("notice_version");
         ClickControl(n, IDOK);
         CHECK(WaitDone(&done));
@@ -1151,11 +1151,11 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         OnUi([&] {
             WNDCLASSA wc{};
             wc.lpfnWndProc = DefWindowProcA;
-            wc.hInstance = gAppInstance;
+            wc.hInstance = gHost.instance;
             wc.lpszClassName = "INTERNET EXPLORER_server";
             RegisterClassA(&wc);
             HWND lv = Zentra_SharedMem->listView;
-            web = CreateWindowExA(0, "INTERNET EXPLORER_server", "", WS_CHILD, 0, 0, 10, 10, lv, nullptr, gAppInstance,
+            web = CreateWindowExA(0, "INTERNET EXPLORER_server", "", WS_CHILD, 0, 0, 10, 10, lv, nullptr, gHost.instance,
                                   nullptr);
         });
         REQUIRE(web != nullptr);

@@ -422,7 +422,7 @@ std::string Ansi(const std::string& utf8) {
 
 void ResetPlant(const std::string& name, const std::string& tips, uint32_t flags = plantflag::welcomeShown) {
     PlantGuard g;
-    Plant& p = gHostPlant;
+    Plant& p = gHost.plant;
     p.record.assign(pr::fixedEnd, 0);
     Put(p, pr::stepPeriod, 3600);
     Put(p, pr::stepCount, 24 * 400 + 23);   // the longest age text: "1 year, 1 month"-like
@@ -442,11 +442,11 @@ void SetUpHost() {
     static bool done = false;
     if (done) return;
     done = true;
-    gAppInstance = GetModuleHandleA(nullptr);
-    gPlantIcon = LoadIconA(nullptr, IDI_INFORMATION);
-    gTitleFont = CreateTitleFont();
-    std::strcpy(gPlantPath, "C:\\Plants\\Rock.plt");
-    std::strcpy(gApplicationPath, "C:\\Verdalux-not-installed");
+    gHost.instance = GetModuleHandleA(nullptr);
+    gHost.plantIcon = LoadIconA(nullptr, IDI_INFORMATION);
+    gHost.titleFont = CreateTitleFont();
+    std::strcpy(gHost.plantPath, "C:\\Plants\\Rock.plt");
+    std::strcpy(gHost.applicationPath, "C:\\Verdalux-not-installed");
     ResetPlant("Rock & Roll", "Keep the soil moist.");
     StartUiThread();
 }
@@ -560,7 +560,7 @@ TEST_CASE("texts from the plant file are shown as written: Rock & Roll") {
     REQUIRE(hidden != nullptr);
     CHECK((GetWindowLongA(GetDlgItem(hidden, IDC_TITLE), GWL_STYLE) & SS_NOPREFIX) != 0);
     Close(hidden, IDOK);
-    ApplyToPlant([](Plant& p) { Put(p, pr::version, 1.31); });
+    WithPlant([](Plant& p) { Put(p, pr::version, 1.31); });
     volatile LONG done = 0;
     HWND version = OpenModal([] { CheckPlantVersion(StubPlantWindow()); }, &done, "Verdalux");
     CHECK((GetWindowLongA(GetDlgItem(version, IDC_TITLE), GWL_STYLE) & SS_NOPREFIX) != 0);
@@ -593,13 +593,13 @@ TEST_CASE("notices: every text fits") {
     Close(active, IDOK);
 
     volatile LONG done = 0;
-    ApplyToPlant([](Plant& p) { Put(p, pr::version, 1.31); });
+    WithPlant([](Plant& p) { Put(p, pr::version, 1.31); });
     HWND version = OpenModal([] { CheckPlantVersion(StubPlantWindow()); }, &done, "Verdalux");
     CheckFits(version, "version");
     Shoot(version, "notice_version");
     Close(version, IDOK);
     REQUIRE(WaitUntil([&] { return done != 0; }));
-    ApplyToPlant([](Plant& p) { Put(p, pr::version, 1.3); });
+    WithPlant([](Plant& p) { Put(p, pr::version, 1.3); });
 
     HKEY k;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tarnwick\\Verdalux", 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {

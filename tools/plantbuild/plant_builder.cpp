@@ -76,12 +76,6 @@ void InitPlantBuilder(PlantBuilder& b, int32_t elementSize) {
     SetField(b, pr::fertilizerUseByCount, noUse);
 }
 
-void SetIcon(PlantBuilder& b, std::span<const uint8_t> icon) {
-    std::size_t n = std::min(icon.size(), pr::iconSize);
-    std::fill(b.record.begin(), b.record.begin() + pr::iconSize, 0);
-    std::copy(icon.begin(), icon.begin() + static_cast<std::ptrdiff_t>(n), b.record.begin());
-}
-
 void PatchInt32(PlantBuilder& b, int32_t at, int32_t v) { StoreAt(b.record.data() + at, v); }
 
 void SetText(PlantBuilder& b, std::size_t offset, std::size_t size, const std::string& v) {

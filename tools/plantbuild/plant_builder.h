@@ -55,9 +55,6 @@ struct PlantBuilder {
 // plant built with the defaults uses no water or fertilizer.
 void InitPlantBuilder(PlantBuilder& b, int32_t elementSize = kBuilderDefaultElementSize);
 
-// Copies up to 2240 bytes of a Windows icon file into the icon area.
-void SetIcon(PlantBuilder& b, std::span<const uint8_t> icon);
-
 // Fixed fields and any other record field: Put through the layout headers.
 template <class F>
 inline void SetField(PlantBuilder& b, F f, const typename F::type& v) {

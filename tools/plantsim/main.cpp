@@ -188,7 +188,7 @@ int RunInfoCommand(int argc, char** argv) {
     if (!LoadOrComplain(inPath, plant)) return 1;
     const int32_t period = Get(plant, pr::stepPeriod), count = Get(plant, pr::stepCount);
     std::printf("name: %s\n", GetText(plant, pr::plantName).c_str());
-    std::printf("age: %s\n", FormatPlantAge(period, count).c_str());
+    std::printf("age: %s\n", AgeText(period, count).c_str());
     std::printf("elements: %d\n", static_cast<int>(ElementCount(plant)));
     std::printf("stepCount: %d\n", static_cast<int>(count));
     std::printf("stepPeriod: %d\n", static_cast<int>(period));

@@ -1,7 +1,5 @@
 #include "plantsim_core.h"
 
-#include "growth/plant_age.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -32,8 +30,6 @@ bool ApplyCare(Plant& p, const CareSettings& care, std::string* error) {
     }
     return true;
 }
-
-std::string FormatPlantAge(int32_t stepPeriod, int32_t stepCount) { return PlantAgeText(stepPeriod, stepCount); }
 
 bool StepsForDays(double days, int32_t stepPeriod, uint32_t* steps) {
     if (stepPeriod <= 0 || !std::isfinite(days) || days < 0) return false;

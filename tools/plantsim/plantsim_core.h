@@ -1,5 +1,5 @@
 // The parts of plantsim that tests use directly: care settings, the age
-// text, and growing in chunks.
+// text (AgeText, growth/plant_age.h), and growing in chunks.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "growth/growth.h"
+#include "growth/plant_age.h"
 #include "plant/plant_record.h"
 
 // Care values as the care dialog sets them, each optional.
@@ -23,10 +24,6 @@ struct CareSettings {
 // is switched on for a plant that does not allow it; the plant is then
 // unchanged.
 bool ApplyCare(Plant& p, const CareSettings& care, std::string* error);
-
-// The plant's age in words: "%d year%s, %d month%s", "%d month%s, %d day%s",
-// "%d day%s, %d hour%s" or "%d hour%s" (30-day months, 12-month years).
-std::string FormatPlantAge(int32_t stepPeriod, int32_t stepCount);
 
 // Steps in `days` days at the plant's step period (truncated); false when
 // the period is not positive, days is negative or not finite, or the count

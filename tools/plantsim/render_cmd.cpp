@@ -206,7 +206,7 @@ bool AddFrame(FrameOptions& f, const Plant& grown) {
     char name[64];
     std::snprintf(name, sizeof name, "frame-%06u.png", static_cast<unsigned>(count));
     fr.file = (std::filesystem::path(f.dir) / name).string();
-    fr.age = FormatPlantAge(Get(grown, pr::stepPeriod), count);
+    fr.age = AgeText(Get(grown, pr::stepPeriod), count);
     if (result == kRenderDone) {
         if (!WriteImagePng(fr.file, fr.img)) {
             f.error = "cannot write '" + fr.file + "'";

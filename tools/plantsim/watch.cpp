@@ -115,7 +115,7 @@ bool WatchRound(const WatchSettings& s, WatchResult& result, std::string& error)
     }
     result.elements = ElementCount(plant);
     result.frames = frames.frames.size();
-    result.age = FormatPlantAge(Get(plant, pr::stepPeriod), Get(plant, pr::stepCount));
+    result.age = AgeText(Get(plant, pr::stepPeriod), Get(plant, pr::stepCount));
     return true;
 }
 
