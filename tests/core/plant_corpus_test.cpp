@@ -1,5 +1,5 @@
-// Plant files that an earlier build grew and saved (corpus/plants.tar.xz,
-// made by corpus/make_corpus.sh): every one loads, saves back as it was
+// Plant files that an earlier build grew and saved (tests/support/fixtures/corpus/plants.tar.xz,
+// made by make_corpus.sh beside it): every one loads, saves back as it was
 // read, and grows on to the bytes of corpus/grown.txt.  Those are the
 // earlier build's, except for aloe-730d and generated2-30d: there the
 // earlier build's C library rounded a sine or cosine differently from the

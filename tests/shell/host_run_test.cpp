@@ -4,7 +4,6 @@
 // plant file, the image cache, the registry, the shared block, the windows
 // it shows.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <doctest/doctest.h>
 
@@ -23,10 +22,12 @@
 #include "render/image_cache.h"
 #include "tests/support/win/child_process.h"
 #include "tests/support/win/desktop.h"
+#include "tests/support/win/freeze.h"
 #include "tests/support/win/input.h"
 #include "tests/support/win/shared_block.h"
 #include "tests/support/win/wait.h"
 #include "tests/support/win/window_find.h"
+#include "tests/support/host/test_plant.h"
 
 namespace {
 // Every wait of these tests looks ten times a second: a look may read a
@@ -36,10 +37,7 @@ bool WaitUntil(const std::function<bool()>& ok, DWORD ms) { return wintest::Wait
 // Windows path of a file of the build (given as a Unix path).
 std::string WinPath(const char* unix) { return wintest::WinePathOf(unix); }
 
-std::string TempDir() {
-    static const wintest::TempFolder dir("vdxshell");
-    return dir.Path();
-}
+std::string TempDir() { return wintest::TestPlantFolder(); }
 
 bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -93,13 +91,7 @@ std::vector<uint8_t> MakePlant(int32_t stepPeriod, uint32_t flags, int32_t clock
 }
 
 std::string WritePlant(const char* name, const std::vector<uint8_t>& bytes) {
-    std::string path = TempDir() + "\\" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    REQUIRE(f);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    if (auto pim = ImageCachePath(path)) DeleteFileA(pim->c_str());
-    return path;
+    return wintest::WriteTestPlant(name, bytes);
 }
 
 bool ReadPlant(const std::string& path, Plant& p) { return LoadPlantFromPath(path, p) == kLoadOk; }
@@ -748,34 +740,15 @@ TEST_CASE("a stranger's new file never overwrites a plant: an aloe of 2020 besid
     DeleteFileA(kept.c_str());
 }
 
-namespace {
-// Suspends or resumes every thread of a process, as a debugger, a stuck
-// driver call or a frozen process leaves it.  The number of threads.
-int SetProcessSuspended(DWORD pid, bool suspend) {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE) return 0;
-    THREADENTRY32 te = {};
-    te.dwSize = sizeof te;
-    int n = 0;
-    for (BOOL more = Thread32First(snap, &te); more; more = Thread32Next(snap, &te)) {
-        if (te.th32OwnerProcessID != pid) continue;
-        HANDLE t = OpenThread(THREAD_SUSPEND_RESUME, FALSE, te.th32ThreadID);
-        if (!t) continue;
-        if ((suspend ? SuspendThread(t) : ResumeThread(t)) != static_cast<DWORD>(-1)) ++n;
-        CloseHandle(t);
-    }
-    CloseHandle(snap);
-    return n;
-}
-}  // namespace
-
 TEST_CASE("a second start of a plant whose host does not answer says so and registers nothing") {
     Desktop desk;
     REQUIRE(desk.Start());
     std::string path = WritePlant("hung.plt", MakePlant(3600, kQuiet, Now()));
     Host first;
     StartRegistered(first, path);
-    REQUIRE(SetProcessSuspended(first.proc.Id(), true) > 0);
+    // Frozen as a debugger leaves it (thawed at the end, whatever fails).
+    wintest::FrozenProcess frozen(first.proc.Id());
+    REQUIRE(frozen.Threads() > 0);
     std::vector<uint8_t> before;
     REQUIRE(ReadWholeFile(path, before));
     // Something beside the plant that only its own host may judge.
@@ -804,7 +777,7 @@ TEST_CASE("a second start of a plant whose host does not answer says so and regi
     CHECK(left == junk);
     DeleteFileA((path + ".new").c_str());
     // Awake again, it answers: a second start brings up its care dialog.
-    REQUIRE(SetProcessSuspended(first.proc.Id(), false) > 0);
+    REQUIRE(frozen.Thaw() > 0);
     {
         Host second;
         REQUIRE(second.Start(path));

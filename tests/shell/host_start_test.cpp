@@ -16,16 +16,11 @@
 #include "shell/startup.h"
 #include "ui/ui_host.h"
 #include "win/sys_calls.h"
+#include "tests/support/host/test_plant.h"
 #include "tests/support/win/wait.h"
 
 namespace {
-std::string StartPlant() {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    std::string path = std::string(dir) + "vdx_start_" + std::to_string(GetCurrentProcessId()) + ".plt";
-    REQUIRE(WriteFileReplacing(path, MakeTestPlantFile()) == 0);
-    return path;
-}
+std::string StartPlant() { return wintest::WriteTestPlant("vdx_start.plt"); }
 
 // Refuses every window of the plant window's class (as a failing
 // CreateWindowExA would).
@@ -251,17 +246,8 @@ bool CallsBack(CodeCall& c, DWORD ms) {
     // shows whether it comes back.
     HANDLE t = CreateThread(nullptr, 0, SendCode, &c, 0, nullptr);
     REQUIRE(t);
-    const DWORD start = GetTickCount();
-    bool back = false;
-    while (GetTickCount() - start < ms) {
-        if (WaitForSingleObject(t, 0) == WAIT_OBJECT_0) {
-            back = true;
-            break;
-        }
-        MsgWaitForMultipleObjects(1, &t, FALSE, 50, QS_ALLINPUT);
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    }
+    const bool back =
+        wintest::WaitUntil([&] { return WaitForSingleObject(t, 0) == WAIT_OBJECT_0; }, ms, wintest::PumpFor, 20);
     if (!back) WaitForSingleObject(t, 60000);
     CloseHandle(t);
     return back;

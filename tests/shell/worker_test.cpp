@@ -15,6 +15,7 @@
 #include "shell/host.h"
 #include "shell/render_pass.h"
 #include "shell/worker.h"
+#include "tests/support/host/test_plant.h"
 #include "tests/support/win/wait.h"
 #include "win/sys_calls.h"
 
@@ -51,17 +52,11 @@ int32_t Steps() {
     return Get(gHost.plant, pr::stepCount);
 }
 
-std::string PlantFile() {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "vdx_worker_" + std::to_string(GetCurrentProcessId()) + ".plt";
-}
+std::string PlantFile() { return wintest::TestPlantFolder() + "\\vdx_worker.plt"; }
 
 // Starts the host's worker on a fresh test plant, as the start-up does.
 void StartWorker() {
-    std::string path = PlantFile();
-    std::vector<uint8_t> bytes = MakeTestPlantFile();
-    REQUIRE(WriteFileReplacing(path, bytes) == 0);
+    const std::string path = wintest::WriteTestPlant("vdx_worker.plt");
     REQUIRE(LoadPlantFile(path.c_str()) == 0);
     gHost.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     gHost.screenHeight = GetSystemMetrics(SM_CYSCREEN);

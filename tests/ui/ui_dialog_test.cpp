@@ -20,7 +20,7 @@
 #include "ui/ui_internal.h"
 #include "tests/support/win/input.h"
 #include "tests/support/win/wait.h"
-#include "ui_driver.h"
+#include "tests/support/ui/ui_driver.h"
 
 namespace {
 
@@ -112,32 +112,19 @@ bool RunEntry(std::string* data) {
     return r == ERROR_SUCCESS;
 }
 
-void SetUpHost() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    gHost.instance = GetModuleHandleA(nullptr);
-    gHost.plantIcon = LoadIconA(nullptr, IDI_INFORMATION);
-    gHost.titleFont = CreateTitleFont();
-    std::strcpy(gHost.plantPath, "C:\\Plants\\Fern.plt");
-    std::strcpy(gHost.applicationPath, "C:\\Verdalux-not-installed");
-    gHost.screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    gHost.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    REQUIRE(Zentra_SharedMem != nullptr);
-    HWND progman = FindWindowA("Progman", nullptr);
-    REQUIRE(progman != nullptr);
-    Zentra_SharedMem->listView = FindWindowExA(progman, nullptr, "SysListView32", nullptr);
-    REQUIRE(Zentra_SharedMem->listView != nullptr);
-    DeleteValue(kSettingsKey, "ActiveDesktopWarning");
-    DeleteValue(kSettingsKey, "TempUnit");
-    DeleteValue(kSettingsKey, "ColorWarning");
-    ResetPlant();
-    StartUiThread();
-    MouseMove(5, 760);
-}
+// The host of these tests: on the stand-in desktop, with none of the
+// notices' settings left from an earlier run.
+const HostSetup kHost{"C:\\Plants\\Fern.plt", true,
+                      [] {
+                          DeleteValue(kSettingsKey, "ActiveDesktopWarning");
+                          DeleteValue(kSettingsKey, "TempUnit");
+                          DeleteValue(kSettingsKey, "ColorWarning");
+                          ResetPlant();
+                      },
+                      [] { MouseMove(5, 760); }};
 
 HWND OpenDialog(RECT plantRect = RECT{400, 200, 600, 400}) {
-    SetUpHost();
+    SetUpHost(kHost);
     TakeLog();
     Zentra_SharedMem->activeRect = plantRect;
     Zentra_SharedMem->activeHost = StubPlantWindow();
@@ -260,7 +247,7 @@ bool TabTo(const char* key, int id) {
 // ---------------------------------------------------------------------------
 
 TEST_CASE("resources: pictures, cursor, templates and help texts") {
-    SetUpHost();
+    SetUpHost(kHost);
     struct Pic {
         int id, w, h;
     };
@@ -1099,7 +1086,7 @@ TEST_CASE("help window: placement, content, closing, balloons resume") {
 }
 
 TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
-    SetUpHost();
+    SetUpHost(kHost);
     HWND owner = StubPlantWindow();
 
     SUBCASE("version 1.3 passes; 1.31 shows the notice and reports true") {
@@ -1434,7 +1421,7 @@ TEST_CASE("keyboard: the About page's link is a Tab stop and opens with Enter or
 }
 
 TEST_CASE("keyboard: the modeless notices close with Enter and Escape") {
-    SetUpHost();
+    SetUpHost(kHost);
     for (const char* key : {"Return", "Escape"}) {
         CAPTURE(key);
         ResetPlant(plantflag::autoCareAllowed);

@@ -31,7 +31,7 @@
 #include "ui/ui.h"
 #include "ui/ui_internal.h"
 #include "tests/support/win/wait.h"
-#include "ui_driver.h"
+#include "tests/support/ui/ui_driver.h"
 
 namespace {
 
@@ -438,18 +438,7 @@ void ResetPlant(const std::string& name, const std::string& tips, uint32_t flags
     PutText(p, pr::saucerColorLabel, "Saucer color:");
 }
 
-void SetUpHost() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    gHost.instance = GetModuleHandleA(nullptr);
-    gHost.plantIcon = LoadIconA(nullptr, IDI_INFORMATION);
-    gHost.titleFont = CreateTitleFont();
-    std::strcpy(gHost.plantPath, "C:\\Plants\\Rock.plt");
-    std::strcpy(gHost.applicationPath, "C:\\Verdalux-not-installed");
-    ResetPlant("Rock & Roll", "Keep the soil moist.");
-    StartUiThread();
-}
+const HostSetup kHost{"C:\\Plants\\Rock.plt", false, [] { ResetPlant("Rock & Roll", "Keep the soil moist."); }, {}};
 
 HWND Page(HWND dlg, int marker) { return PageHolding(GetDlgItem(dlg, IDC_TABS), marker); }
 
@@ -491,7 +480,7 @@ TEST_CASE("the display has the DPI the run asked for") {
 }
 
 TEST_CASE("care dialog: every page's texts fit") {
-    SetUpHost();
+    SetUpHost(kHost);
     ResetPlant("Rock & Roll", "Keep the soil moist but not wet.\nFertilize once a month.");
     HWND dlg = OpenCare();
     const char* const names[] = {"care_page", "info_page", "options_page", "about_page"};
@@ -506,7 +495,7 @@ TEST_CASE("care dialog: every page's texts fit") {
 }
 
 TEST_CASE("Info page: the bundled species' names and care tips fit, shown as written") {
-    SetUpHost();
+    SetUpHost(kHost);
     const std::vector<Species> species = BundledSpecies();
     REQUIRE(species.size() >= 3);
     for (const Species& s : species) {
@@ -529,7 +518,7 @@ TEST_CASE("Info page: the bundled species' names and care tips fit, shown as wri
 }
 
 TEST_CASE("texts from the plant file are shown as written: Rock & Roll") {
-    SetUpHost();
+    SetUpHost(kHost);
     ResetPlant("Rock & Roll", "Salt & pepper: &none.", 0);
     HWND dlg = OpenCare();
     SelectPage(dlg, 1);
@@ -569,7 +558,7 @@ TEST_CASE("texts from the plant file are shown as written: Rock & Roll") {
 }
 
 TEST_CASE("notices: every text fits") {
-    SetUpHost();
+    SetUpHost(kHost);
     ResetPlant("Rock & Roll", "", 0);
     HWND welcome = nullptr;
     OnUi([&] { welcome = ShowWelcomeNotice(StubPlantWindow()); });

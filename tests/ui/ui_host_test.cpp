@@ -20,7 +20,7 @@
 #include "tests/support/win/child_process.h"
 #include "tests/support/win/input.h"
 #include "tests/support/win/wait.h"
-#include "ui_input.h"
+#include "tests/support/ui/ui_input.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #                                in $VDX_EXIT (124, status 1: had to be killed).
 #                                Not in $(...): only the starting shell can wait.
 #   vdx_kill PID                 end a program started with vdx_start
-#   vdx_start_desktop [ARGS...]  start the stand-in desktop (tests/desktop;
+#   vdx_start_desktop [ARGS...]  start the stand-in desktop (tests/support/standin;
 #                                $VDX_STANDIN or $VDX_BIN/standin_desktop.exe)
 #                                and wait for its windows: sets VDX_PROGMAN,
 #                                VDX_LISTVIEW (0x hex handles), VDX_DESKTOP_PID

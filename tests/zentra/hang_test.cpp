@@ -64,7 +64,7 @@ LONG Ticks() { return static_cast<LONG>(QueryDesktop(StandinQueryTimerTicks)); }
 // Returns how often the timer fired in eight of its periods.
 LONG DesktopTicks() {
     const LONG before = Ticks();
-    Pump(8 * StandinTimerMs);
+    wintest::PumpFor(8 * StandinTimerMs);
     return Ticks() - before;
 }
 
@@ -72,7 +72,7 @@ bool WaitActive(HWND w, DWORD ms = 5000) {
     const DWORD start = GetTickCount();
     while (H().block->activeHost != w) {
         if (GetTickCount() - start > ms) return false;
-        Pump(10);
+        wintest::PumpFor(10);
     }
     return true;
 }
@@ -120,7 +120,7 @@ std::string DiffersFromRepaint(const std::vector<std::string>& tags) {
     for (const std::string& tag : tags) {
         if (WaitEvent({tag + " " + Code(ZentraCodePaint)}, from, 5000) < 0) return tag + " was not asked to paint";
     }
-    Pump(300);
+    wintest::PumpFor(300);
     const std::vector<DWORD> after = Screen();
     if (after.size() != before.size()) return "sizes differ";
     RECT rc;
@@ -236,7 +236,7 @@ TEST_CASE("a host that stops answering does not stop the desktop, the other plan
         DWORD_PTR answer = 0;
         CHECK(SendMessageTimeoutA(sick.window, RegisterWindowMessageA(ZENTRA_MESSAGE_NAME), ZentraCodeHitTest,
                                   MAKELPARAM(SickPoint.x, SickPoint.y), SMTO_NORMAL, 5000, &answer) != 0);
-        Pump(300);
+        wintest::PumpFor(300);
         // The active plant is the one whose care dialog opened last: the
         // sick one when its code 33 was handled only once it was back.
         const bool sickLast = LastEvent("SICK care open") > LastEvent("NEW care open");

@@ -72,7 +72,7 @@ int WaitEvent(const std::vector<std::string>& parts, size_t from, DWORD timeoutM
             if (Matches(HarnessState.events[i], parts)) return static_cast<int>(i);
         }
         if (GetTickCount() - start >= timeoutMs) return -1;
-        Pump(10);
+        wintest::PumpFor(10);
     }
 }
 
@@ -106,7 +106,7 @@ bool WaitProcessEnd(TestProcess& p, DWORD ms) {
     const DWORD start = GetTickCount();
     while (WaitForSingleObject(p.process, 0) == WAIT_TIMEOUT) {
         if (GetTickCount() - start >= ms) return false;
-        Pump(10);
+        wintest::PumpFor(10);
     }
     CloseHandle(p.process);
     p.process = nullptr;
@@ -145,7 +145,7 @@ void EndHarness() {
         h.zentra = nullptr;
         h.block = nullptr;
     }
-    Pump(50);
+    wintest::PumpFor(50);
 }
 
 bool StartDesktop(const std::string& extraArgs) {
@@ -164,7 +164,7 @@ bool StartDesktop(const std::string& extraArgs) {
     const DWORD start = GetTickCount();
     while (!ReadFileText(handleFile, &text)) {
         if (GetTickCount() - start > 15000) return false;
-        Pump(20);
+        wintest::PumpFor(20);
     }
     unsigned long progman = 0, lv = 0, web = 0, pid = 0;
     if (std::sscanf(text.c_str(), "progman=%lx listview=%lx webview=%lx pid=%lu icon0=%ld,%ld,%ld,%ld", &progman,

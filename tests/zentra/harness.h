@@ -4,7 +4,8 @@
 // copy of the library loaded into the driver.
 #pragma once
 
-#include "standin.h"  // Pump
+#include "standin.h"
+#include "tests/support/win/wait.h"  // PumpFor
 #include "test_protocol.h"
 #include "zentra.h"
 

@@ -6,6 +6,7 @@
 #include "standin.h"
 #include "zentra.h"
 #include "tests/support/win/input.h"
+#include "tests/support/win/wait.h"
 
 #include <doctest/doctest.h>
 
@@ -175,10 +176,10 @@ void FreePlant(TestPlant& p) {
 
 // Lets the desktop thread finish its repaint.
 void Settle() {
-    Pump(150);
+    wintest::PumpFor(150);
     DWORD_PTR r;
     SendMessageTimeoutA(TheDesktop.windows.listView, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &r);
-    Pump(100);
+    wintest::PumpFor(100);
 }
 
 // Repaints `rect` (null: all) and waits until `plant` was asked to paint.
@@ -186,7 +187,7 @@ void Repaint(const RECT* rect, const TestPlant& plant) {
     const int before = plant.paints;
     Lib.update(rect);
     const DWORD start = GetTickCount();
-    while (plant.paints == before && GetTickCount() - start < 5000) Pump(10);
+    while (plant.paints == before && GetTickCount() - start < 5000) wintest::PumpFor(10);
     Settle();
 }
 
@@ -257,12 +258,12 @@ struct DesktopSession {
         REQUIRE(Lib.block);
         REQUIRE(Lib.block->listView == TheDesktop.windows.listView);
         // Let the new desktop window come up on the X server first.
-        Pump(500);
+        wintest::PumpFor(500);
         Settle();
     }
     ~DesktopSession() {
         PostThreadMessageA(TheDesktop.threadId, WM_QUIT, 0, 0);
-        while (MsgWaitForMultipleObjects(1, &TheDesktop.thread, FALSE, 5000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) Pump(10);
+        while (MsgWaitForMultipleObjects(1, &TheDesktop.thread, FALSE, 5000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) wintest::PumpFor(10);
         CloseHandle(TheDesktop.thread);
         CloseHandle(TheDesktop.ready);
         if (TheDesktop.library) FreeLibrary(TheDesktop.library);

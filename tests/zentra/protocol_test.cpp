@@ -84,11 +84,11 @@ TEST_CASE("hosts register in order, the list view is subclassed and asks them to
     CHECK(H().events[ia].find("rects=1 box=320,330,380,390") != std::string::npos);
     CHECK(H().events[ib].find("rects=1 box=320,330,380,390") != std::string::npos);
     // The painting bit goes once the desktop has finished asking.
-    for (int i = 0; i < 100 && (blk->lock & ZentraLockPainting); ++i) Pump(20);
+    for (int i = 0; i < 100 && (blk->lock & ZentraLockPainting); ++i) wintest::PumpFor(20);
     CHECK((blk->lock & ZentraLockPainting) == 0);
 
     // A repaint of two separate areas hands on both rectangles.
-    Pump(200);
+    wintest::PumpFor(200);
     const size_t from2 = H().events.size();
     RECT r1 = {10, 600, 20, 610}, r2 = {500, 600, 520, 640};
     DriverUpdate(&r1);
@@ -144,7 +144,7 @@ TEST_CASE("a repaint too complex for the block's region field is asked again as 
     Session s;
     TestHost a = StartHost("A", "C:\\plants\\a.plt", "--rect 0,0,1024,768 --no-paint 1");
     REQUIRE(a.registered);
-    Pump(300);
+    wintest::PumpFor(300);
     // 300 separate squares on a diagonal need 300 rectangles (more than 254).
     HRGN many = CreateRectRgn(0, 0, 0, 0);
     for (int i = 0; i < 300; ++i) {
@@ -389,7 +389,7 @@ TEST_CASE("the lock of a live holder that makes progress is never taken; a gone 
             const DWORD start = GetTickCount();
             while (GetTickCount() - start < ZentraLockUnrecordedMs + 1500) {
                 record->beat = static_cast<LONG>(GetTickCount());
-                Pump(50);
+                wintest::PumpFor(50);
             }
             CHECK_FALSE(HasEvent({tag + " ready"}, from));
             CHECK(H().block->lock == ZentraLockRegister);
@@ -469,7 +469,7 @@ TEST_CASE("double-clicks on plants, with the pointer") {
     from = H().events.size();
     const int ix = (icon.left + icon.right) / 2, iy = (icon.top + icon.bottom) / 2;
     REQUIRE(DoubleClick(ix, iy));
-    Pump(500);
+    wintest::PumpFor(500);
     CHECK_FALSE(HasEvent({Code(ZentraCodeHitTest)}, from));
     CHECK_FALSE(HasEvent({Code(ZentraCodeOpenCare)}, from));
 
@@ -549,7 +549,7 @@ TEST_CASE("drags of the active plant with every hit-test code, with the pointer"
         if (c.code != 16) {
             CHECK(double(want.bottom - want.top) >= limits.minHeight - 1);
         }
-        Pump(100);
+        wintest::PumpFor(100);
     }
 
     {
@@ -560,7 +560,7 @@ TEST_CASE("drags of the active plant with every hit-test code, with the pointer"
         REQUIRE(Drag({POINT{px, py}}));
         REQUIRE(WaitEvent({"P " + Code(ZentraCodeDragEnd)}, from) >= 0);
         CHECK(HasEvent({"P " + Code(ZentraCodeDragBegin)}, from));
-        Pump(300);
+        wintest::PumpFor(300);
         CHECK_FALSE(HasEvent({"P " + Code(ZentraCodeMoved)}, from));
         CHECK(RectText(H().block->activeRect) == RectText(r));
     }
@@ -575,7 +575,7 @@ TEST_CASE("a press on an icon over the active plant starts no drag") {
     const int ix = (icon.left + icon.right) / 2, iy = (icon.top + icon.bottom) / 2;
     const size_t from = H().events.size();
     REQUIRE(Drag(ix, iy, ix + 40, iy + 40));
-    Pump(400);
+    wintest::PumpFor(400);
     CHECK_FALSE(HasEvent({"P " + Code(ZentraCodeDragBegin)}, from));
     CHECK_FALSE(HasEvent({"P " + Code(ZentraCodeMoved)}, from));
     // Away from the icon the same plant can be moved.
@@ -600,7 +600,7 @@ TEST_CASE("the hosts survive a restart of the desktop") {
     StopDesktop();
     REQUIRE(WaitEvent({"A rehook"}, from) >= 0);
     if (bothRehook) REQUIRE(WaitEvent({"B rehook"}, from) >= 0);
-    Pump(300);
+    wintest::PumpFor(300);
     // The new desktop builds the tree that a wallpaper program leaves.
     REQUIRE(StartDesktop("--layout workerw"));
     CHECK(H().listView != oldList);
@@ -610,7 +610,7 @@ TEST_CASE("the hosts survive a restart of the desktop") {
     CHECK(H().block->count == 2);
     CHECK(QueryDesktop(StandinQueryOwnProc) == 0);
 
-    Pump(500);  // paints of the rehooks' own updates
+    wintest::PumpFor(500);  // paints of the rehooks' own updates
     from = H().events.size();
     RECT r = {0, 0, 1024, 768};
     DriverUpdate(&r);
@@ -626,7 +626,7 @@ TEST_CASE("the hosts survive a restart of the desktop") {
     REQUIRE(Unregister(b));
     CHECK(QueryDesktop(StandinQueryOwnProc) == 1);
     DriverUpdate(nullptr);
-    Pump(300);
+    wintest::PumpFor(300);
     CHECK(WaitForSingleObject(H().desktop.process, 0) == WAIT_TIMEOUT);
     CHECK(IsWindow(H().listView));
 }
@@ -653,11 +653,11 @@ TEST_CASE("a hostile shared block makes no process read or write outside it") {
     from = H().events.size();
     DriverUpdate(nullptr);
     CHECK(WaitEvent({"A " + Code(ZentraCodePaint) + " lp=0"}, from) >= 0);
-    Pump(200);
+    wintest::PumpFor(200);
     CHECK(SendCode(H().listView, ZentraCodeClearOutline) == ZentraListViewAnswer);
     blk->count = -7;
     DriverUpdate(nullptr);
-    Pump(200);
+    wintest::PumpFor(200);
     CHECK(SendCode(H().listView, ZentraCodeClearOutline) == ZentraListViewAnswer);
 
     // A new registration mends the table.

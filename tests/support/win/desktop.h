@@ -1,4 +1,4 @@
-// The stand-in desktop (tests/desktop) as a process of its own: started with
+// The stand-in desktop (tests/support/standin) as a process of its own: started with
 // a handle file and a quit file in a private folder, its windows read back
 // from the handle file.
 #pragma once

@@ -27,9 +27,12 @@ public:
     ~FrozenProcess() { Thaw(); }
     // Threads suspended; below 1 when the freeze failed.
     int Threads() const { return threads_; }
-    void Thaw() {
-        if (threads_ > 0) ThawProcess(pid_);
+    // Thaws it now: the number of threads resumed, 0 when nothing was
+    // frozen, -1 on a failure.
+    int Thaw() {
+        const int resumed = threads_ > 0 ? ThawProcess(pid_) : 0;
         threads_ = 0;
+        return resumed;
     }
 
 private:

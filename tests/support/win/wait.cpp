@@ -12,7 +12,9 @@ void PumpFor(DWORD ms) {
         }
         const DWORD spent = GetTickCount() - start;
         if (spent >= ms) return;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
+        // A look every 10 ms at most: a message that came in between the
+        // last look and the wait would not wake it.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent < 10 ? ms - spent : 10, QS_ALLINPUT);
     }
 }
 

@@ -19,6 +19,20 @@
 
 // Starts it once (the host state must be set up before).
 void StartUiThread();
+
+// The host as a dialog test runs it.
+struct HostSetup {
+    const char* plantPath;           // gHost.plantPath
+    // Also the screen's size and the stand-in desktop's icon view in the
+    // shared block, as the host finds them on the desktop.
+    bool onDesktop = false;
+    std::function<void()> prepare;   // the test's own plant and settings, before the thread starts
+    std::function<void()> started;   // after it started
+};
+// Sets the host's globals as its start-up does (instance, plant icon, title
+// font, plant and program paths), then `prepare`, the user-interface thread
+// and `started`: once per program, later calls do nothing.
+void SetUpHost(const HostSetup& setup);
 // Runs fn on the user-interface thread and waits for it.  Sent messages are
 // handled inside modal loops too, so this works while a modal dialog runs.
 void OnUi(const std::function<void()>& fn);

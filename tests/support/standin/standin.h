@@ -61,7 +61,3 @@ bool CreateStandinDesktop(const StandinOptions& options, StandinDesktop* out);
 // Adds the list view to a desktop made with lateView (the desktop process
 // has come up, its icon view comes later).
 bool CreateStandinListView(const StandinOptions& options, StandinDesktop* desktop);
-
-// Handles the calling thread's messages for `ms` milliseconds (tests that
-// run windows of their own between their checks).
-void Pump(DWORD ms);

@@ -1,11 +1,15 @@
 // Harness of the care dialog's GUI tests (see ui_driver.h).
 #include "ui_driver.h"
 
+#include <doctest/doctest.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
-#include "../../zentra/zentra.h"
+#include "zentra/zentra.h"
+#include "shell/host.h"
 #include "ui/ui.h"
 
 namespace {
@@ -90,6 +94,29 @@ void StartUiThread() {
     Ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     CreateThread(nullptr, 0, UiThreadMain, nullptr, 0, nullptr);
     WaitForSingleObject(Ready, INFINITE);
+}
+
+void SetUpHost(const HostSetup& setup) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    gHost.instance = GetModuleHandleA(nullptr);
+    gHost.plantIcon = LoadIconA(nullptr, IDI_INFORMATION);
+    gHost.titleFont = CreateTitleFont();
+    std::strcpy(gHost.plantPath, setup.plantPath);
+    std::strcpy(gHost.applicationPath, "C:\\Verdalux-not-installed");
+    if (setup.onDesktop) {
+        gHost.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+        gHost.screenHeight = GetSystemMetrics(SM_CYSCREEN);
+        REQUIRE(Zentra_SharedMem != nullptr);
+        HWND progman = FindWindowA("Progman", nullptr);
+        REQUIRE(progman != nullptr);
+        Zentra_SharedMem->listView = FindWindowExA(progman, nullptr, "SysListView32", nullptr);
+        REQUIRE(Zentra_SharedMem->listView != nullptr);
+    }
+    if (setup.prepare) setup.prepare();
+    StartUiThread();
+    if (setup.started) setup.started();
 }
 
 void OnUi(const std::function<void()>& fn) {
