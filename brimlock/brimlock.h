@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "manager_logic.h"
+#include "core/manager/manager_rules.h"
 
 // ---------------------------------------------------------------------------
 // Folders.

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "brimlock.h"
-#include "moxhaven/shell/host_logic.h"
-#include "moxhaven/win/autostart_win.h"
-#include "moxhaven/win/sys_calls.h"
-#include "moxhaven/win/win_error_text.h"
+#include "brimlock/brimlock.h"
+#include "core/host/host_rules.h"
+#include "platform/win/autostart_win.h"
+#include "platform/win/sys_calls.h"
+#include "platform/win/win_error_text.h"
 #include "zentra/zentra.h"
 #include "zentra/zentra_lock.h"
 

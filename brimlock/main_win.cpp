@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "brimlock.h"
-#include "moxhaven/plant/load_refusal.h"
-#include "moxhaven/plant/plant_file.h"
-#include "moxhaven/shell/host_logic.h"
-#include "moxhaven/win/plant_icon_win.h"
-#include "moxhaven/win/sys_calls.h"
-#include "resource_ids.h"
+#include "brimlock/brimlock.h"
+#include "core/plant/load_refusal.h"
+#include "core/plant/plant_file.h"
+#include "core/host/host_rules.h"
+#include "platform/win/plant_icon_win.h"
+#include "platform/win/sys_calls.h"
+#include "brimlock/resource_ids.h"
 #include "verdalux_version.h"
 
 HINSTANCE ManagerInstance = nullptr;

@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "brimlock.h"
-#include "moxhaven/win/sys_calls.h"
-#include "resource_ids.h"
+#include "brimlock/brimlock.h"
+#include "platform/win/sys_calls.h"
+#include "brimlock/resource_ids.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "brimlock.h"
-#include "moxhaven/plant/left_save.h"
-#include "moxhaven/plant/plant_file.h"
-#include "moxhaven/render/image_cache.h"
-#include "moxhaven/win/new_file_win.h"
-#include "moxhaven/win/plant_owner_win.h"
-#include "moxhaven/win/sys_calls.h"
-#include "moxhaven/win/win_error_text.h"
+#include "brimlock/brimlock.h"
+#include "core/plant/left_save.h"
+#include "core/plant/plant_file.h"
+#include "core/render/image_cache.h"
+#include "platform/win/new_file_win.h"
+#include "platform/win/plant_owner_win.h"
+#include "platform/win/sys_calls.h"
+#include "platform/win/win_error_text.h"
 #include "verdalux_version.h"
 
 std::string WithErrorWords(const std::string& sentence, DWORD error) {

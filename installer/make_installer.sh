@@ -19,7 +19,7 @@ trap 'rm -rf "$gen"' EXIT
 cp "$version" "$gen/version.nsh"
 python3 "$here/plant_list.py" "$x86/Species" "$gen/plants.nsh"
 python3 "$top/brimlock/make_icon.py" "$top/brimlock/art/brimlock_icon.txt" "$gen/verdalux.ico"
-python3 "$here/side_picture.py" "$top/moxhaven/resources/art/moxhaven_icon.txt" "$gen/side.bmp"
+python3 "$here/side_picture.py" "$top/host/resources/art/moxhaven_icon.txt" "$gen/side.bmp"
 # The guide's and the plants' files by name, one File line each: a
 # wildcard would take them in the order of the folder on disk, which
 # differs between two checkouts.

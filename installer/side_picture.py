@@ -5,7 +5,7 @@ on a soft green ground.
 
   side_picture.py ICON_ART.txt OUT.bmp
 
-ICON_ART is the text-art source of the icon (moxhaven/resources/art/
+ICON_ART is the text-art source of the icon (host/resources/art/
 moxhaven_icon.txt), read by scripts/pixel_art.py.
 """
 import os

@@ -47,7 +47,7 @@
 #include <string>
 #include <vector>
 
-#include "moxhaven/win/autostart_win.h"
+#include "platform/win/autostart_win.h"
 #include "verdalux_version.h"
 #include "zentra/zentra.h"
 #include "zentra/zentra_lock.h"

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "zentra_block.h"
+#include "zentra/zentra_block.h"
 
 // The library's own build exports these names (their undecorated spellings
 // come from zentra.def); every program that links it imports them.

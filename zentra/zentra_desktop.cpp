@@ -1,6 +1,6 @@
 // The desktop side: the list view's replacement window procedure, the paint
 // behind the icons and the mouse on a plant.
-#include "zentra_internal.h"
+#include "zentra/zentra_internal.h"
 
 #include <commctrl.h>
 

@@ -1,9 +1,9 @@
 // State and routines shared by the library's own files.
 #pragma once
 
-#include "../moxhaven/win/pixel_rect_win.h"
-#include "zentra.h"
-#include "zentra_geometry.h"
+#include "platform/win/pixel_rect_win.h"
+#include "zentra/zentra.h"
+#include "core/desktop/zentra_geometry.h"
 
 // Per-process state of the library (never shared).
 struct LibraryState {

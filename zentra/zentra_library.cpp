@@ -1,7 +1,7 @@
 // Library load and unload, the shared block, registration and the way into
 // the desktop process.
-#include "zentra_internal.h"
-#include "zentra_lock.h"
+#include "zentra/zentra_internal.h"
+#include "zentra/zentra_lock.h"
 
 #include <cstring>
 

@@ -18,7 +18,7 @@
 // they wait their own limit and give up.
 #pragma once
 
-#include "zentra.h"
+#include "zentra/zentra.h"
 
 // The part of a lock word that names its holder's value (without the
 // painting bit); 0 when nobody holds the lock.

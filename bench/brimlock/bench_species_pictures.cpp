@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "brimlock/manager_logic.h"
-#include "moxhaven/plant/plant_file.h"
+#include "core/manager/manager_rules.h"
+#include "core/plant/plant_file.h"
 
 namespace {
 

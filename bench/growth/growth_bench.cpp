@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "baseline.h"
-#include "growth/growth.h"
-#include "growth/random.h"
-#include "plant/plant_file.h"
-#include "plant_builder.h"
-#include "sample_plant.h"
+#include "core/growth/growth.h"
+#include "core/growth/random.h"
+#include "core/plant/plant_file.h"
+#include "tools/plantbuild/plant_builder.h"
+#include "tests/core/growth/sample_plant.h"
 
 namespace {
 

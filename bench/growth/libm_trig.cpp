@@ -4,7 +4,7 @@
 // that the two can be timed side by side.  Never in a shipped build.
 #include <cmath>
 
-#include "growth/correctly_rounded_trig.h"
+#include "core/growth/correctly_rounded_trig.h"
 
 double CrSin(double x) { return std::sin(x); }
 double CrCos(double x) { return std::cos(x); }

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "plant/plant_file.h"
-#include "render/raster.h"
-#include "render/render_plant.h"
-#include "render_fixture.h"
+#include "core/plant/plant_file.h"
+#include "core/render/raster.h"
+#include "core/render/render_plant.h"
+#include "tests/core/render/render_fixture.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 // left behind (no partial plant file, no changed autostart entry).
 #include <windows.h>
 
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <string>
 #include <vector>
 
-#include "brimlock.h"
-#include "moxhaven/plant/plant_file.h"
-#include "moxhaven/shell/host_logic.h"
-#include "moxhaven/win/autostart_win.h"
-#include "moxhaven/win/new_file_win.h"
-#include "moxhaven/win/sys_calls.h"
-#include "moxhaven/win/win_error_text.h"
-#include "plant_builder.h"
+#include "brimlock/brimlock.h"
+#include "core/plant/plant_file.h"
+#include "core/host/host_rules.h"
+#include "platform/win/autostart_win.h"
+#include "platform/win/new_file_win.h"
+#include "platform/win/sys_calls.h"
+#include "platform/win/win_error_text.h"
+#include "tools/plantbuild/plant_builder.h"
 
 namespace {
 

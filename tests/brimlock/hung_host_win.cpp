@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "moxhaven/win/plant_owner_win.h"
+#include "platform/win/plant_owner_win.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/image_cache.h"
+#include "core/render/image_cache.h"
 
 volatile uint8_t sink;
 

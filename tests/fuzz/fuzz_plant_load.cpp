@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "growth/tree.h"
-#include "plant/curve.h"
-#include "plant/plant_file.h"
-#include "plant/species.h"
+#include "core/growth/tree.h"
+#include "core/plant/curve.h"
+#include "core/plant/plant_file.h"
+#include "core/plant/species.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "growth/growth.h"
-#include "growth/random.h"
-#include "plant/plant_file.h"
-#include "render/raster.h"
-#include "render/render_plant.h"
+#include "core/growth/growth.h"
+#include "core/growth/random.h"
+#include "core/plant/plant_file.h"
+#include "core/render/raster.h"
+#include "core/render/render_plant.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "zentra_block.h"
+#include "zentra/zentra_block.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "plant/plant_file.h"
-#include "plantc.h"
+#include "core/plant/plant_file.h"
+#include "tools/plantc/plantc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

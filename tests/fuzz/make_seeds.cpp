@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "plant_builder.h"
-#include "plantc.h"
-#include "render/image_cache.h"
+#include "tools/plantbuild/plant_builder.h"
+#include "tools/plantc/plantc.h"
+#include "core/render/image_cache.h"
 
 static void Write(const std::string& dir, const char* name, const std::vector<uint8_t>& bytes) {
     const std::string path = dir + "/" + name;

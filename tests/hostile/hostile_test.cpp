@@ -7,7 +7,7 @@
 //                               (for looking at them with plantsim), and
 //                               the slow files as DIR/slow-NAME.plt
 #define DOCTEST_CONFIG_IMPLEMENT
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "growth/growth.h"
-#include "growth/random.h"
-#include "plant/curve.h"
-#include "plant/plant_file.h"
-#include "plant/record_fields.h"
-#include "render/raster.h"
-#include "render/render_plant.h"
-#include "plant/render_records.h"
-#include "render_fixture.h"
+#include "core/growth/growth.h"
+#include "core/growth/random.h"
+#include "core/plant/curve.h"
+#include "core/plant/plant_file.h"
+#include "core/plant/record_fields.h"
+#include "core/render/raster.h"
+#include "core/render/render_plant.h"
+#include "core/plant/render_records.h"
+#include "tests/core/render/render_fixture.h"
 #include "slow_files.h"
 
 namespace {

@@ -3,68 +3,64 @@
 
     check_layers.py SOURCE_ROOT
 
-Layers, lowest first; a file may include files of its own layer and of the
-layers below, never of a layer above:
+Every quoted include is spelled from the top of the tree
+("core/plant/plant_record.h"); an include that names no file of the tree
+(a generated header) is not followed, and one spelled relative to the
+including file is a fault.  The folders and their layers, lowest first; a
+file may include files of its own folder and of lower layers, never of a
+higher one:
 
-    plant < growth < render < win, posix < shell, ui, zentra, resources, brimlock
-          < tools < tests, bench
+    core/plant < core/growth < core/render < core/host, core/care,
+      core/desktop, core/manager  (with core/platform.h: the core)
+    < platform/win, platform/posix
+    < zentra, tools/*
+    < host/*, brimlock, installer
+    < tests/*, bench/*
 
-win and posix are two builds of the same layer and never include each
-other.  Folders of one layer may include each other, but no circle of
-folders may form (shell -> ui -> shell, say).  The core library (plant,
-growth, render and the platform-free files of shell, ui and zentra) also
-includes no Windows header, so that it builds and runs natively.
-
-KNOWN_ARROWS lists folder arrows that still close a circle and are being
-removed; they are left out of the circle search, and the check fails when
-a listed arrow is gone, so that the list only shrinks.
+platform/win and platform/posix are two builds of the same layer and never
+include each other.  Folders of one layer may include each other one way,
+but no circle of folders may form (host/shell -> host/ui -> host/shell,
+say).  The core is every file under core/: it includes nothing outside
+core/ and no Windows header, so that it builds and runs natively.
 """
 import re
 import sys
 from pathlib import Path
 
 RANK = {
-    "plant": 0, "growth": 1, "render": 2, "win": 3, "posix": 3,
-    "shell": 4, "ui": 4, "zentra": 4, "resources": 4, "brimlock": 4,
-    "tools": 5, "tests": 6, "bench": 6,
+    "core/plant": 0, "core/growth": 1, "core/render": 2,
+    "core/host": 3, "core/care": 3, "core/desktop": 3, "core/manager": 3,
+    "core": 0,  # core/platform.h, the interface the platform layer defines
+    "platform/win": 4, "platform/posix": 4,
+    "zentra": 5, "tools": 5,
+    "host": 6, "brimlock": 6, "installer": 6,
+    "tests": 7, "bench": 7,
 }
 # Folders of one layer that must not include each other at all.
-APART = {frozenset({"win", "posix"})}
-# The platform-free files outside plant/, growth/ and render/ that moxcore
-# compiles, with their headers.
-CORE_FILES = {
-    "moxhaven/shell/host_logic.cpp", "moxhaven/shell/host_logic.h",
-    "moxhaven/ui/care_logic.cpp", "moxhaven/ui/care_logic.h",
-    "zentra/zentra_geometry.cpp", "zentra/zentra_geometry.h",
-}
-CORE_FOLDERS = {"plant", "growth", "render"}
+APART = {frozenset({"platform/win", "platform/posix"})}
 WINDOWS_HEADERS = re.compile(r"^(windows|winuser|wingdi|winbase|commctrl|commdlg|shellapi|winreg|winnt)\.h$", re.I)
-# Arrows (from folder, to folder) that still close a circle and are being
-# removed.  None are left; the check keeps the list so that a known arrow can
-# be named while it is taken out.
-KNOWN_ARROWS = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".rc"}
-# Include folders the build passes (besides the including file's own).
-SEARCH = ["moxhaven", ".", "zentra"]
 
 
 def folder_of(rel):
+    """The folder a file belongs to: core/<x>, platform/<x>, host/<x>,
+    tools/<x>, tests/<x>, bench/<x>, or a top folder."""
     parts = rel.parts
-    if parts[0] == "moxhaven" and len(parts) > 2:
-        return parts[1]
-    if parts[0] in ("zentra", "brimlock", "tools", "tests", "bench"):
+    if len(parts) < 2:
+        return None
+    if parts[0] in ("core", "platform", "host", "tools", "tests", "bench") and len(parts) > 2:
+        return parts[0] + "/" + parts[1]
+    if parts[0] in RANK:
         return parts[0]
     return None
 
 
-def resolve(root, including, name):
-    for base in [including.parent] + [root / s for s in SEARCH]:
-        p = (base / name).resolve()
-        if p.is_file() and root in p.parents:
-            return p.relative_to(root)
-    return None
+def rank_of(folder):
+    if folder in RANK:
+        return RANK[folder]
+    return RANK[folder.split("/")[0]]
 
 
 def main():
@@ -78,24 +74,28 @@ def main():
         src = folder_of(rel)
         if src is None:
             continue
-        in_core = src in CORE_FOLDERS or rel.as_posix() in CORE_FILES
+        in_core = rel.parts[0] == "core"
         text = path.read_text(errors="replace")
         for kind, name in INCLUDE.findall(text):
             if in_core and WINDOWS_HEADERS.match(Path(name).name):
                 problems.append(f"{rel}: the core includes <{name}>")
             if kind != '"':
                 continue
-            target = resolve(root, path, name)
-            if target is None:
+            if (root / name).is_file():
+                target = Path(name)
+            elif (path.parent / name).is_file():
+                problems.append(f'{rel}: "{name}" is spelled from its own folder, not from the top of the tree')
                 continue
+            else:
+                continue  # a generated header
             dst = folder_of(target)
             if dst is None:
                 continue
-            if in_core and not (dst in CORE_FOLDERS or target.as_posix() in CORE_FILES):
+            if in_core and target.parts[0] != "core":
                 problems.append(f"{rel}: the core includes {target}, which is not platform-free")
             if dst == src:
                 continue
-            if RANK[dst] > RANK[src]:
+            if rank_of(dst) > rank_of(src):
                 problems.append(f"{rel}: includes {target}, a higher layer ({src} -> {dst})")
             elif frozenset({src, dst}) in APART:
                 problems.append(f"{rel}: includes {target} ({src} and {dst} stand side by side)")
@@ -104,8 +104,7 @@ def main():
     # Circles of folders: an arrow a -> b where b also reaches a.
     graph = {}
     for a, b in arrows:
-        if (a, b) not in KNOWN_ARROWS:
-            graph.setdefault(a, set()).add(b)
+        graph.setdefault(a, set()).add(b)
 
     def reaches(start, goal):
         seen, todo = set(), [start]
@@ -119,11 +118,8 @@ def main():
         return False
 
     for (a, b), example in sorted(arrows.items()):
-        if reaches(b, a) and (a, b) not in KNOWN_ARROWS:
+        if reaches(b, a):
             problems.append(f"circle through {a} -> {b} (e.g. {example})")
-    for a, b in sorted(KNOWN_ARROWS):
-        if (a, b) not in arrows:
-            problems.append(f"{a} -> {b} is gone: remove it from KNOWN_ARROWS")
 
     for p in problems:
         print(p)

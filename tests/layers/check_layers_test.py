@@ -10,19 +10,20 @@ CHECK = Path(__file__).with_name("check_layers.py")
 
 # A tree in order: each layer includes the one below.
 CLEAN = {
-    "moxhaven/plant/plant_record.h": "#pragma once\n#include <cstdint>\n",
-    "moxhaven/growth/growth.h": '#include "../plant/plant_record.h"\n',
-    "moxhaven/render/render_plant.h": '#include "../growth/growth.h"\n',
-    "moxhaven/win/gdi_canvas_win.h": '#include <windows.h>\n#include "../render/render_plant.h"\n',
-    "moxhaven/posix/plant_file_posix.cpp": '#include "../plant/plant_record.h"\n',
-    "moxhaven/shell/host.h": '#include "../win/gdi_canvas_win.h"\n#include "../ui/ui.h"\n',
-    "moxhaven/shell/host_logic.h": '#include "../plant/plant_record.h"\n',
-    "moxhaven/ui/ui.h": '#include "../resources/resource_ids.h"\n',
-    "moxhaven/resources/resource_ids.h": "#define IDD_CARE 101\n",
-    "moxhaven/resources/ui.rc": '#include "resource_ids.h"\n',
-    "zentra/zentra.h": "#include <windows.h>\n",
-    "tools/plantc/compile.cpp": '#include "plant/plant_record.h"\n',
-    "tests/core/plant_test.cpp": '#include "shell/host.h"\n',
+    "core/plant/plant_record.h": "#pragma once\n#include <cstdint>\n",
+    "core/platform.h": '#include "core/plant/plant_record.h"\n',
+    "core/growth/growth.h": '#include "core/plant/plant_record.h"\n#include "core/platform.h"\n',
+    "core/render/render_plant.h": '#include "core/growth/growth.h"\n',
+    "core/host/host_rules.h": '#include "core/plant/plant_record.h"\n',
+    "platform/win/gdi_canvas_win.h": '#include <windows.h>\n#include "core/render/render_plant.h"\n',
+    "platform/posix/plant_file_posix.cpp": '#include "core/platform.h"\n',
+    "zentra/zentra.h": '#include <windows.h>\n#include "platform/win/gdi_canvas_win.h"\n',
+    "host/shell/host.h": '#include "zentra/zentra.h"\n#include "host/ui/ui.h"\n#include "verdalux_version.h"\n',
+    "host/ui/ui.h": '#include "host/resources/resource_ids.h"\n',
+    "host/resources/resource_ids.h": "#define IDD_CARE 101\n",
+    "host/resources/ui.rc": '#include "host/resources/resource_ids.h"\n',
+    "tools/plantc/compile.cpp": '#include "core/plant/plant_record.h"\n',
+    "tests/core/plant_test.cpp": '#include "host/shell/host.h"\n',
 }
 
 
@@ -43,19 +44,21 @@ class LayerCheck(unittest.TestCase):
 
     def test_faults(self):
         cases = [
-            ("arrow up", {"moxhaven/plant/plant_file.cpp": '#include "../render/render_plant.h"\n'},
-             "a higher layer (plant -> render)"),
-            ("core calls Windows", {"moxhaven/render/colour.cpp": "#include <Windows.h>\n"},
+            ("arrow up", {"core/plant/plant_file.cpp": '#include "core/render/render_plant.h"\n'},
+             "a higher layer (core/plant -> core/render)"),
+            ("core calls Windows", {"core/render/colour.cpp": "#include <Windows.h>\n"},
              "the core includes <Windows.h>"),
-            ("core file of shell/ reaches the host",
-             {"moxhaven/shell/host_logic.cpp": '#include "host.h"\n'}, "which is not platform-free"),
-            ("win beside posix", {"moxhaven/win/plant_file_win.cpp": '#include "../posix/x.h"\n',
-                                  "moxhaven/posix/x.h": ""}, "stand side by side"),
-            ("new circle", {"zentra/zentra_desktop.cpp": '#include "../moxhaven/shell/host.h"\n',
-                            "moxhaven/shell/zentra_use.cpp": '#include "../../zentra/zentra.h"\n'},
-             "circle through"),
+            ("core file reaches the host",
+             {"core/host/host_rules.cpp": '#include "host/shell/host.h"\n'}, "which is not platform-free"),
+            ("platform reaches the desktop library",
+             {"platform/win/plant_owner_win.cpp": '#include "zentra/zentra.h"\n'}, "a higher layer"),
+            ("win beside posix", {"platform/win/plant_file_win.cpp": '#include "platform/posix/x.h"\n',
+                                  "platform/posix/x.h": ""}, "stand side by side"),
+            ("new circle", {"host/ui/care.cpp": '#include "host/shell/host.h"\n'}, "circle through"),
             ("dialog resources reach into the dialogs",
-             {"moxhaven/resources/ui.rc": '#include "../ui/ui.h"\n'}, "circle through"),
+             {"host/resources/ui.rc": '#include "host/ui/ui.h"\n'}, "circle through"),
+            ("include spelled from its own folder",
+             {"core/growth/tree.cpp": '#include "growth.h"\n'}, "spelled from its own folder"),
         ]
         for name, change, message in cases:
             with self.subTest(name):

@@ -1,7 +1,7 @@
 // The contact sheet: frames laid out in a grid at their relative sizes,
 // standing on the bottom of their cells, with the plant image's black
 // background left out, and a label under each cell.
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "contact.h"
+#include "tools/plantsim/contact.h"
 
 namespace {
 

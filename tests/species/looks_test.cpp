@@ -4,7 +4,7 @@
 // strong shift comes out nearly black), and no part of the plant passes
 // through the wall or the bottom of its pot.  Each species is grown under
 // automatic care and looked at several times over two years.
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "growth/growth.h"
-#include "growth/random.h"
-#include "plant/curve.h"
-#include "plant/plant_file.h"
-#include "plant/render_records.h"
-#include "plant/species.h"
-#include "plantc.h"
-#include "render/raster.h"
-#include "render/render_plant.h"
+#include "core/growth/growth.h"
+#include "core/growth/random.h"
+#include "core/plant/curve.h"
+#include "core/plant/plant_file.h"
+#include "core/plant/render_records.h"
+#include "core/plant/species.h"
+#include "tools/plantc/plantc.h"
+#include "core/render/raster.h"
+#include "core/render/render_plant.h"
 
 namespace {
 

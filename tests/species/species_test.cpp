@@ -2,7 +2,7 @@
 // give a plant that stays alive and stops growing at its mature size, and a
 // plant left without water must first wilt (and recover when watered in
 // time) and then die, each species on its own timeline.
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "growth/growth.h"
-#include "growth/random.h"
-#include "growth/tree.h"
-#include "plant/curve.h"
-#include "plant/plant_file.h"
-#include "plant/species.h"
-#include "plantc.h"
-#include "text_fit.h"
-#include "plant/render_records.h"
+#include "core/growth/growth.h"
+#include "core/growth/random.h"
+#include "core/growth/tree.h"
+#include "core/plant/curve.h"
+#include "core/plant/plant_file.h"
+#include "core/plant/species.h"
+#include "tools/plantc/plantc.h"
+#include "tools/plantc/text_fit.h"
+#include "core/plant/render_records.h"
 
 namespace {
 

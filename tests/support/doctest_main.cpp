@@ -2,7 +2,7 @@
 // test program that dies (a crash under Wine, a killed process) still leaves
 // every line it printed up to the failure in the test log.
 #define DOCTEST_CONFIG_IMPLEMENT
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The Windows test kit itself (tests/support/win): what the other tests
 // lean on when they wait, start processes, keep files and start the
 // stand-in desktop.
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <windows.h>
 

@@ -3,11 +3,11 @@
 // new starts go on, and once the host comes back the desktop shows what a
 // fresh repaint shows (nothing drawn over the icons, one outline, at the
 // active plant).
-#include "harness.h"
-#include "standin.h"
+#include "tests/zentra/harness.h"
+#include "tests/support/standin/standin.h"
 #include "tests/support/win/freeze.h"
 
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <cstdio>
 #include <string>

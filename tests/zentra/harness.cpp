@@ -1,6 +1,6 @@
-#include "harness.h"
+#include "tests/zentra/harness.h"
 
-#include "standin.h"
+#include "tests/support/standin/standin.h"
 
 #include <cstdio>
 #include <cstdlib>

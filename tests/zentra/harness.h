@@ -4,10 +4,10 @@
 // copy of the library loaded into the driver.
 #pragma once
 
-#include "standin.h"
+#include "tests/support/standin/standin.h"
 #include "tests/support/win/wait.h"  // PumpFor
-#include "test_protocol.h"
-#include "zentra.h"
+#include "tests/zentra/test_protocol.h"
+#include "zentra/zentra.h"
 
 #include <string>
 #include <vector>

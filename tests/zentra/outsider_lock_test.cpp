@@ -5,9 +5,9 @@
 // up after its limit, and it never clears a word it did not take.
 #include <windows.h>
 
-#include <doctest/doctest.h>
+#include <doctest.h>
 
-#include "zentra_lock.h"
+#include "zentra/zentra_lock.h"
 
 namespace {
 

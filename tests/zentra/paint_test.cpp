@@ -3,12 +3,12 @@
 // library (so the library subclasses its list view), and plant windows on
 // the main thread register and paint as hosts do.  Pixels are read back
 // from the list view.
-#include "standin.h"
-#include "zentra.h"
+#include "tests/support/standin/standin.h"
+#include "zentra/zentra.h"
 #include "tests/support/win/input.h"
 #include "tests/support/win/wait.h"
 
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <commctrl.h>
 

@@ -1,11 +1,11 @@
 // The library between processes: the stand-in desktop, the test hosts and
 // this driver each run in a process of their own, as on a real desktop.
-#include "harness.h"
-#include "standin.h"
+#include "tests/zentra/harness.h"
+#include "tests/support/standin/standin.h"
 #include "tests/support/win/input.h"
-#include "zentra/zentra_geometry.h"
+#include "core/desktop/zentra_geometry.h"
 
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <algorithm>
 #include <cstdio>

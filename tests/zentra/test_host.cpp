@@ -18,8 +18,8 @@
 // the corners.  Commands from the driver (posted to the host's window):
 //   WM_APP+1 unregister and end, WM_APP+2 end without unregistering,
 //   WM_APP+3 close the care window with OK, WM_APP+4 Zentra_Update(PlantRect).
-#include "test_protocol.h"
-#include "zentra.h"
+#include "tests/zentra/test_protocol.h"
+#include "zentra/zentra.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "plant_builder.h"
+#include "tools/plantbuild/plant_builder.h"
 
 #include <algorithm>
 

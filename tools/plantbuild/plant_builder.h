@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "plant/curve.h"
-#include "plant/plant_record.h"
-#include "plant/record_fields.h"
-#include "plant/species.h"
+#include "core/plant/curve.h"
+#include "core/plant/plant_record.h"
+#include "core/plant/record_fields.h"
+#include "core/plant/species.h"
 
 constexpr int32_t kBuilderDefaultElementSize = 320;  // 304 + room for 16 rules
 

@@ -13,18 +13,18 @@
 #include <optional>
 #include <set>
 
-#include <toml++/toml.h>
+#include <toml.h>
 
-#include "growth/growth.h"
-#include "plant/curve.h"
-#include "plant/double_bits.h"
-#include "plant/plant_file.h"
-#include "plant/record_fields.h"
-#include "plant/species.h"
-#include "plant_builder.h"
-#include "plantc.h"
-#include "plantc_internal.h"
-#include "plant/render_records.h"
+#include "core/growth/growth.h"
+#include "core/plant/curve.h"
+#include "core/plant/double_bits.h"
+#include "core/plant/plant_file.h"
+#include "core/plant/record_fields.h"
+#include "core/plant/species.h"
+#include "tools/plantbuild/plant_builder.h"
+#include "tools/plantc/plantc.h"
+#include "tools/plantc/plantc_internal.h"
+#include "core/plant/render_records.h"
 
 namespace {
 

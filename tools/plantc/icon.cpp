@@ -5,11 +5,11 @@
 #include <cstring>
 #include <map>
 
-#include "growth/growth.h"
-#include "growth/random.h"
-#include "plantc.h"
-#include "render/raster.h"
-#include "render/render_plant.h"
+#include "core/growth/growth.h"
+#include "core/growth/random.h"
+#include "tools/plantc/plantc.h"
+#include "core/render/raster.h"
+#include "core/render/render_plant.h"
 
 namespace {
 

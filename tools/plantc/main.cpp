@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "plant/plant_file.h"
-#include "plantc.h"
-#include "text_fit.h"
+#include "core/plant/plant_file.h"
+#include "tools/plantc/plantc.h"
+#include "tools/plantc/text_fit.h"
 
 static int Usage() {
     std::fprintf(stderr,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plant/plant_record.h"
+#include "core/plant/plant_record.h"
 
 struct CompileOptions {
     bool renderIcon = true;  // false: keep a plain placeholder icon (fast, for tests)

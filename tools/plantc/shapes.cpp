@@ -7,8 +7,8 @@
 #include <cmath>
 #include <set>
 
-#include "plantc_internal.h"
-#include "plant/render_records.h"
+#include "tools/plantc/plantc_internal.h"
+#include "core/plant/render_records.h"
 
 namespace {
 

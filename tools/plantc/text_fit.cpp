@@ -1,4 +1,4 @@
-#include "text_fit.h"
+#include "tools/plantc/text_fit.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sans_metrics.h"
+#include "tools/plantc/sans_metrics.h"
 
 // The Info page's text fields in pixels at one screen resolution.
 struct InfoField {

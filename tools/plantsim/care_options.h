@@ -1,11 +1,11 @@
 // The care options shared by `plantsim grow` and `plantsim watch`.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include <CLI.hpp>
 
 #include <string>
 
-#include "plantsim_core.h"
+#include "tools/plantsim/plantsim_core.h"
 
 struct CareOptions {
     double water = 0, fertilizer = 0, light = 0, temperature = 0;

@@ -1,4 +1,4 @@
-#include "contact.h"
+#include "tools/plantsim/contact.h"
 
 #include <cairo.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/raster.h"
+#include "core/render/raster.h"
 
 struct ContactCell {
     const SoftImage* image = nullptr;  // null or empty: an empty cell (nothing to draw yet)

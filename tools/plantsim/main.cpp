@@ -10,7 +10,7 @@
 //
 // Each subcommand is a function taking its own argc/argv (argv[0] is the
 // subcommand's name); add one to kCommands below.
-#include <CLI/CLI.hpp>
+#include <CLI.hpp>
 
 #include <cstdio>
 #include <cstring>
@@ -24,15 +24,15 @@
 #define PLANTSIM_ISATTY(fd) isatty(fd)
 #endif
 
-#include "growth/growth.h"
-#include "growth/random.h"
-#include "plant/plant_file.h"
-#include "plant/plant_record.h"
-#include "care_options.h"
-#include "plantsim_core.h"
+#include "core/growth/growth.h"
+#include "core/growth/random.h"
+#include "core/plant/plant_file.h"
+#include "core/plant/plant_record.h"
+#include "tools/plantsim/care_options.h"
+#include "tools/plantsim/plantsim_core.h"
 #ifdef PLANTSIM_RENDER
-#include "render_cmd.h"
-#include "watch.h"
+#include "tools/plantsim/render_cmd.h"
+#include "tools/plantsim/watch.h"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-#include "plantsim_core.h"
+#include "tools/plantsim/plantsim_core.h"
 
 #include <charconv>
 #include <cmath>

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "growth/growth.h"
-#include "growth/plant_age.h"
-#include "plant/plant_record.h"
+#include "core/growth/growth.h"
+#include "core/growth/plant_age.h"
+#include "core/plant/plant_record.h"
 
 // Care values as the care dialog sets them, each optional.
 struct CareSettings {

@@ -1,5 +1,5 @@
-#include "render_cmd.h"
-#include "contact.h"
+#include "tools/plantsim/render_cmd.h"
+#include "tools/plantsim/contact.h"
 
 #include <cairo.h>
 #include <png.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "plant/plant_file.h"
-#include "plantsim_core.h"
+#include "core/plant/plant_file.h"
+#include "tools/plantsim/plantsim_core.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 // a contact sheet with the plant's age under each frame).
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include <CLI.hpp>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "plant/plant_record.h"
-#include "render/raster.h"
-#include "render/render_plant.h"
+#include "core/plant/plant_record.h"
+#include "core/render/raster.h"
+#include "core/render/render_plant.h"
 
 int RunRenderCommand(int argc, char** argv);
 

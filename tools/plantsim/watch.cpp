@@ -1,6 +1,6 @@
-#include "watch.h"
+#include "tools/plantsim/watch.h"
 
-#include <CLI/CLI.hpp>
+#include <CLI.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "care_options.h"
-#include "contact.h"
-#include "plant/plant_file.h"
-#include "plantc.h"
-#include "render_cmd.h"
+#include "tools/plantsim/care_options.h"
+#include "tools/plantsim/contact.h"
+#include "core/plant/plant_file.h"
+#include "tools/plantc/plantc.h"
+#include "tools/plantsim/render_cmd.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plantsim_core.h"
+#include "tools/plantsim/plantsim_core.h"
 
 int RunWatchCommand(int argc, char** argv);
 

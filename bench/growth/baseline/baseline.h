@@ -9,12 +9,12 @@
 
 // Its sin, cos and atan2 are the growth's own (correctly rounded), so
 // that both engines grow the same bytes.
-#include "growth/growth.h"
-#include "growth/random.h"
-#include "growth/vec3.h"
-#include "plant/curve.h"
-#include "plant/plant_record.h"
-#include "plant/species.h"
+#include "core/growth/growth.h"
+#include "core/growth/random.h"
+#include "core/growth/vec3.h"
+#include "core/plant/curve.h"
+#include "core/plant/plant_record.h"
+#include "core/plant/species.h"
 
 namespace baseline {
 

@@ -2,7 +2,7 @@
 // the Old prefix on its names so that the benchmark can run both side by
 // side on the same plant.
 #include <cmath>
-#include "baseline.h"
+#include "bench/growth/baseline/baseline.h"
 
 namespace baseline {
 // One growth step of an element: trends of its water and fertilizer state,

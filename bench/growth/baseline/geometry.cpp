@@ -3,7 +3,7 @@
 // side on the same plant.
 #include <cmath>
 #include <cstdlib>
-#include "baseline.h"
+#include "bench/growth/baseline/baseline.h"
 
 namespace baseline {
 // Element geometry: extents from the size curves (shrunk by wilting), the

@@ -1,7 +1,7 @@
 // The growth engine as it was before the speed work, kept unchanged but for
 // the Old prefix on its names so that the benchmark can run both side by
 // side on the same plant.
-#include "baseline.h"
+#include "bench/growth/baseline/baseline.h"
 
 namespace baseline {
 // The growth step: plant clock and calendar, consumption of water and

@@ -3,7 +3,7 @@
 // side on the same plant.
 #include <algorithm>
 #include <new>
-#include "baseline.h"
+#include "bench/growth/baseline/baseline.h"
 
 namespace baseline {
 

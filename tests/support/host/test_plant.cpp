@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include <doctest/doctest.h>
+#include <doctest.h>
 
-#include "plant/plant_file.h"
-#include "plant_builder.h"
-#include "render/image_cache.h"
+#include "core/plant/plant_file.h"
+#include "tools/plantbuild/plant_builder.h"
+#include "core/render/image_cache.h"
 #include "tests/support/win/child_process.h"
 
 namespace wintest {

@@ -18,7 +18,7 @@
 // under a temporary name and then renamed, so a reader never sees half of
 // it) once the icon view exists.  Ends when its "Progman" window is closed (WM_CLOSE) or, with
 // --quit-file, as soon as PATH exists.
-#include "standin.h"
+#include "tests/support/standin/standin.h"
 
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
 // Harness of the care dialog's GUI tests (see ui_driver.h).
-#include "ui_driver.h"
+#include "tests/support/ui/ui_driver.h"
 
-#include <doctest/doctest.h>
+#include <doctest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "zentra/zentra.h"
-#include "shell/host.h"
-#include "ui/ui.h"
+#include "host/shell/host.h"
+#include "host/ui/ui.h"
 
 namespace {
 

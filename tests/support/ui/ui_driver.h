@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_input.h"
+#include "tests/support/ui/ui_input.h"
 
 // ---------------------------------------------------------------------------
 // The user-interface thread.

@@ -1,6 +1,6 @@
 // Input, screenshots and window lookups of the dialog tests (see
 // ui_input.h), on the shared Windows test kit.
-#include "ui_input.h"
+#include "tests/support/ui/ui_input.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "child_process.h"
+#include "tests/support/win/child_process.h"
 
-#include "wait.h"
+#include "tests/support/win/wait.h"
 
 #include <cstdio>
 #include <cstdlib>

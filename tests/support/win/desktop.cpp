@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "tests/support/win/desktop.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "wait.h"
+#include "tests/support/win/wait.h"
 
 namespace wintest {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "child_process.h"
+#include "tests/support/win/child_process.h"
 
 namespace wintest {
 

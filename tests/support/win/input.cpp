@@ -1,8 +1,8 @@
-#include "input.h"
+#include "tests/support/win/input.h"
 
 #include <windows.h>
 
-#include "child_process.h"
+#include "tests/support/win/child_process.h"
 
 namespace wintest {
 

@@ -1,6 +1,6 @@
-#include "shared_block.h"
+#include "tests/support/win/shared_block.h"
 
-#include "wait.h"
+#include "tests/support/win/wait.h"
 
 namespace wintest {
 

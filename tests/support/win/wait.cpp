@@ -1,4 +1,4 @@
-#include "wait.h"
+#include "tests/support/win/wait.h"
 
 namespace wintest {
 

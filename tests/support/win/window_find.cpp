@@ -1,6 +1,6 @@
-#include "window_find.h"
+#include "tests/support/win/window_find.h"
 
-#include "wait.h"
+#include "tests/support/win/wait.h"
 
 namespace wintest {
 
