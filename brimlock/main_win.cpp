@@ -59,7 +59,7 @@ struct Entry {
     std::string shown;      // the name in the list (with the file name when another plant has the same name)
     int image = 0;          // index in the small image list
     HWND host = nullptr;    // its host window while it runs and answers
-    HostState state = HostState::notRunning;
+    HostStatus state = HostStatus::notRunning;
     bool autostart = false;
 };
 
@@ -109,7 +109,7 @@ std::string CellText(const Entry& e, int column) {
         case kColCondition: return e.row.loads ? e.row.condition : "";
         case kColRunning:
             // A file that does not load may still be held by a host.
-            return !e.row.loads && e.state == HostState::notRunning ? "Cannot be loaded" : HostStateText(e.state);
+            return !e.row.loads && e.state == HostStatus::notRunning ? "Cannot be loaded" : HostStatusText(e.state);
         case kColAutostart: return e.autostart ? "Yes" : "No";
     }
     return "";
@@ -189,7 +189,7 @@ void RefreshList(Manager& m) {
         e.host = HostOf(m.hosts, e.path);
         // A host that answered once but has stopped taking its messages
         // does not count as answering.
-        e.state = HostStateOf(e.host != nullptr && !IsHungAppWindow(e.host), owners[i]);
+        e.state = HostStatusOf(e.host != nullptr && !IsHungAppWindow(e.host), owners[i]);
         e.autostart = AutostartEntryExists(e.path);
     }
 
@@ -209,7 +209,7 @@ void RefreshList(Manager& m) {
         // A plant that no host runs is what its host would start from: a
         // complete save left beside the file is its newest state.  A running
         // host writes and moves such a file as it saves: not looked at then.
-        int32_t r = e.state == HostState::notRunning ? LoadNewestState(e.path, p, reason)
+        int32_t r = e.state == HostStatus::notRunning ? LoadNewestState(e.path, p, reason)
                                                      : LoadPlantQuietly(e.path, p, reason);
         if (r == kLoadOk) {
             DescribePlant(p, names, plants, e.row);
@@ -287,7 +287,7 @@ void UpdateCommands(Manager& m) {
     bool any = e != nullptr, ok = any && e->row.loads;
     // A plant whose host does not answer, or whose state is unknown, keeps
     // its commands: they say why they cannot act now.
-    bool running = any && e->state == HostState::running, stopped = any && e->state == HostState::notRunning;
+    bool running = any && e->state == HostStatus::running, stopped = any && e->state == HostStatus::notRunning;
     auto enable = [&](int id, bool on) {
         for (int i = 0; i < kButtonCount; ++i)
             if (kButtons[i].id == id) EnableWindow(m.buttons[i], on && !m.busy);
@@ -313,7 +313,7 @@ void UpdateCommands(Manager& m) {
     if (e && !e->row.loads && stopped) {
         text = e->row.fileName + ": " + e->row.error;
     } else if (e) {
-        std::string state = HostStateText(e->state);
+        std::string state = HostStatusText(e->state);
         CharLowerBuffA(state.data(), static_cast<DWORD>(state.size()));
         text = e->shown + " (" + state + "): " + e->path;
     }
@@ -466,17 +466,17 @@ void OnAddFile(Manager& m) {
 
 // The plant's state now, not as of the last refresh: a host that answered
 // then may have stopped answering since.
-HostState StateNow(const Entry& e) {
+HostStatus StateNow(const Entry& e) {
     bool answered = false;
     if (e.host && IsWindow(e.host)) {
         DWORD_PTR result = 0;
         answered = SendMessageTimeoutA(e.host, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
     }
-    return HostStateOf(answered, PlantOwnerState(e.path));
+    return HostStatusOf(answered, PlantOwnerState(e.path));
 }
 
 // Shows why the command cannot act on the plant now; true then.
-bool Refused(Manager& m, const Entry& e, HostState now, PlantAction a) {
+bool Refused(Manager& m, const Entry& e, HostStatus now, PlantAction a) {
     std::string why = ActionRefusal(now, a, e.shown);
     if (why.empty()) return false;
     ShowError(m.window, why);
@@ -488,14 +488,14 @@ void OnStart(Manager& m) {
     const Entry* sel = Selected(m);
     if (!sel || !sel->row.loads) return;
     Entry e = *sel;
-    HostState now = StateNow(e);
-    if (Refused(m, e, now, PlantAction::start) || now == HostState::running) return;
+    HostStatus now = StateNow(e);
+    if (Refused(m, e, now, PlantAction::start) || now == HostStatus::running) return;
     StartPlant(m, e.path);
 }
 
 // Ends the plant's host when it runs; true when none runs it afterwards.
-bool StopEntry(Manager& m, const Entry& e, HostState now) {
-    if (now == HostState::notRunning) return true;
+bool StopEntry(Manager& m, const Entry& e, HostStatus now) {
+    if (now == HostStatus::notRunning) return true;
     if (!e.host) return false;
     BusyScope busy(m);
     if (!StopHost(e.host, kStopTimeoutMs)) {
@@ -509,7 +509,7 @@ void OnStop(Manager& m) {
     const Entry* sel = Selected(m);
     if (!sel) return;
     Entry e = *sel;  // the list may change while the host ends
-    HostState now = StateNow(e);
+    HostStatus now = StateNow(e);
     if (!Refused(m, e, now, PlantAction::stop)) StopEntry(m, e, now);
     RefreshList(m);
 }
@@ -522,15 +522,15 @@ void OnAutostart(Manager& m) {
     const Entry* sel = Selected(m);
     if (!sel) return;
     Entry e = *sel;
-    HostState now = StateNow(e);
+    HostStatus now = StateNow(e);
     if (Refused(m, e, now, PlantAction::autostart) || !e.row.loads) return;
     bool on = !e.autostart;
-    bool wasRunning = now == HostState::running;
+    bool wasRunning = now == HostStatus::running;
     if (wasRunning && !StopEntry(m, e, now)) return;
     std::string error;
     auto setFlag = [](void* context, Plant& p) {
-        uint32_t flags = Get(p, pr::flags);
-        Put(p, pr::flags, *static_cast<bool*>(context) ? (flags | plantflag::autoStart) : (flags & ~plantflag::autoStart));
+        uint32_t flags = Get(p, plant_rec::flags);
+        Put(p, plant_rec::flags, *static_cast<bool*>(context) ? (flags | plantflag::autoStart) : (flags & ~plantflag::autoStart));
         return true;
     };
     if (!EditStoppedPlant(e.path, setFlag, &on, error))
@@ -553,7 +553,7 @@ void OnRemove(Manager& m) {
         IDYES)
         return;
     // The answer took a while: ask again.
-    HostState now = StateNow(e);
+    HostStatus now = StateNow(e);
     if (Refused(m, e, now, PlantAction::recycle) || !StopEntry(m, e, now)) return;
     std::string error;
     if (!RecyclePlant(e.path, m.window, error)) {
@@ -728,7 +728,7 @@ void OnCommand(Manager& m, int id) {
         case IDM_STOP: OnStop(m); break;
         case IDM_START_STOP: {
             const Entry* e = Selected(m);
-            if (e && e->state == HostState::running) OnStop(m); else OnStart(m);
+            if (e && e->state == HostStatus::running) OnStop(m); else OnStart(m);
             break;
         }
         case IDM_AUTOSTART: OnAutostart(m); break;

@@ -227,7 +227,7 @@ inline LRESULT ZentraCompareFileName(const SharedBlock* block, const char* path)
 // when the data there is not a well-formed rectangle list that fits the
 // field.  The caller deletes it.
 inline HRGN ZentraSharedRegion(const SharedBlock* block) {
-    ZentraRegionRect rects[zb::maxRegionRects];
+    ZentraRegionRect rects[shared_block_rec::maxRegionRects];
     const int n = ZentraBlockRegionRects(reinterpret_cast<const uint8_t*>(block), rects);
     if (n <= 0) return CreateRectRgn(0, 0, 0, 0);
     alignas(8) BYTE data[ZentraRegionSize];

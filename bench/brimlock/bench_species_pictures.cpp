@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         }
         total += best;
         std::printf("%-40s steps %6u  %8.1f ms  %5zu pixels drawn\n",
-                    std::filesystem::path(f).filename().string().c_str(), Get(p, pr::iconSteps), best * 1e3, drawn);
+                    std::filesystem::path(f).filename().string().c_str(), Get(p, plant_rec::iconSteps), best * 1e3, drawn);
     }
     std::printf("all %zu pictures: %.1f ms\n", files.size(), total * 1e3);
     return 0;

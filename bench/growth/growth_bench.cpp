@@ -121,8 +121,8 @@ bool BenchGrownSpecies(const std::vector<std::string>& paths) {
         Plant p;
         std::string reason;
         if (LoadPlantFromPath(path, p, &reason) != kLoadOk) continue;
-        Put(p, pr::flags, Get(p, pr::flags) | plantflag::autoCare);
-        const int32_t period = Get(p, pr::stepPeriod);
+        Put(p, plant_rec::flags, Get(p, plant_rec::flags) | plantflag::autoCare);
+        const int32_t period = Get(p, plant_rec::stepPeriod);
         RandomState r;
         SeedRandom(r, 7);
         GrowthStep(p, r, static_cast<uint32_t>(240LL * 86400 / period));
@@ -153,7 +153,7 @@ bool BenchGrownFiles(const std::vector<std::string>& paths) {
             std::printf("%-22s cannot load: %s\n", path.c_str(), reason.c_str());
             continue;
         }
-        const uint32_t steps = static_cast<uint32_t>(86400 / std::max<int32_t>(Get(p, pr::stepPeriod), 1));
+        const uint32_t steps = static_cast<uint32_t>(86400 / std::max<int32_t>(Get(p, plant_rec::stepPeriod), 1));
         const Timing before = TimeSteps(OldStep, p, steps, 5);
         const Timing after = TimeSteps(NewStep, p, steps, 5);
         const bool equal = SameBytes(before.end, after.end);
@@ -187,8 +187,8 @@ bool BenchCatchUp(const std::vector<std::string>& paths, int reps, bool todayOnl
             continue;
         }
         const std::string name = std::filesystem::path(path).filename().string();
-        Put(p, pr::flags, Get(p, pr::flags) | plantflag::autoCare);
-        const int32_t period = Get(p, pr::stepPeriod);
+        Put(p, plant_rec::flags, Get(p, plant_rec::flags) | plantflag::autoCare);
+        const int32_t period = Get(p, plant_rec::stepPeriod);
         bool slow = false;
         for (int days : {365, 3 * 365}) {
             if (days > 365 && slow) {

@@ -55,7 +55,7 @@ RenderParams Params(const Plant& p) {
     RenderParams r;
     r.screenWidth = 1024;
     r.screenHeight = 768;
-    r.pixelsPerUnit = Get(p, pr::unitHeight) * 768.0;
+    r.pixelsPerUnit = Get(p, plant_rec::unitHeight) * 768.0;
     return r;
 }
 
@@ -153,13 +153,13 @@ int main(int argc, char** argv) {
         std::string name = argv[i];
         name = name.substr(name.find_last_of('/') + 1);
         Bench(name, p);
-        Put(p, pr::plantScale, 1e6);  // as large as the size limits allow
+        Put(p, plant_rec::plantScale, 1e6);  // as large as the size limits allow
         Bench(name + " largest", p);
     }
     for (int32_t n : {2000, 20000}) {
         Plant p = MakeGeneratedPlant(n, 99);
         Bench("generated " + std::to_string(n), p);
-        Put(p, pr::plantScale, 1e6);
+        Put(p, plant_rec::plantScale, 1e6);
         Bench("generated " + std::to_string(n) + " largest", p);
     }
     return 0;

@@ -1,4 +1,4 @@
-// Platform-free pieces of the care dialog (see care_logic.h).
+// Platform-free pieces of the care dialog (see care_draft.h).
 #include "core/care/care_draft.h"
 
 #include <cmath>
@@ -16,51 +16,51 @@ uint32_t SetFlag(uint32_t flags, uint32_t bit, bool on) { return on ? (flags | b
 }  // namespace
 
 void LoadDraftFromRecord(const Plant& p, CareDraft& d) {
-    d.water = Get(p, pr::waterLevel);
+    d.water = Get(p, plant_rec::waterLevel);
     d.waterBase = d.water;
-    d.fertilizer = Get(p, pr::fertilizerLevel);
+    d.fertilizer = Get(p, plant_rec::fertilizerLevel);
     d.fertilizerBase = d.fertilizer;
-    d.light = Get(p, pr::lightLevel);
-    d.temperature = Get(p, pr::temperature);
-    const uint32_t flags = Get(p, pr::flags);
+    d.light = Get(p, plant_rec::lightLevel);
+    d.temperature = Get(p, plant_rec::temperature);
+    const uint32_t flags = Get(p, plant_rec::flags);
     d.growWhileOff = Flag(flags, plantflag::growWhileOff);
     d.autoStart = Flag(flags, plantflag::autoStart);
     d.showOldImage = Flag(flags, plantflag::showOldImage);
     d.autoCare = Flag(flags, plantflag::autoCare);
     d.autoCareAllowed = Flag(flags, plantflag::autoCareAllowed);
-    d.brightness = BrightnessPercent(Get(p, pr::brightnessCorrection));
-    d.potColor = Get(p, pr::potColor);
-    d.saucerColor = Get(p, pr::saucerColor);
+    d.brightness = BrightnessPercent(Get(p, plant_rec::brightnessCorrection));
+    d.potColour = Get(p, plant_rec::potColour);
+    d.saucerColour = Get(p, plant_rec::saucerColour);
     d.defaultPlacement = false;
 }
 
 int32_t ApplyDraftToRecord(Plant& p, CareDraft& d) {
-    Put(p, pr::waterLevel, d.water);
-    Put(p, pr::fertilizerLevel, d.fertilizer);
-    Put(p, pr::lightLevel, d.light);
-    Put(p, pr::temperature, d.temperature);
+    Put(p, plant_rec::waterLevel, d.water);
+    Put(p, plant_rec::fertilizerLevel, d.fertilizer);
+    Put(p, plant_rec::lightLevel, d.light);
+    Put(p, plant_rec::temperature, d.temperature);
 
-    uint32_t flags = Get(p, pr::flags);
+    uint32_t flags = Get(p, plant_rec::flags);
     flags = SetFlag(flags, plantflag::growWhileOff, d.growWhileOff);
     flags = SetFlag(flags, plantflag::autoStart, d.autoStart);
     flags = SetFlag(flags, plantflag::showOldImage, d.showOldImage);
     flags = SetFlag(flags, plantflag::autoCare, d.autoCare);
-    Put(p, pr::flags, flags);
+    Put(p, plant_rec::flags, flags);
 
     if (d.autoCare) ApplyAutomaticCare(p);
 
-    if (d.brightness != BrightnessPercent(Get(p, pr::brightnessCorrection))) {
-        Put(p, pr::brightnessCorrection, d.brightness * 0.01 - 1.0);
+    if (d.brightness != BrightnessPercent(Get(p, plant_rec::brightnessCorrection))) {
+        Put(p, plant_rec::brightnessCorrection, d.brightness * 0.01 - 1.0);
         d.changeLevel = 2;
     }
 
-    Put(p, pr::potColor, d.potColor);
-    Put(p, pr::saucerColor, d.saucerColor);
+    Put(p, plant_rec::potColour, d.potColour);
+    Put(p, plant_rec::saucerColour, d.saucerColour);
 
     if (d.defaultPlacement) {
-        Put(p, pr::plantScale, 1.0);
-        Put(p, pr::anchorX, 0.5);
-        Put(p, pr::anchorY, 0.8);
+        Put(p, plant_rec::plantScale, 1.0);
+        Put(p, plant_rec::anchorX, 0.5);
+        Put(p, plant_rec::anchorY, 0.8);
         d.changeLevel = 1;
     }
     return d.changeLevel;

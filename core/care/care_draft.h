@@ -27,8 +27,8 @@ struct CareDraft {
     bool autoCare;
     bool autoCareAllowed;      // read only
     int32_t brightness;        // percent, 80..120
-    ColourEntry potColor;      // record layout: byte 0 untouched, blue, green, red
-    ColourEntry saucerColor;
+    ColourEntry potColour;      // record layout: byte 0 untouched, blue, green, red
+    ColourEntry saucerColour;
     bool defaultPlacement;     // "Default" size and position chosen
     uint32_t ActiveDesktopWarning;
     uint32_t TempUnit;         // 0 Celsius, 1 Fahrenheit

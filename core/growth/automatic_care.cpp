@@ -4,8 +4,8 @@
 #include "core/growth/growth.h"
 
 void ApplyAutomaticCare(Plant& p) {
-    Put(p, pr::waterLevel, Get(p, pr::idealWater));
-    Put(p, pr::fertilizerLevel, Get(p, pr::idealFertilizer));
-    Put(p, pr::temperature, Get(p, pr::idealTemperature));
-    Put(p, pr::lightLevel, Get(p, pr::idealLight));
+    Put(p, plant_rec::waterLevel, Get(p, plant_rec::idealWater));
+    Put(p, plant_rec::fertilizerLevel, Get(p, plant_rec::idealFertilizer));
+    Put(p, plant_rec::temperature, Get(p, plant_rec::idealTemperature));
+    Put(p, plant_rec::lightLevel, Get(p, plant_rec::idealLight));
 }

@@ -29,23 +29,23 @@ struct AncestorTargets {
 
 AncestorTargets FindAncestors(const Plant& p, int32_t child, SpeciesView placement) {
     AncestorTargets t;
-    const int32_t selector[4] = {placement[pl::orientSelector], placement[pl::twistSelector],
-                                 placement[pl::frameSelector], placement[pl::sideSelector]};
+    const int32_t selector[4] = {placement[placement_rec::orientSelector], placement[placement_rec::twistSelector],
+                                 placement[placement_rec::frameSelector], placement[placement_rec::sideSelector]};
     int32_t* target[4] = {&t.orient, &t.twist, &t.frame, &t.side};
     int32_t depth = 0, nodes = 0;
-    int32_t y = Get(ElementAt(p, child), el::parent);
+    int32_t y = Get(ElementAt(p, child), element_rec::parent);
     int32_t below = child;  // every ancestor lies before the element below it
     while (y != -1) {
         if (y < 0 || y >= below) break;
         const uint8_t* ye = ElementAt(p, y);
         depth -= 1;
-        if (Get(ye, el::counted) != 0) nodes += 1;
+        if (Get(ye, element_rec::counted) != 0) nodes += 1;
         for (int s = 0; s < 4; ++s) {
             int32_t k = selector[s];
             if (k != 0 && (k == depth || k == nodes) && *target[s] == 0) *target[s] = y;
         }
         below = y;
-        y = Get(ye, el::parent);
+        y = Get(ye, element_rec::parent);
     }
     return t;
 }
@@ -55,33 +55,33 @@ AncestorTargets FindAncestors(const Plant& p, int32_t child, SpeciesView placeme
 // Each stays finite (KeepFinite): a scale that is no number is 1, a
 // starting state the plant's own effect now, a rate the model's base.
 void DrawNewbornProperties(const uint8_t* base, uint8_t* ne, RandomState& r, SpeciesView g) {
-    Put(ne, el::scaleXY, KeepFinite(RandomRange(r, g[gm::scaleXYMin], g[gm::scaleXYMax]), 1.0));
-    Put(ne, el::scaleZ, KeepFinite(RandomRange(r, g[gm::scaleZMin], g[gm::scaleZMax]), 1.0));
+    Put(ne, element_rec::scaleXY, KeepFinite(RandomRange(r, g[growth_model_rec::scaleXYMin], g[growth_model_rec::scaleXYMax]), 1.0));
+    Put(ne, element_rec::scaleZ, KeepFinite(RandomRange(r, g[growth_model_rec::scaleZMin], g[growth_model_rec::scaleZMax]), 1.0));
 
-    Put(ne, el::waterState, KeepFinite(EvalCurve(base, Get(base, pr::waterEffectByLevel), Get(base, pr::idealWater)),
-                                       Get(base, pr::waterEffect)));
-    Put(ne, el::fertilizerState,
-        KeepFinite(EvalCurve(base, Get(base, pr::fertilizerEffectByLevel), Get(base, pr::idealFertilizer)),
-                   Get(base, pr::fertilizerEffect)));
+    Put(ne, element_rec::waterState, KeepFinite(EvalCurve(base, Get(base, plant_rec::waterEffectByLevel), Get(base, plant_rec::idealWater)),
+                                       Get(base, plant_rec::waterEffect)));
+    Put(ne, element_rec::fertilizerState,
+        KeepFinite(EvalCurve(base, Get(base, plant_rec::fertilizerEffectByLevel), Get(base, plant_rec::idealFertilizer)),
+                   Get(base, plant_rec::fertilizerEffect)));
 
-    double s = g[gm::waterRateSpread];
-    double waterFall = (1 + RandomRange(r, -s, s)) * g[gm::waterFallBase];
-    Put(ne, el::waterFallRate, KeepFinite(waterFall, g[gm::waterFallBase]));
-    double waterRise = (1 + RandomRange(r, -s, s)) * g[gm::waterRiseBase];
-    Put(ne, el::waterRiseRate, KeepFinite(waterRise, g[gm::waterRiseBase]));
-    s = g[gm::fertilizerRateSpread];
-    double fertilizerFall = (1 + RandomRange(r, -s, s)) * g[gm::fertilizerFallBase];
-    Put(ne, el::fertilizerFallRate, KeepFinite(fertilizerFall, g[gm::fertilizerFallBase]));
-    double fertilizerRise = (1 + RandomRange(r, -s, s)) * g[gm::fertilizerRiseBase];
-    Put(ne, el::fertilizerRiseRate, KeepFinite(fertilizerRise, g[gm::fertilizerRiseBase]));
+    double s = g[growth_model_rec::waterRateSpread];
+    double waterFall = (1 + RandomRange(r, -s, s)) * g[growth_model_rec::waterFallBase];
+    Put(ne, element_rec::waterFallRate, KeepFinite(waterFall, g[growth_model_rec::waterFallBase]));
+    double waterRise = (1 + RandomRange(r, -s, s)) * g[growth_model_rec::waterRiseBase];
+    Put(ne, element_rec::waterRiseRate, KeepFinite(waterRise, g[growth_model_rec::waterRiseBase]));
+    s = g[growth_model_rec::fertilizerRateSpread];
+    double fertilizerFall = (1 + RandomRange(r, -s, s)) * g[growth_model_rec::fertilizerFallBase];
+    Put(ne, element_rec::fertilizerFallRate, KeepFinite(fertilizerFall, g[growth_model_rec::fertilizerFallBase]));
+    double fertilizerRise = (1 + RandomRange(r, -s, s)) * g[growth_model_rec::fertilizerRiseBase];
+    Put(ne, element_rec::fertilizerRiseRate, KeepFinite(fertilizerRise, g[growth_model_rec::fertilizerRiseBase]));
 }
 
 // The attachment point on the parent, in units of the parent's extents.
 Vec3 DrawAttachment(RandomState& r, SpeciesView place) {
     Vec3 spherical, attachment;
-    Vec3Set(spherical, place[pl::attachRadius], place[pl::attachPolar], place[pl::attachAzimuth]);
+    Vec3Set(spherical, place[placement_rec::attachRadius], place[placement_rec::attachPolar], place[placement_rec::attachAzimuth]);
     SphericalToVec3(attachment, spherical);
-    Vec3Scale(attachment, attachment, RandomRange(r, place[pl::attachScaleMin], place[pl::attachScaleMax]));
+    Vec3Scale(attachment, attachment, RandomRange(r, place[placement_rec::attachScaleMin], place[placement_rec::attachScaleMax]));
     // A coordinate that is no number puts the child at the parent's base
     // in that direction.
     return Vec3{KeepFinite(attachment.x, 0.0), KeepFinite(attachment.y, 0.0), KeepFinite(attachment.z, 0.0)};
@@ -93,12 +93,12 @@ struct BirthAngles {
 
 BirthAngles DrawAngles(RandomState& r, SpeciesView place) {
     BirthAngles a;
-    a.polar = RandomRange(r, place[pl::polarMin], place[pl::polarMax]);
-    a.azimuth = RandomRange(r, place[pl::azimuthMin], place[pl::azimuthMax]);
-    a.roll = RandomRange(r, place[pl::rollMin], place[pl::rollMax]);
-    if (Chance(r, place[pl::polarFlip])) a.polar = -a.polar;
-    if (Chance(r, place[pl::azimuthFlip])) a.azimuth = -a.azimuth;
-    if (Chance(r, place[pl::rollFlip])) a.roll = -a.roll;
+    a.polar = RandomRange(r, place[placement_rec::polarMin], place[placement_rec::polarMax]);
+    a.azimuth = RandomRange(r, place[placement_rec::azimuthMin], place[placement_rec::azimuthMax]);
+    a.roll = RandomRange(r, place[placement_rec::rollMin], place[placement_rec::rollMax]);
+    if (Chance(r, place[placement_rec::polarFlip])) a.polar = -a.polar;
+    if (Chance(r, place[placement_rec::azimuthFlip])) a.azimuth = -a.azimuth;
+    if (Chance(r, place[placement_rec::rollFlip])) a.roll = -a.roll;
     a.roll += kQuarterTurn;
     return a;
 }
@@ -107,17 +107,17 @@ BirthAngles DrawAngles(RandomState& r, SpeciesView place) {
 // `parent` is the element that gives birth, `side` the side element.
 Vec3 SideVector(const uint8_t* parent, const uint8_t* side, const Vec3& attachment, const Vec3& d, double roll) {
     Vec3 h;
-    Vec3Cross(h, Get(side, el::axisZ), d);
+    Vec3Cross(h, Get(side, element_rec::axisZ), d);
     if (Vec3Length(h) < kTiny) {
         // The side element's axis is parallel to the direction: use the
         // child's base point as seen from the side element instead.
         Vec3 scaled, onParent, b;
-        Vec3ScaleEach(scaled, attachment, Get(parent, el::extentX), Get(parent, el::extentY), Get(parent, el::extentZ));
-        FrameToWorld(onParent, scaled, Get(parent, el::axisX), Get(parent, el::axisY), Get(parent, el::axisZ));
-        Vec3Add(b, Get(parent, el::position), onParent);
-        Vec3Sub(b, b, Get(side, el::position));
+        Vec3ScaleEach(scaled, attachment, Get(parent, element_rec::extentX), Get(parent, element_rec::extentY), Get(parent, element_rec::extentZ));
+        FrameToWorld(onParent, scaled, Get(parent, element_rec::axisX), Get(parent, element_rec::axisY), Get(parent, element_rec::axisZ));
+        Vec3Add(b, Get(parent, element_rec::position), onParent);
+        Vec3Sub(b, b, Get(side, element_rec::position));
         Vec3Cross(h, b, d);
-        if (Vec3Length(h) < kTiny) h = Get(side, el::axisY);
+        if (Vec3Length(h) < kTiny) h = Get(side, element_rec::axisY);
     }
     Vec3 v;
     Vec3Cross(v, h, d);
@@ -138,10 +138,10 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthCon
     UpdateGeometryIn(p, context);
     PlaceDeferred(p, index, context);
 
-    SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, index), el::type));
+    SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, index), element_rec::type));
     SpeciesView rule = ChildRuleOf(type, ruleIndex);
     SpeciesView place = PlacementOf(p, rule);
-    int32_t childTypeOffset = rule[cr::childType];
+    int32_t childTypeOffset = rule[child_rule_rec::childType];
     SpeciesView childType = ElementTypeOf(p, childTypeOffset);
     SpeciesView g = GrowthModelOf(p, childType);
 
@@ -149,16 +149,16 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthCon
     int32_t n = AddChild(p, index, ruleIndex);
     if (n < 0) return;  // no room for a larger array: no child this time
     uint8_t* ne = ElementAt(p, n);
-    Put(ne, el::type, childTypeOffset);
-    Put(ne, el::counted, place[pl::counted]);
+    Put(ne, element_rec::type, childTypeOffset);
+    Put(ne, element_rec::counted, place[placement_rec::counted]);
     DrawNewbornProperties(base, ne, r, g);
     const Vec3 attachment = DrawAttachment(r, place);
-    Put(ne, el::attachment, attachment);
+    Put(ne, element_rec::attachment, attachment);
 
     AncestorTargets t = FindAncestors(p, n, place);
     for (int32_t a : {t.orient, t.twist, t.frame, t.side}) PlaceDeferred(p, a, context);
-    Put(ne, el::orientRef, t.orient);
-    Put(ne, el::twistRef, t.twist);
+    Put(ne, element_rec::orientRef, t.orient);
+    Put(ne, element_rec::twistRef, t.twist);
     const BirthAngles angles = DrawAngles(r, place);
 
     // Direction in the axes of the frame element.
@@ -168,13 +168,13 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthCon
     CrSinCos(angles.polar, sinPolar, cosPolar);
     CrSinCos(angles.azimuth, sinAzimuth, cosAzimuth);
     Vec3Set(local, sinPolar * cosAzimuth, sinPolar * sinAzimuth, cosPolar);
-    FrameToWorld(d, local, Get(fe, el::axisX), Get(fe, el::axisY), Get(fe, el::axisZ));
+    FrameToWorld(d, local, Get(fe, element_rec::axisX), Get(fe, element_rec::axisY), Get(fe, element_rec::axisZ));
     const Vec3 u = SideVector(ElementAt(p, index), ElementAt(p, t.side), attachment, d, angles.roll);
 
     // Side and direction kept in the frame of the orientation element, so
     // that they follow it as it turns.
     const uint8_t* re = ElementAt(p, t.orient);
-    Vec3 rx = Get(re, el::axisX), ry = Get(re, el::axisY), rz = Get(re, el::axisZ);
+    Vec3 rx = Get(re, element_rec::axisX), ry = Get(re, element_rec::axisY), rz = Get(re, element_rec::axisZ);
     Vec3 localSide, localDirection;
     Vec3Set(localSide, ComponentAlong(u, rx), ComponentAlong(u, ry), ComponentAlong(u, rz));
     Vec3Set(localDirection, ComponentAlong(d, rx), ComponentAlong(d, ry), ComponentAlong(d, rz));
@@ -185,8 +185,8 @@ void GiveBirth(Plant& p, RandomState& r, int32_t index, int ruleIndex, GrowthCon
     const bool sideSound = Vec3NormalizeIfSound(localSide);
     if (!Vec3NormalizeIfSound(localDirection)) localDirection = Vec3{0, 0, 1};
     if (!sideSound) localSide = Vec3AnyPerpendicular(localDirection);
-    Put(ne, el::localSide, localSide);
-    Put(ne, el::localDirection, localDirection);
+    Put(ne, element_rec::localSide, localSide);
+    Put(ne, element_rec::localDirection, localDirection);
 
     ComputeGeometryIn(p, n, context);
 }
@@ -212,9 +212,9 @@ void DropFromDeferred(Plant& p, int32_t index, GrowthContext& context) {
     goes[0] = 1;
     for (int32_t i = index + 1; i < count; ++i) {
         const uint8_t* e = ElementAt(p, i);
-        const int32_t parent = Get(e, el::parent);
+        const int32_t parent = Get(e, element_rec::parent);
         const bool inSubtree = parent >= index && parent < i && goes[static_cast<std::size_t>(parent - index)];
-        if (inSubtree || Get(e, el::growth) == -1.0) goes[static_cast<std::size_t>(i - index)] = 1;
+        if (inSubtree || Get(e, element_rec::growth) == -1.0) goes[static_cast<std::size_t>(i - index)] = 1;
     }
     std::size_t to = static_cast<std::size_t>(index);
     for (std::size_t from = static_cast<std::size_t>(index); from < pending; ++from) {
@@ -241,12 +241,12 @@ struct Trends {
 Trends NextTrends(const Plant& p, RandomState& r, const uint8_t* e, const uint8_t* parent, SpeciesView g,
                   const ModelCurves& m, GrowthContext& context) {
     const uint8_t* base = RecordBase(p);
-    Trends t{Get(e, el::waterTrend), Get(e, el::fertilizerTrend)};
-    if (Get(parent, el::waterTrend) != 0) t.water = Get(parent, el::waterTrend);
-    if (Get(parent, el::fertilizerTrend) != 0) t.fertilizer = Get(parent, el::fertilizerTrend);
-    const double waterState = Get(e, el::waterState);
-    const double fertilizerState = Get(e, el::fertilizerState);
-    const double growth = Get(e, el::growth);
+    Trends t{Get(e, element_rec::waterTrend), Get(e, element_rec::fertilizerTrend)};
+    if (Get(parent, element_rec::waterTrend) != 0) t.water = Get(parent, element_rec::waterTrend);
+    if (Get(parent, element_rec::fertilizerTrend) != 0) t.fertilizer = Get(parent, element_rec::fertilizerTrend);
+    const double waterState = Get(e, element_rec::waterState);
+    const double fertilizerState = Get(e, element_rec::fertilizerState);
+    const double growth = Get(e, element_rec::growth);
 
     // A water trend starts when age forces it, or by chance: by growth, by
     // day, by water state; the first success ends the draws.
@@ -254,20 +254,20 @@ Trends NextTrends(const Plant& p, RandomState& r, const uint8_t* e, const uint8_
         bool start = m.ageFactorNow == -1.0 || Chance(r, context.Eval(m.trendByGrowth, growth)) ||
                      Chance(r, m.trendByDayNow) || Chance(r, context.Eval(m.trendByWater, waterState));
         if (start) {
-            double pivot = EvalCurve(base, Get(base, pr::waterEffectByLevel), Get(base, pr::idealWater));
+            double pivot = EvalCurve(base, Get(base, plant_rec::waterEffectByLevel), Get(base, plant_rec::idealWater));
             t.water = pivot < waterState ? 1 : -1;
         }
     }
     if (t.fertilizer == 0) {
         if (Chance(r, context.Eval(m.fertilizerTrendByFertilizer, fertilizerState))) {
-            double pivot = EvalCurve(base, Get(base, pr::fertilizerEffectByLevel), Get(base, pr::idealFertilizer));
+            double pivot = EvalCurve(base, Get(base, plant_rec::fertilizerEffectByLevel), Get(base, plant_rec::idealFertilizer));
             t.fertilizer = pivot < fertilizerState ? 1 : -1;
         }
     }
-    if (waterState >= g[gm::waterHighTrend]) t.water = 1;
-    if (waterState <= g[gm::waterLowTrend]) t.water = -1;
-    if (fertilizerState >= g[gm::fertilizerHighTrend]) t.fertilizer = 1;
-    if (fertilizerState <= g[gm::fertilizerLowTrend]) t.fertilizer = -1;
+    if (waterState >= g[growth_model_rec::waterHighTrend]) t.water = 1;
+    if (waterState <= g[growth_model_rec::waterLowTrend]) t.water = -1;
+    if (fertilizerState >= g[growth_model_rec::fertilizerHighTrend]) t.fertilizer = 1;
+    if (fertilizerState <= g[growth_model_rec::fertilizerLowTrend]) t.fertilizer = -1;
     return t;
 }
 
@@ -293,21 +293,21 @@ void Branch(Plant& p, RandomState& r, int32_t index, const TypeCurves& tc, Speci
             double waterState, double rate, GrowthContext& context) {
     const ModelCurves& m = *tc.model;
     const uint32_t limit = static_cast<uint32_t>(
-        TruncToInt32OrMin(context.Eval(m.branchingByRate, rate) * static_cast<double>(type[et::maxChildren])));
+        TruncToInt32OrMin(context.Eval(m.branchingByRate, rate) * static_cast<double>(type[element_type_rec::maxChildren])));
     const int ruleCount = static_cast<int>(tc.rules.size());
     const int32_t elementSize = ElementSize(p);
     for (int ri = 0; ri < ruleCount; ++ri) {
         // A rule without a counter byte in the record cannot count its
         // children; ValidatePlant keeps such types out.
-        if (static_cast<int64_t>(el::ruleChildCounts) + ri >= elementSize) break;
+        if (static_cast<int64_t>(element_rec::ruleChildCounts) + ri >= elementSize) break;
         const uint8_t* cur = ElementAt(p, index);  // may have moved in a birth
-        if (static_cast<uint32_t>(Get(cur, el::childCount)) >= limit) break;
+        if (static_cast<uint32_t>(Get(cur, element_rec::childCount)) >= limit) break;
         SpeciesView rule = ChildRuleOf(type, ri);
         // The counter and the limit are bytes; both count up to 127 only
         // (a limit or a count above it works as 127), so a count can never
         // wrap round past 255 to 0.
-        const int made = std::min<int>(cur[el::ruleChildCounts + static_cast<std::size_t>(ri)], kMaxRuleCount);
-        if (made >= std::min<int>(rule[cr::maxCount], kMaxRuleCount)) continue;
+        const int made = std::min<int>(cur[element_rec::ruleChildCounts + static_cast<std::size_t>(ri)], kMaxRuleCount);
+        if (made >= std::min<int>(rule[child_rule_rec::maxCount], kMaxRuleCount)) continue;
         const RuleCurves& rc = tc.rules[static_cast<std::size_t>(ri)];
         const ModelCurves& child = context.Now(p, *rc.childModel);
         double chance = context.Eval(rc.birthByGrowth, growth) * child.birthByDayNow * child.ageFactorNow *
@@ -331,20 +331,20 @@ int32_t GrowElement(Plant& p, RandomState& r, int32_t index) {
 int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext& context) {
     const uint8_t* base = RecordBase(p);
     uint8_t* e = ElementAt(p, index);
-    const int32_t typeOffset = Get(e, el::type);
+    const int32_t typeOffset = Get(e, element_rec::type);
     const TypeCurves& tc = context.Type(p, typeOffset);
     const ModelCurves& m = context.Now(p, *tc.model);
     SpeciesView type = ElementTypeOf(p, typeOffset);
     SpeciesView g = GrowthModelOf(p, type);
 
-    const uint8_t* parent = ElementAt(p, EarlierIndex(Get(e, el::parent), index));
+    const uint8_t* parent = ElementAt(p, EarlierIndex(Get(e, element_rec::parent), index));
     const Trends trends = NextTrends(p, r, e, parent, g, m, context);
-    Put(e, el::waterTrend, trends.water);
-    Put(e, el::fertilizerTrend, trends.fertilizer);
+    Put(e, element_rec::waterTrend, trends.water);
+    Put(e, element_rec::fertilizerTrend, trends.fertilizer);
 
-    double waterState = Get(e, el::waterState);
-    double fertilizerState = Get(e, el::fertilizerState);
-    double growth = Get(e, el::growth);
+    double waterState = Get(e, element_rec::waterState);
+    double fertilizerState = Get(e, element_rec::fertilizerState);
+    double growth = Get(e, element_rec::growth);
     bool adapted = false;
     double adaptValue = 0;
     auto adapt = [&] {
@@ -352,20 +352,20 @@ int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext
         adapted = true;
         return adaptValue;
     };
-    const double dw = StateChange(trends.water, g[gm::waterTrendSpeed], waterState, Get(base, pr::waterEffect),
-                                  Get(e, el::waterFallRate), Get(e, el::waterRiseRate), adapt);
-    const double df = StateChange(trends.fertilizer, g[gm::fertilizerTrendSpeed], fertilizerState,
-                                  Get(base, pr::fertilizerEffect), Get(e, el::fertilizerFallRate),
-                                  Get(e, el::fertilizerRiseRate), adapt);
+    const double dw = StateChange(trends.water, g[growth_model_rec::waterTrendSpeed], waterState, Get(base, plant_rec::waterEffect),
+                                  Get(e, element_rec::waterFallRate), Get(e, element_rec::waterRiseRate), adapt);
+    const double df = StateChange(trends.fertilizer, g[growth_model_rec::fertilizerTrendSpeed], fertilizerState,
+                                  Get(base, plant_rec::fertilizerEffect), Get(e, element_rec::fertilizerFallRate),
+                                  Get(e, element_rec::fertilizerRiseRate), adapt);
     // A state that cannot move by a number stays where it was.
     waterState = KeepFinite(waterState + dw, waterState);
     fertilizerState = KeepFinite(fertilizerState + df, fertilizerState);
-    Put(e, el::waterState, waterState);
-    Put(e, el::fertilizerState, fertilizerState);
+    Put(e, element_rec::waterState, waterState);
+    Put(e, element_rec::fertilizerState, fertilizerState);
 
     // Death outside the survivable bands (the bounds themselves survive).
-    if (waterState < g[gm::waterMin] || waterState > g[gm::waterMax] || fertilizerState < g[gm::fertilizerMin] ||
-        fertilizerState > g[gm::fertilizerMax]) {
+    if (waterState < g[growth_model_rec::waterMin] || waterState > g[growth_model_rec::waterMax] || fertilizerState < g[growth_model_rec::fertilizerMin] ||
+        fertilizerState > g[growth_model_rec::fertilizerMax]) {
         // The pending geometry pass is indexed by element: it drops the
         // elements that go and closes up as the array does.
         DropFromDeferred(p, index, context);
@@ -378,7 +378,7 @@ int32_t GrowElementInStep(Plant& p, RandomState& r, int32_t index, GrowthContext
     // Development.
     double rate = m.dayLightTemperature * context.Eval(m.growthByFertilizer, fertilizerState);
     growth = KeepFinite(growth + rate * context.Eval(m.growthByWater, waterState), growth);
-    Put(e, el::growth, growth);
+    Put(e, element_rec::growth, growth);
 
     Branch(p, r, index, tc, type, growth, waterState, rate, context);
     return index + 1;

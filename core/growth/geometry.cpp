@@ -77,54 +77,54 @@ void PlaceElement(Plant& p, int32_t index, SpeciesView g, const ShapeCurves& sha
 
     // Extents, shrunk by wilting.
     const double wilt = shape.wilt;
-    double scaleXY = Get(e, el::scaleXY);
+    double scaleXY = Get(e, element_rec::scaleXY);
     double extentX = shape.extentX * wilt * scaleXY;
     double extentY = shape.extentY * wilt * scaleXY;
-    double extentZ = shape.extentZ * Get(e, el::scaleZ) * wilt;
+    double extentZ = shape.extentZ * Get(e, element_rec::scaleZ) * wilt;
     // A NaN extent comes from a zero factor times an infinite one: the
     // element has no size along that axis.
     extentX = KeepFinite(extentX, 0.0);
     extentY = KeepFinite(extentY, 0.0);
     extentZ = KeepFinite(extentZ, 0.0);
-    Put(e, el::extentX, extentX);
-    Put(e, el::extentY, extentY);
-    Put(e, el::extentZ, extentZ);
+    Put(e, element_rec::extentX, extentX);
+    Put(e, element_rec::extentY, extentY);
+    Put(e, element_rec::extentZ, extentZ);
 
     // Base point on the parent, in units of the parent's extents.
-    const uint8_t* pe = ElementAt(p, EarlierIndex(Get(e, el::parent), index));
-    Vec3 att = Get(e, el::attachment);
+    const uint8_t* pe = ElementAt(p, EarlierIndex(Get(e, element_rec::parent), index));
+    Vec3 att = Get(e, element_rec::attachment);
     Vec3 onParent, scaled, position;
-    Vec3Set(scaled, att.x * Get(pe, el::extentX), att.y * Get(pe, el::extentY), att.z * Get(pe, el::extentZ));
-    FrameToWorld(onParent, scaled, Get(pe, el::axisX), Get(pe, el::axisY), Get(pe, el::axisZ));
-    Vec3Add(position, Get(pe, el::position), onParent);
+    Vec3Set(scaled, att.x * Get(pe, element_rec::extentX), att.y * Get(pe, element_rec::extentY), att.z * Get(pe, element_rec::extentZ));
+    FrameToWorld(onParent, scaled, Get(pe, element_rec::axisX), Get(pe, element_rec::axisY), Get(pe, element_rec::axisZ));
+    Vec3Add(position, Get(pe, element_rec::position), onParent);
     // Where the point on the parent is no number, the element sits at the
     // parent's base point (finite: the root's is checked at load, every
     // other one is kept finite here).
-    const Vec3 parentAt = Get(pe, el::position);
+    const Vec3 parentAt = Get(pe, element_rec::position);
     position = Vec3{KeepFinite(position.x, parentAt.x), KeepFinite(position.y, parentAt.y),
                     KeepFinite(position.z, parentAt.z)};
-    Put(e, el::position, position);
+    Put(e, element_rec::position, position);
 
     const double twist = shape.twist;
     const double droop = shape.droop;
 
     // Side and direction carried by the orientation ancestor.
-    const uint8_t* re = ElementAt(p, EarlierIndex(Get(e, el::orientRef), index));
+    const uint8_t* re = ElementAt(p, EarlierIndex(Get(e, element_rec::orientRef), index));
     Vec3 s, d;
-    FrameToWorld(s, Get(e, el::localSide), Get(re, el::axisX), Get(re, el::axisY), Get(re, el::axisZ));
-    FrameToWorld(d, Get(e, el::localDirection), Get(re, el::axisX), Get(re, el::axisY), Get(re, el::axisZ));
+    FrameToWorld(s, Get(e, element_rec::localSide), Get(re, element_rec::axisX), Get(re, element_rec::axisY), Get(re, element_rec::axisZ));
+    FrameToWorld(d, Get(e, element_rec::localDirection), Get(re, element_rec::axisX), Get(re, element_rec::axisY), Get(re, element_rec::axisZ));
 
     // Twist about an axis of the twist ancestor or of the element itself.
-    const int32_t twistMode = g[gm::twistMode];
+    const int32_t twistMode = g[growth_model_rec::twistMode];
     if (twist != 0 && twistMode != 0) {
-        const uint8_t* qe = ElementAt(p, EarlierIndex(Get(e, el::twistRef), index));
-        Vec3 qx = Get(qe, el::axisX), qy = Get(qe, el::axisY), qz = Get(qe, el::axisZ);
+        const uint8_t* qe = ElementAt(p, EarlierIndex(Get(e, element_rec::twistRef), index));
+        Vec3 qx = Get(qe, element_rec::axisX), qy = Get(qe, element_rec::axisY), qz = Get(qe, element_rec::axisZ);
         Vec3 a = HorizontalAcross(d, qx, qy);
         Vec3 c;
         Vec3Cross(c, a, d);
         Vec3 w1, w3;
         bool known = true;
-        switch (std::llabs(static_cast<long long>(g[gm::twistAxes]))) {
+        switch (std::llabs(static_cast<long long>(g[growth_model_rec::twistAxes]))) {
             case 0: w1 = qx; w3 = qz; break;
             case 1: w1 = qy; w3 = qz; break;
             case 2: w1 = qz; w3 = qx; break;
@@ -149,8 +149,8 @@ void PlaceElement(Plant& p, int32_t index, SpeciesView g, const ShapeCurves& sha
     // within the vertical plane through the direction.
     if (droop != 1) {
         const uint8_t* ze = ElementAt(p, 0);
-        Vec3 zz = Get(ze, el::axisZ);
-        Vec3 a = HorizontalAcross(d, Get(ze, el::axisX), Get(ze, el::axisY));
+        Vec3 zz = Get(ze, element_rec::axisZ);
+        Vec3 a = HorizontalAcross(d, Get(ze, element_rec::axisX), Get(ze, element_rec::axisY));
         Vec3 down{-zz.x, -zz.y, -zz.z};
         TurnAbout(d, s, a, down, [&](double phi) { return droop * phi; });
     }
@@ -167,16 +167,16 @@ void PlaceElement(Plant& p, int32_t index, SpeciesView g, const ShapeCurves& sha
         // (else the orientation element's, else up) and build a right-handed
         // frame around it, so the element stays finite.
         if (!Vec3NormalizeIfSound(d)) {
-            d = Get(re, el::axisZ);
+            d = Get(re, element_rec::axisZ);
             if (!Vec3NormalizeIfSound(d)) d = Vec3{0, 0, 1};
         }
         x = Vec3AnyPerpendicular(d);
         Vec3Cross(s, d, x);
         if (!Vec3NormalizeIfSound(s)) s = Vec3{0, 1, 0};
     }
-    Put(e, el::axisX, x);
-    Put(e, el::axisY, s);
-    Put(e, el::axisZ, d);
+    Put(e, element_rec::axisX, x);
+    Put(e, element_rec::axisY, s);
+    Put(e, element_rec::axisZ, d);
 }
 
 }  // namespace
@@ -184,17 +184,17 @@ void PlaceElement(Plant& p, int32_t index, SpeciesView g, const ShapeCurves& sha
 void ComputeGeometry(Plant& p, int32_t index) {
     const uint8_t* base = RecordBase(p);
     const uint8_t* e = ElementAt(p, index);
-    SpeciesView type = ElementTypeOf(p, Get(e, el::type));
+    SpeciesView type = ElementTypeOf(p, Get(e, element_rec::type));
     SpeciesView g = GrowthModelOf(p, type);
-    const double growth = Get(e, el::growth);
-    const double waterState = Get(e, el::waterState);
+    const double growth = Get(e, element_rec::growth);
+    const double waterState = Get(e, element_rec::waterState);
     ShapeCurves c;
-    c.wilt = EvalCurve(base, g[gm::extentByWater], waterState);
-    c.extentX = EvalCurve(base, type[et::extentXByGrowth], growth);
-    c.extentY = EvalCurve(base, type[et::extentYByGrowth], growth);
-    c.extentZ = EvalCurve(base, type[et::extentZByGrowth], growth);
-    c.twist = EvalCurve(base, g[gm::twistByGrowth], growth);
-    c.droop = EvalCurve(base, g[gm::droopByWater], waterState);
+    c.wilt = EvalCurve(base, g[growth_model_rec::extentByWater], waterState);
+    c.extentX = EvalCurve(base, type[element_type_rec::extentXByGrowth], growth);
+    c.extentY = EvalCurve(base, type[element_type_rec::extentYByGrowth], growth);
+    c.extentZ = EvalCurve(base, type[element_type_rec::extentZByGrowth], growth);
+    c.twist = EvalCurve(base, g[growth_model_rec::twistByGrowth], growth);
+    c.droop = EvalCurve(base, g[growth_model_rec::droopByWater], waterState);
     PlaceElement(p, index, g, c);
 }
 
@@ -203,7 +203,7 @@ namespace {
 // ComputeGeometry with prepared curves, at the given growth and water state.
 void PlaceWith(Plant& p, int32_t index, double growth, double waterState, GrowthContext& context) {
     const uint8_t* e = ElementAt(p, index);
-    const int32_t typeOffset = Get(e, el::type);
+    const int32_t typeOffset = Get(e, element_rec::type);
     const TypeCurves& tc = context.Type(p, typeOffset);
     const ModelCurves& m = *tc.model;
     ShapeCurves c;
@@ -214,12 +214,12 @@ void PlaceWith(Plant& p, int32_t index, double growth, double waterState, Growth
     c.twist = context.Eval(m.twistByGrowth, growth);
     c.droop = context.Eval(m.droopByWater, waterState);
     const double shape[6] = {c.wilt, c.extentX, c.extentY, c.extentZ, c.twist, c.droop};
-    const int32_t parent = EarlierIndex(Get(e, el::parent), index);
-    const int32_t orient = EarlierIndex(Get(e, el::orientRef), index);
-    const int32_t twist = EarlierIndex(Get(e, el::twistRef), index);
+    const int32_t parent = EarlierIndex(Get(e, element_rec::parent), index);
+    const int32_t orient = EarlierIndex(Get(e, element_rec::orientRef), index);
+    const int32_t twist = EarlierIndex(Get(e, element_rec::twistRef), index);
     const SpeciesView g{RecordBase(p), m.offset};
     // The twist ancestor counts only when PlaceElement turns about it.
-    const bool usesTwist = c.twist != 0 && g[gm::twistMode] != 0;
+    const bool usesTwist = c.twist != 0 && g[growth_model_rec::twistMode] != 0;
     if (context.StillPlaced(index, shape, parent, orient, twist, usesTwist)) return;
     // What the elements above read of this one: extents, frame, position.
     // When placing it again leaves all of it as it was (an old leaf on a
@@ -229,9 +229,9 @@ void PlaceWith(Plant& p, int32_t index, double growth, double waterState, Growth
     } before, after;
     auto read = [&](Outputs& o) {
         const uint8_t* at = ElementAt(p, index);
-        std::memcpy(o.extents, at + el::extentX.offset, sizeof o.extents);
-        std::memcpy(o.axes, at + el::axisX.offset, sizeof o.axes);
-        std::memcpy(o.position, at + el::position.offset, sizeof o.position);
+        std::memcpy(o.extents, at + element_rec::extentX.offset, sizeof o.extents);
+        std::memcpy(o.axes, at + element_rec::axisX.offset, sizeof o.axes);
+        std::memcpy(o.position, at + element_rec::position.offset, sizeof o.position);
     };
     read(before);
     PlaceElement(p, index, g, c);
@@ -243,11 +243,11 @@ void PlaceWith(Plant& p, int32_t index, double growth, double waterState, Growth
 
 void ComputeGeometryIn(Plant& p, int32_t index, GrowthContext& context) {
     const uint8_t* e = ElementAt(p, index);
-    PlaceWith(p, index, Get(e, el::growth), Get(e, el::waterState), context);
+    PlaceWith(p, index, Get(e, element_rec::growth), Get(e, element_rec::waterState), context);
 }
 
 void UpdateGeometryIn(Plant& p, GrowthContext& context) {
-    const int32_t step = Get(p, pr::stepCount);
+    const int32_t step = Get(p, plant_rec::stepCount);
     if (step == p.lastGeometryStep) return;
     // A pass places every element from the states it has now.  Most of
     // what it would place is overwritten by the next pass before anything
@@ -261,8 +261,8 @@ void UpdateGeometryIn(Plant& p, GrowthContext& context) {
     d.placed.assign(static_cast<std::size_t>(count), 0);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* e = ElementAt(p, i);
-        d.growth[static_cast<std::size_t>(i)] = Get(e, el::growth);
-        d.water[static_cast<std::size_t>(i)] = Get(e, el::waterState);
+        d.growth[static_cast<std::size_t>(i)] = Get(e, element_rec::growth);
+        d.water[static_cast<std::size_t>(i)] = Get(e, element_rec::waterState);
     }
     if (count > 0) d.placed[0] = 1;  // the root is never placed
     p.lastGeometryStep = step;
@@ -289,7 +289,7 @@ void PlaceDeferred(Plant& p, int32_t index, GrowthContext& context) {
         }
         const uint8_t* e = ElementAt(p, k);
         bool ready = true;
-        for (int32_t ref : {Get(e, el::parent), Get(e, el::orientRef), Get(e, el::twistRef)}) {
+        for (int32_t ref : {Get(e, element_rec::parent), Get(e, element_rec::orientRef), Get(e, element_rec::twistRef)}) {
             const int32_t r = EarlierIndex(ref, k);
             if (pending(r)) {
                 stack.push_back(r);
@@ -316,17 +316,17 @@ void PlaceAllDeferred(Plant& p, GrowthContext& context) {
 }
 
 void FinishGeometry(Plant& p, GrowthContext& context) {
-    if (Get(p, pr::stepCount) == p.lastGeometryStep) {
+    if (Get(p, plant_rec::stepCount) == p.lastGeometryStep) {
         PlaceAllDeferred(p, context);
         return;
     }
     context.deferred.active = false;  // overwritten by this pass
     for (int32_t i = 1; i < ElementCount(p); ++i) ComputeGeometryIn(p, i, context);
-    p.lastGeometryStep = Get(p, pr::stepCount);
+    p.lastGeometryStep = Get(p, plant_rec::stepCount);
 }
 
 void UpdateGeometry(Plant& p) {
-    if (Get(p, pr::stepCount) == p.lastGeometryStep) return;
+    if (Get(p, plant_rec::stepCount) == p.lastGeometryStep) return;
     GrowthContext context;
     FinishGeometry(p, context);
 }

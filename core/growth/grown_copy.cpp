@@ -3,7 +3,7 @@
 
 Plant GrowSpeciesCopy(const Plant& species, uint32_t steps, uint32_t seed) {
     Plant p = species;
-    Put(p, pr::flags, Get(p, pr::flags) | plantflag::autoCare);
+    Put(p, plant_rec::flags, Get(p, plant_rec::flags) | plantflag::autoCare);
     RandomState r;
     SeedRandom(r, seed);
     p.lastGeometryStep = -1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/plant/plant_record.h"
+#include "core/platform.h"
 #include "core/growth/random.h"
 
 // Bounds on the work of one growth step, far above what any species needs
@@ -64,7 +65,3 @@ Plant GrowSpeciesCopy(const Plant& species, uint32_t steps, uint32_t seed);
 // before 1970); *day is then left alone.
 bool PlantDayOfYear(int32_t clock, int32_t* day);
 
-// The platform's local-time conversion (win/local_time_win.cpp,
-// posix/local_time_posix.cpp): day of the year 0..365 and the calendar year.
-// False when there is no result for t.
-bool LocalYearDay(int64_t t, int32_t* yearDay, int32_t* year);

@@ -11,22 +11,22 @@ ModelCurves* GrowthContext::Model(const Plant& p, int32_t modelOffset) {
     ModelCurves& m = models_.emplace_back();
     m.offset = modelOffset;
     auto prepare = [&](PreparedCurve& c, const CurveRef& ref) { c = curves_.Prepare(base, ref); };
-    prepare(m.twistByGrowth, g[gm::twistByGrowth]);
-    prepare(m.extentByWater, g[gm::extentByWater]);
-    prepare(m.droopByWater, g[gm::droopByWater]);
-    prepare(m.trendByDay, g[gm::trendByDay]);
-    prepare(m.trendByWater, g[gm::trendByWater]);
-    prepare(m.fertilizerTrendByFertilizer, g[gm::fertilizerTrendByFertilizer]);
-    prepare(m.trendByGrowth, g[gm::trendByGrowth]);
-    prepare(m.birthByDay, g[gm::birthByDay]);
-    prepare(m.ageFactor, g[gm::ageFactor]);
-    prepare(m.birthByParentWater, g[gm::birthByParentWater]);
-    prepare(m.birthByParentRate, g[gm::birthByParentRate]);
-    prepare(m.branchingByRate, g[gm::branchingByRate]);
-    prepare(m.growthByWater, g[gm::growthByWater]);
-    prepare(m.growthByFertilizer, g[gm::growthByFertilizer]);
-    prepare(m.adaptByGrowth, g[gm::adaptByGrowth]);
-    prepare(m.growthByDay, g[gm::growthByDay]);
+    prepare(m.twistByGrowth, g[growth_model_rec::twistByGrowth]);
+    prepare(m.extentByWater, g[growth_model_rec::extentByWater]);
+    prepare(m.droopByWater, g[growth_model_rec::droopByWater]);
+    prepare(m.trendByDay, g[growth_model_rec::trendByDay]);
+    prepare(m.trendByWater, g[growth_model_rec::trendByWater]);
+    prepare(m.fertilizerTrendByFertilizer, g[growth_model_rec::fertilizerTrendByFertilizer]);
+    prepare(m.trendByGrowth, g[growth_model_rec::trendByGrowth]);
+    prepare(m.birthByDay, g[growth_model_rec::birthByDay]);
+    prepare(m.ageFactor, g[growth_model_rec::ageFactor]);
+    prepare(m.birthByParentWater, g[growth_model_rec::birthByParentWater]);
+    prepare(m.birthByParentRate, g[growth_model_rec::birthByParentRate]);
+    prepare(m.branchingByRate, g[growth_model_rec::branchingByRate]);
+    prepare(m.growthByWater, g[growth_model_rec::growthByWater]);
+    prepare(m.growthByFertilizer, g[growth_model_rec::growthByFertilizer]);
+    prepare(m.adaptByGrowth, g[growth_model_rec::adaptByGrowth]);
+    prepare(m.growthByDay, g[growth_model_rec::growthByDay]);
     return &m;
 }
 
@@ -38,31 +38,31 @@ const TypeCurves& GrowthContext::FindType(const Plant& p, int32_t typeOffset) {
     const SpeciesView type{base, typeOffset};
     TypeCurves& t = types_.emplace_back();
     t.offset = typeOffset;
-    t.model = Model(p, type[et::growthModel]);
-    t.extentXByGrowth = curves_.Prepare(base, type[et::extentXByGrowth]);
-    t.extentYByGrowth = curves_.Prepare(base, type[et::extentYByGrowth]);
-    t.extentZByGrowth = curves_.Prepare(base, type[et::extentZByGrowth]);
-    const int ruleCount = type[et::ruleCount];
+    t.model = Model(p, type[element_type_rec::growthModel]);
+    t.extentXByGrowth = curves_.Prepare(base, type[element_type_rec::extentXByGrowth]);
+    t.extentYByGrowth = curves_.Prepare(base, type[element_type_rec::extentYByGrowth]);
+    t.extentZByGrowth = curves_.Prepare(base, type[element_type_rec::extentZByGrowth]);
+    const int ruleCount = type[element_type_rec::ruleCount];
     for (int ri = 0; ri < ruleCount; ++ri) {
         const SpeciesView rule = ChildRuleOf(type, ri);
         RuleCurves& rc = t.rules.emplace_back();
-        rc.childType = rule[cr::childType];
-        rc.childModel = Model(p, ElementTypeOf(p, rc.childType)[et::growthModel]);
-        rc.birthByGrowth = curves_.Prepare(base, rule[cr::birthByGrowth]);
+        rc.childType = rule[child_rule_rec::childType];
+        rc.childModel = Model(p, ElementTypeOf(p, rc.childType)[element_type_rec::growthModel]);
+        rc.birthByGrowth = curves_.Prepare(base, rule[child_rule_rec::birthByGrowth]);
     }
     return *(slot = &t);
 }
 
 const ModelCurves& GrowthContext::Refresh(const Plant& p, ModelCurves& m) {
     const uint8_t* base = RecordBase(p);
-    const double day = static_cast<double>(Get(base, pr::dayOfYear));
-    const double age = static_cast<double>(static_cast<uint32_t>(Get(base, pr::stepCount)));
+    const double day = static_cast<double>(Get(base, plant_rec::dayOfYear));
+    const double age = static_cast<double>(static_cast<uint32_t>(Get(base, plant_rec::stepCount)));
     m.ageFactorNow = Eval(m.ageFactor, age);
     m.trendByDayNow = Eval(m.trendByDay, day);
     m.birthByDayNow = Eval(m.birthByDay, day);
     m.dayLightTemperature = Eval(m.growthByDay, day) *
-                            EvalCurve(base, Get(base, pr::growthByLight), Get(base, pr::lightLevel)) *
-                            EvalCurve(base, Get(base, pr::growthByTemperature), Get(base, pr::temperature));
+                            EvalCurve(base, Get(base, plant_rec::growthByLight), Get(base, plant_rec::lightLevel)) *
+                            EvalCurve(base, Get(base, plant_rec::growthByTemperature), Get(base, plant_rec::temperature));
     m.step = step_;
     return m;
 }

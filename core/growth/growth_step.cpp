@@ -22,44 +22,44 @@ bool PlantDayOfYear(int32_t clock, int32_t* day) {
 
 static void RunOneStep(Plant& p, RandomState& r, GrowthContext& context) {
     // The clock advances one period (wrapping as 32-bit integers do).
-    uint32_t clock = static_cast<uint32_t>(Get(p, pr::clock)) + static_cast<uint32_t>(Get(p, pr::stepPeriod));
-    Put(p, pr::clock, static_cast<int32_t>(clock));
+    uint32_t clock = static_cast<uint32_t>(Get(p, plant_rec::clock)) + static_cast<uint32_t>(Get(p, plant_rec::stepPeriod));
+    Put(p, plant_rec::clock, static_cast<int32_t>(clock));
 
     // Calendar day.
-    int32_t day = Get(p, pr::dayOfYear);
-    if (PlantDayOfYear(static_cast<int32_t>(clock), &day)) Put(p, pr::dayOfYear, day);
+    int32_t day = Get(p, plant_rec::dayOfYear);
+    if (PlantDayOfYear(static_cast<int32_t>(clock), &day)) Put(p, plant_rec::dayOfYear, day);
 
     // Age in steps.
-    Put(p, pr::stepCount, static_cast<int32_t>(static_cast<uint32_t>(Get(p, pr::stepCount)) + 1u));
+    Put(p, plant_rec::stepCount, static_cast<int32_t>(static_cast<uint32_t>(Get(p, plant_rec::stepCount)) + 1u));
 
     const uint8_t* base = RecordBase(p);
 
     // Season.
-    double season = EvalCurve(base, Get(p, pr::seasonByDay), static_cast<double>(Get(p, pr::dayOfYear)));
+    double season = EvalCurve(base, Get(p, plant_rec::seasonByDay), static_cast<double>(Get(p, plant_rec::dayOfYear)));
 
     // Consumption, or automatic care.
-    if (Get(p, pr::flags) & plantflag::autoCare) {
+    if (Get(p, plant_rec::flags) & plantflag::autoCare) {
         ApplyAutomaticCare(p);
     } else {
-        double c = static_cast<double>(static_cast<uint32_t>(Get(p, pr::elementCount)));
-        double water = Get(p, pr::waterLevel) - EvalCurve(base, Get(p, pr::waterUseByCount), c) *
-                                                    EvalCurve(base, Get(p, pr::waterUseByTemperature), Get(p, pr::temperature)) *
+        double c = static_cast<double>(static_cast<uint32_t>(Get(p, plant_rec::elementCount)));
+        double water = Get(p, plant_rec::waterLevel) - EvalCurve(base, Get(p, plant_rec::waterUseByCount), c) *
+                                                    EvalCurve(base, Get(p, plant_rec::waterUseByTemperature), Get(p, plant_rec::temperature)) *
                                                     season;
         // A use that overflows leaves the soil as dry (or wet) as a double
         // can say; a use that is no number at all leaves the level as it was.
-        Put(p, pr::waterLevel, KeepFinite(water, Get(p, pr::waterLevel)));
+        Put(p, plant_rec::waterLevel, KeepFinite(water, Get(p, plant_rec::waterLevel)));
         double fertilizer =
-            Get(p, pr::fertilizerLevel) - EvalCurve(base, Get(p, pr::fertilizerUseByCount), c) * season;
-        Put(p, pr::fertilizerLevel, KeepFinite(fertilizer, Get(p, pr::fertilizerLevel)));
+            Get(p, plant_rec::fertilizerLevel) - EvalCurve(base, Get(p, plant_rec::fertilizerUseByCount), c) * season;
+        Put(p, plant_rec::fertilizerLevel, KeepFinite(fertilizer, Get(p, plant_rec::fertilizerLevel)));
     }
 
     // How well the soil suits the plant (an effect the curve cannot give
     // keeps the last one).
-    Put(p, pr::waterEffect, KeepFinite(EvalCurve(base, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel)),
-                                       Get(p, pr::waterEffect)));
-    Put(p, pr::fertilizerEffect,
-        KeepFinite(EvalCurve(base, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel)),
-                   Get(p, pr::fertilizerEffect)));
+    Put(p, plant_rec::waterEffect, KeepFinite(EvalCurve(base, Get(p, plant_rec::waterEffectByLevel), Get(p, plant_rec::waterLevel)),
+                                       Get(p, plant_rec::waterEffect)));
+    Put(p, plant_rec::fertilizerEffect,
+        KeepFinite(EvalCurve(base, Get(p, plant_rec::fertilizerEffectByLevel), Get(p, plant_rec::fertilizerLevel)),
+                   Get(p, plant_rec::fertilizerEffect)));
 
     // Every element but the root, in index order; elementCount is read
     // anew each pass, so children born now are grown in this step too.

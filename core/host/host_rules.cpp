@@ -1,4 +1,4 @@
-// Platform-free arithmetic of the plant host (see host_logic.h).
+// Platform-free arithmetic of the plant host (see host_rules.h).
 #include "core/host/host_rules.h"
 
 #include "core/plant/plant_record.h"

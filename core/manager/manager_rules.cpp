@@ -57,26 +57,26 @@ std::string PlantFileNameFor(const std::string& typed, std::string* cleaned, std
 }
 
 bool SetPlantName(Plant& p, const std::string& name) {
-    if (name.size() > kMaxPlantName || p.record.size() < pr::plantName.end) return false;
-    uint8_t* field = p.record.data() + pr::plantName.offset;
-    std::memset(field, 0, pr::plantName.size);
+    if (name.size() > kMaxPlantName || p.record.size() < plant_rec::plantName.end) return false;
+    uint8_t* field = p.record.data() + plant_rec::plantName.offset;
+    std::memset(field, 0, plant_rec::plantName.size);
     std::memcpy(field, name.data(), name.size());
     return true;
 }
 
 std::string PlantNameOf(const Plant& p) {
-    if (p.record.size() < pr::plantName.end) return std::string();
-    const char* field = reinterpret_cast<const char*>(p.record.data() + pr::plantName.offset);
-    return std::string(field, strnlen(field, pr::plantName.size));
+    if (p.record.size() < plant_rec::plantName.end) return std::string();
+    const char* field = reinterpret_cast<const char*>(p.record.data() + plant_rec::plantName.offset);
+    return std::string(field, strnlen(field, plant_rec::plantName.size));
 }
 
 bool SameSpecies(const Plant& a, const Plant& b) {
-    if (a.record.size() != b.record.size() || a.record.size() < pr::fixedEnd) return false;
-    if (std::memcmp(a.record.data() + pr::careTips.offset, b.record.data() + pr::careTips.offset,
-                    pr::careTips.size) != 0)
+    if (a.record.size() != b.record.size() || a.record.size() < plant_rec::fixedEnd) return false;
+    if (std::memcmp(a.record.data() + plant_rec::careTips.offset, b.record.data() + plant_rec::careTips.offset,
+                    plant_rec::careTips.size) != 0)
         return false;
-    return std::memcmp(a.record.data() + pr::fixedEnd, b.record.data() + pr::fixedEnd,
-                       a.record.size() - pr::fixedEnd) == 0;
+    return std::memcmp(a.record.data() + plant_rec::fixedEnd, b.record.data() + plant_rec::fixedEnd,
+                       a.record.size() - plant_rec::fixedEnd) == 0;
 }
 
 void DescribePlant(const Plant& p, const std::vector<std::string>& speciesNames,
@@ -92,7 +92,7 @@ void DescribePlant(const Plant& p, const std::vector<std::string>& speciesNames,
             break;
         }
     }
-    row.age = AgeText(Get(p, pr::stepPeriod), Get(p, pr::stepCount));
+    row.age = AgeText(Get(p, plant_rec::stepPeriod), Get(p, plant_rec::stepCount));
     row.condition = ConditionText(ConditionOf(p));
 }
 
@@ -118,7 +118,7 @@ bool PictureImage(Plant& p, int32_t w, int32_t h, SoftImage& img) {
     RenderParams params;
     params.screenWidth = w;
     params.screenHeight = h;
-    params.pixelsPerUnit = Get(p, pr::unitHeight) * static_cast<double>(h);
+    params.pixelsPerUnit = Get(p, plant_rec::unitHeight) * static_cast<double>(h);
     RenderRect rect{};
     return RenderPlant(p, params, SoftwareTarget(&img), &rect) == kRenderDone && img.width > 0 && img.height > 0;
 }
@@ -130,8 +130,8 @@ std::vector<uint32_t> PlantPicture(const Plant& p, int32_t size, uint32_t backgr
     // A species shows itself at the age its icon was grown to, when its file
     // gives one (a copy: the render fits plantScale into it, too, never into
     // the caller's plant).
-    const uint32_t steps = Get(p, pr::iconSteps);
-    Plant copy = steps != 0 ? GrowSpeciesCopy(p, std::min(steps, kMaxPictureSteps), Get(p, pr::iconSeed)) : p;
+    const uint32_t steps = Get(p, plant_rec::iconSteps);
+    Plant copy = steps != 0 ? GrowSpeciesCopy(p, std::min(steps, kMaxPictureSteps), Get(p, plant_rec::iconSeed)) : p;
     SoftImage img;
     const Plant unfitted = copy;
     if (!PictureImage(copy, 1024, 768, img)) return {};
@@ -194,25 +194,25 @@ std::string FreePlantFileName(const std::string& fileName, bool (*taken)(void* c
     return std::string();
 }
 
-HostState HostStateOf(bool answered, int owner) {
-    if (answered) return HostState::running;
-    if (owner == 1) return HostState::notResponding;
-    if (owner == 0) return HostState::notRunning;
-    return HostState::unknown;
+HostStatus HostStatusOf(bool answered, int owner) {
+    if (answered) return HostStatus::running;
+    if (owner == 1) return HostStatus::notResponding;
+    if (owner == 0) return HostStatus::notRunning;
+    return HostStatus::unknown;
 }
 
-const char* HostStateText(HostState s) {
+const char* HostStatusText(HostStatus s) {
     switch (s) {
-        case HostState::notRunning: return "Not running";
-        case HostState::running: return "Running";
-        case HostState::notResponding: return "Not responding";
-        case HostState::unknown: return "Unknown";
+        case HostStatus::notRunning: return "Not running";
+        case HostStatus::running: return "Running";
+        case HostStatus::notResponding: return "Not responding";
+        case HostStatus::unknown: return "Unknown";
     }
     return "Unknown";
 }
 
-std::string ActionRefusal(HostState s, PlantAction a, const std::string& plantName) {
-    if (s == HostState::running || s == HostState::notRunning) return std::string();
+std::string ActionRefusal(HostStatus s, PlantAction a, const std::string& plantName) {
+    if (s == HostStatus::running || s == HostStatus::notRunning) return std::string();
     const char* act = "";
     switch (a) {
         case PlantAction::start: act = "started"; break;
@@ -220,7 +220,7 @@ std::string ActionRefusal(HostState s, PlantAction a, const std::string& plantNa
         case PlantAction::autostart: act = "switched to start with Windows, or back,"; break;
         case PlantAction::recycle: act = "moved to the Recycle Bin"; break;
     }
-    if (s == HostState::notResponding)
+    if (s == HostStatus::notResponding)
         return "\"" + plantName + "\" is running, but it is not responding, so it cannot be " + act +
                " now. Nothing was changed.\n\nWait a little and try again. If it stays like this, end Moxhaven.exe "
                "in the Task Manager: the plant keeps the state it saved last.";
@@ -234,15 +234,15 @@ namespace {
 // a band; the models of the pot and of hidden frames have no such band.
 bool Mortal(const Plant& p, int32_t typeOffset) {
     SpeciesView g = GrowthModelOf(p, ElementTypeOf(p, typeOffset));
-    return g[gm::waterMin] > -1000.0 || g[gm::waterMax] < 1000.0 || g[gm::fertilizerMin] > -1000.0 ||
-           g[gm::fertilizerMax] < 1000.0;
+    return g[growth_model_rec::waterMin] > -1000.0 || g[growth_model_rec::waterMax] < 1000.0 || g[growth_model_rec::fertilizerMin] > -1000.0 ||
+           g[growth_model_rec::fertilizerMax] < 1000.0;
 }
 
 bool Dead(const Plant& p) {
     const int32_t count = ElementCount(p);
     std::vector<int32_t> types;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t t = Get(ElementAt(p, i), el::type);
+        const int32_t t = Get(ElementAt(p, i), element_rec::type);
         if (i > 0 && Mortal(p, t)) return false;
         if (std::find(types.begin(), types.end(), t) == types.end()) types.push_back(t);
     }
@@ -251,9 +251,9 @@ bool Dead(const Plant& p) {
     // mortal parts at all).  The type graph may have cycles.
     for (std::size_t k = 0; k < types.size(); ++k) {
         SpeciesView type = ElementTypeOf(p, types[k]);
-        const int rules = type[et::ruleCount];
+        const int rules = type[element_type_rec::ruleCount];
         for (int r = 0; r < rules; ++r) {
-            const int32_t child = ChildRuleOf(type, r)[cr::childType];
+            const int32_t child = ChildRuleOf(type, r)[child_rule_rec::childType];
             if (Mortal(p, child)) return true;
             if (std::find(types.begin(), types.end(), child) == types.end()) types.push_back(child);
         }
@@ -265,13 +265,13 @@ bool Dead(const Plant& p) {
 
 PlantCondition ConditionOf(const Plant& p) {
     if (Dead(p)) return PlantCondition::dead;
-    if (Get(p, pr::flags) & plantflag::autoCare) return PlantCondition::healthy;
-    const double water = EvalCurve(p, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel));
-    const double ideal = EvalCurve(p, Get(p, pr::waterEffectByLevel), Get(p, pr::idealWater));
-    const double fertilizer = EvalCurve(p, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel));
+    if (Get(p, plant_rec::flags) & plantflag::autoCare) return PlantCondition::healthy;
+    const double water = EvalCurve(p, Get(p, plant_rec::waterEffectByLevel), Get(p, plant_rec::waterLevel));
+    const double ideal = EvalCurve(p, Get(p, plant_rec::waterEffectByLevel), Get(p, plant_rec::idealWater));
+    const double fertilizer = EvalCurve(p, Get(p, plant_rec::fertilizerEffectByLevel), Get(p, plant_rec::fertilizerLevel));
     if (fertilizer <= 0.0) return PlantCondition::wilting;
     // Only too little water counts: a level above the ideal is not thirst.
-    if (Get(p, pr::waterLevel) < Get(p, pr::idealWater) && ideal > 0.0 && std::isfinite(ideal)) {
+    if (Get(p, plant_rec::waterLevel) < Get(p, plant_rec::idealWater) && ideal > 0.0 && std::isfinite(ideal)) {
         if (!(water >= 0.5 * ideal)) return PlantCondition::wilting;
         if (!(water >= 0.85 * ideal)) return PlantCondition::thirsty;
     } else if (!std::isfinite(water)) {

@@ -11,7 +11,7 @@
 #include "core/plant/plant_record.h"
 
 // The longest plant name the record holds (the field keeps a terminating zero).
-constexpr std::size_t kMaxPlantName = pr::plantName.size - 1;
+constexpr std::size_t kMaxPlantName = plant_rec::plantName.size - 1;
 
 // The plant file name ("Fern.plt") for a plant name typed by the user, or
 // an empty text and `error` set to a message for the user when the name
@@ -87,7 +87,7 @@ std::string FreePlantFileName(const std::string& fileName, bool (*taken)(void* c
 
 // ---------------------------------------------------------------------------
 // Whether a plant runs, as the manager can tell it.
-enum class HostState : uint8_t {
+enum class HostStatus : uint8_t {
     notRunning,     // no host holds the plant
     running,        // a host holds it and answered
     notResponding,  // a host holds it but has not answered
@@ -97,15 +97,15 @@ enum class HostState : uint8_t {
 // the plant's owner object says (0 free, 1 taken, 2 cannot be asked).
 // The owner object needs no answer from the host, so a host that holds it
 // and does not answer is not responding, never not running.
-HostState HostStateOf(bool answered, int owner);
+HostStatus HostStatusOf(bool answered, int owner);
 // "Running", "Not running", "Not responding", "Unknown".
-const char* HostStateText(HostState s);
+const char* HostStatusText(HostStatus s);
 
 // The manager's commands that act on one plant.
 enum class PlantAction : uint8_t { start, stop, autostart, recycle };
 // Empty when the command may act on a plant in state `s`; else the message
 // that tells the user why it cannot act now (nothing is changed then).
-std::string ActionRefusal(HostState s, PlantAction a, const std::string& plantName);
+std::string ActionRefusal(HostStatus s, PlantAction a, const std::string& plantName);
 
 // ---------------------------------------------------------------------------
 // How the plant is doing, from its soil levels and its living parts.

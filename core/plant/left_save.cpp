@@ -14,10 +14,10 @@ constexpr int kMaxKeptNames = 1000;
 }  // namespace
 
 bool SamePlant(const Plant& a, const Plant& b) {
-    if (a.record.size() != b.record.size() || a.record.size() < pr::fixedEnd) return false;
-    if (GetText(a, pr::plantName) != GetText(b, pr::plantName)) return false;
-    return std::memcmp(a.record.data() + pr::fixedEnd, b.record.data() + pr::fixedEnd,
-                       a.record.size() - pr::fixedEnd) == 0;
+    if (a.record.size() != b.record.size() || a.record.size() < plant_rec::fixedEnd) return false;
+    if (GetText(a, plant_rec::plantName) != GetText(b, plant_rec::plantName)) return false;
+    return std::memcmp(a.record.data() + plant_rec::fixedEnd, b.record.data() + plant_rec::fixedEnd,
+                       a.record.size() - plant_rec::fixedEnd) == 0;
 }
 
 LeftSave JudgeLeftSave(bool plantThere, int32_t plantLoad, const Plant& plant, int32_t newLoad, const Plant& fresh) {
@@ -27,7 +27,7 @@ LeftSave JudgeLeftSave(bool plantThere, int32_t plantLoad, const Plant& plant, i
     if (!plantThere) return LeftSave::newer;
     if (plantLoad != kLoadOk) return LeftSave::unjudged;
     if (!SamePlant(plant, fresh)) return LeftSave::stranger;
-    if (Get(fresh, pr::stepCount) < Get(plant, pr::stepCount)) return LeftSave::older;
+    if (Get(fresh, plant_rec::stepCount) < Get(plant, plant_rec::stepCount)) return LeftSave::older;
     return LeftSave::newer;
 }
 

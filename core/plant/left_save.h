@@ -73,11 +73,3 @@ SaveRecovery SettleLeftSave(const std::string& path, LeftSave found, FileFailure
 // Both in one, at the moment of use (for a program that owns the plant).
 SaveRecovery RecoverInterruptedSave(const std::string& path, const std::string& date, FileFailure* failure = nullptr,
                                     std::string* kept = nullptr);
-
-// Platform layer: today's local date as "YYYY-MM-DD".
-std::string TodayLocalDate();
-
-// Platform file layer: moves `from` to `to` only when `to` does not exist,
-// and makes the move durable.
-enum class FreeMove : uint8_t { moved, exists, failed };
-FreeMove MoveIfFree(const std::string& from, const std::string& to, FileFailure* failure = nullptr);

@@ -28,7 +28,7 @@ void SetReason(std::string* reason, const char* fmt, long long a = 0, long long 
 // change under the code that reads it.
 bool InSpeciesArea(const Plant& p, int64_t offset, int64_t size) {
     const int64_t end = static_cast<int64_t>(p.record.size());
-    return offset >= static_cast<int64_t>(pr::fixedEnd) && size >= 0 && offset <= end && size <= end - offset;
+    return offset >= static_cast<int64_t>(plant_rec::fixedEnd) && size >= 0 && offset <= end && size <= end - offset;
 }
 
 bool Fail(std::string* reason, const std::string& text) {
@@ -143,14 +143,14 @@ bool CheckGrowthModel(SpeciesCheck& s, int32_t at) {
     if (!s.models.insert(at).second) return true;
     const Plant& p = s.p;
     const std::string w = Where("growth model", at);
-    if (!InSpeciesArea(p, at, static_cast<int64_t>(gm::size))) return Fail(s.reason, w + " outside the species area");
+    if (!InSpeciesArea(p, at, static_cast<int64_t>(growth_model_rec::size))) return Fail(s.reason, w + " outside the species area");
     if (!CheckCurveFields(s, at, kGrowthModelFields, w)) return false;
     if (!CheckFinite(p.record.data() + at, kGrowthModelDoubles, w, s.reason)) return false;
-    const int32_t axes = LoadAt<int32_t>(p.record.data() + at + gm::twistAxes.offset);
+    const int32_t axes = LoadAt<int32_t>(p.record.data() + at + growth_model_rec::twistAxes.offset);
     if (axes < -5 || axes > 5) {
         return Fail(s.reason, w + ": twistAxes " + std::to_string(axes) + " beyond 5 either way");
     }
-    const int32_t appearance = LoadAt<int32_t>(p.record.data() + at + gm::appearance.offset);
+    const int32_t appearance = LoadAt<int32_t>(p.record.data() + at + growth_model_rec::appearance.offset);
     if (s.appearances.insert(appearance).second) {
         std::string why;
         if (!ValidateAppearance(p, appearance, &why, &s.render)) {
@@ -164,14 +164,14 @@ bool CheckChildRule(SpeciesCheck& s, int32_t at, const std::string& w) {
     const Plant& p = s.p;
     const uint8_t* rule = p.record.data() + at;
     if (!CheckCurveFields(s, at, kChildRuleFields, w)) return false;
-    const int32_t placement = Get(rule, cr::placement);
-    if (!InSpeciesArea(p, placement, static_cast<int64_t>(pl::size))) {
+    const int32_t placement = Get(rule, child_rule_rec::placement);
+    if (!InSpeciesArea(p, placement, static_cast<int64_t>(placement_rec::size))) {
         return Fail(s.reason, w + ": placement offset " + std::to_string(placement) + " outside the species area");
     }
     if (!CheckFinite(p.record.data() + placement, kPlacementDoubles, w + " " + Where("placement", placement), s.reason)) {
         return false;
     }
-    const int32_t child = Get(rule, cr::childType);
+    const int32_t child = Get(rule, child_rule_rec::childType);
     if (s.types.insert(child).second) s.pending.push_back(child);
     return true;
 }
@@ -179,20 +179,20 @@ bool CheckChildRule(SpeciesCheck& s, int32_t at, const std::string& w) {
 bool CheckElementType(SpeciesCheck& s, int32_t at) {
     const Plant& p = s.p;
     const std::string w = Where("element type", at);
-    if (!InSpeciesArea(p, at, static_cast<int64_t>(et::fixedSize))) return Fail(s.reason, w + " outside the species area");
+    if (!InSpeciesArea(p, at, static_cast<int64_t>(element_type_rec::fixedSize))) return Fail(s.reason, w + " outside the species area");
     const uint8_t* t = p.record.data() + at;
-    const int rules = Get(t, et::ruleCount);
-    if (!InSpeciesArea(p, at, static_cast<int64_t>(et::fixedSize + et::ruleSize * static_cast<std::size_t>(rules)))) {
+    const int rules = Get(t, element_type_rec::ruleCount);
+    if (!InSpeciesArea(p, at, static_cast<int64_t>(element_type_rec::fixedSize + element_type_rec::ruleSize * static_cast<std::size_t>(rules)))) {
         return Fail(s.reason, w + ": its " + std::to_string(rules) + " child rules run past the record");
     }
-    if (static_cast<int64_t>(el::ruleChildCounts) + rules > ElementSize(p)) {
+    if (static_cast<int64_t>(element_rec::ruleChildCounts) + rules > ElementSize(p)) {
         return Fail(s.reason, w + ": " + std::to_string(rules) + " child rules need more counters than elementSize " +
                                   std::to_string(ElementSize(p)) + " holds");
     }
     if (!CheckCurveFields(s, at, kElementTypeFields, w)) return false;
-    if (!CheckGrowthModel(s, Get(t, et::growthModel))) return false;
+    if (!CheckGrowthModel(s, Get(t, element_type_rec::growthModel))) return false;
     for (int r = 0; r < rules; ++r) {
-        const int32_t ro = at + static_cast<int32_t>(et::rules + et::ruleSize * static_cast<std::size_t>(r));
+        const int32_t ro = at + static_cast<int32_t>(element_type_rec::rules + element_type_rec::ruleSize * static_cast<std::size_t>(r));
         if (!CheckChildRule(s, ro, w + " rule " + std::to_string(r))) return false;
     }
     return true;
@@ -236,7 +236,7 @@ struct Ancestry {
         const int32_t f = first[static_cast<std::size_t>(index)], a = first[static_cast<std::size_t>(candidate)];
         return f > a && f < a + size[static_cast<std::size_t>(candidate)];
     }
-    static std::size_t Parent(const Plant& p, int32_t i) { return static_cast<std::size_t>(Get(ElementAt(p, i), el::parent)); }
+    static std::size_t Parent(const Plant& p, int32_t i) { return static_cast<std::size_t>(Get(ElementAt(p, i), element_rec::parent)); }
 };
 
 struct MemorySource {
@@ -259,20 +259,20 @@ bool ValidCurveRef(const Plant& p, const CurveRef& ref) { return CheckCurveRef(p
 namespace {
 
 bool CheckSizes(const Plant& p, std::string* reason) {
-    if (p.record.size() < pr::fixedEnd) return Fail(reason, "the record is shorter than the 3568 bytes of the fixed fields");
-    const int32_t headerSize = Get(p, pr::headerSize);
-    if (headerSize < static_cast<int32_t>(pr::fixedEnd)) {
+    if (p.record.size() < plant_rec::fixedEnd) return Fail(reason, "the record is shorter than the 3568 bytes of the fixed fields");
+    const int32_t headerSize = Get(p, plant_rec::headerSize);
+    if (headerSize < static_cast<int32_t>(plant_rec::fixedEnd)) {
         return Fail(reason, "headerSize " + std::to_string(headerSize) + " is smaller than the 3568 bytes of the fixed fields");
     }
     if (static_cast<std::size_t>(headerSize) != p.record.size()) {
         return Fail(reason, "headerSize " + std::to_string(headerSize) + " differs from the record size");
     }
     const int32_t elementSize = ElementSize(p);
-    if (elementSize < static_cast<int32_t>(el::fixedSize) || elementSize > kMaxElementSize) {
+    if (elementSize < static_cast<int32_t>(element_rec::fixedSize) || elementSize > kMaxElementSize) {
         return Fail(reason, "elementSize " + std::to_string(elementSize) + " is outside 304.." + std::to_string(kMaxElementSize));
     }
     const int32_t count = ElementCount(p);
-    const int32_t capacity = Get(p, pr::capacity);
+    const int32_t capacity = Get(p, plant_rec::capacity);
     if (count < 0) return Fail(reason, "elementCount " + std::to_string(count) + " is negative");
     if (capacity < count) {
         return Fail(reason, "capacity " + std::to_string(capacity) + " is below elementCount " + std::to_string(count));
@@ -280,7 +280,7 @@ bool CheckSizes(const Plant& p, std::string* reason) {
     if (p.elements.size() / static_cast<std::size_t>(elementSize) < static_cast<std::size_t>(capacity) + 1) {
         return Fail(reason, "the element array is smaller than capacity + 1 slots");
     }
-    const int32_t stepPeriod = Get(p, pr::stepPeriod);
+    const int32_t stepPeriod = Get(p, plant_rec::stepPeriod);
     if (stepPeriod <= 0) return Fail(reason, "stepPeriod " + std::to_string(stepPeriod) + " is not positive");
     // capacityStep, vertexCapacity and faceCapacity may be anything: growth
     // and the renderer clamp the work they drive (AddChild,
@@ -294,15 +294,15 @@ bool CheckElement(SpeciesCheck& s, int32_t i) {
     std::string* reason = s.reason;
     const uint8_t* e = ElementAt(p, i);
     const std::string w = "element " + std::to_string(i);
-    const int32_t type = Get(e, el::type);
-    if (!InSpeciesArea(p, type, static_cast<int64_t>(et::fixedSize))) {
+    const int32_t type = Get(e, element_rec::type);
+    if (!InSpeciesArea(p, type, static_cast<int64_t>(element_type_rec::fixedSize))) {
         return Fail(reason, w + ": type offset " + std::to_string(type) + " outside the species area");
     }
     if (!CheckTypeGraph(s, type)) {
         if (reason) *reason = w + ": " + *reason;
         return false;
     }
-    const int32_t parent = Get(e, el::parent);
+    const int32_t parent = Get(e, element_rec::parent);
     if (i == 0) {
         if (parent != -1) return Fail(reason, "element 0: parent " + std::to_string(parent) + " instead of -1");
     } else if (parent < 0 || parent >= i) {
@@ -310,8 +310,8 @@ bool CheckElement(SpeciesCheck& s, int32_t i) {
     }
     if (i > 0) {
         const uint8_t* pe = ElementAt(p, parent);
-        const int parentRules = Get(p.record.data() + Get(pe, el::type), et::ruleCount);
-        const int rule = Get(e, el::rule);
+        const int parentRules = Get(p.record.data() + Get(pe, element_rec::type), element_type_rec::ruleCount);
+        const int rule = Get(e, element_rec::rule);
         if (rule >= parentRules) {
             return Fail(reason, w + ": rule " + std::to_string(rule) + " but the parent's type has " +
                                     std::to_string(parentRules) + " child rules");
@@ -336,7 +336,7 @@ bool CheckReferences(const Plant& p, std::string* reason) {
             int32_t index;
             const char* name;
         };
-        for (const Ref r : {Ref{Get(e, el::orientRef), "orientRef"}, Ref{Get(e, el::twistRef), "twistRef"}}) {
+        for (const Ref r : {Ref{Get(e, element_rec::orientRef), "orientRef"}, Ref{Get(e, element_rec::twistRef), "twistRef"}}) {
             // 0, the root, is every element's ancestor (and the root's own
             // frame).
             if (r.index == 0) continue;
@@ -399,11 +399,11 @@ Vec3 AnyPerpendicular(const Vec3& d) {
 }  // namespace
 
 void RepairRecomputedState(Plant& p) {
-    if (p.record.size() < pr::fixedEnd) return;
+    if (p.record.size() < plant_rec::fixedEnd) return;
     // The soil levels: an overflowed level holds at the largest double, a
     // level that is no number starts again at the ideal.
-    Put(p, pr::waterLevel, Finite(Get(p, pr::waterLevel), Get(p, pr::idealWater)));
-    Put(p, pr::fertilizerLevel, Finite(Get(p, pr::fertilizerLevel), Get(p, pr::idealFertilizer)));
+    Put(p, plant_rec::waterLevel, Finite(Get(p, plant_rec::waterLevel), Get(p, plant_rec::idealWater)));
+    Put(p, plant_rec::fertilizerLevel, Finite(Get(p, plant_rec::fertilizerLevel), Get(p, plant_rec::idealFertilizer)));
     // The effects: what the effect curve gives for the level, as every
     // step works them out again (0 when the curve itself is unusable; the
     // check that follows then refuses the file anyway).
@@ -415,24 +415,24 @@ void RepairRecomputedState(Plant& p) {
         if (CheckCurveRef(p, ref, "effect", nullptr, nullptr)) v = EvalCurve(p.record.data(), ref, Get(p, levelField));
         Put(p, field, Finite(v, 0.0));
     };
-    effect(pr::waterEffect, pr::waterEffectByLevel, pr::waterLevel);
-    effect(pr::fertilizerEffect, pr::fertilizerEffectByLevel, pr::fertilizerLevel);
+    effect(plant_rec::waterEffect, plant_rec::waterEffectByLevel, plant_rec::waterLevel);
+    effect(plant_rec::fertilizerEffect, plant_rec::fertilizerEffectByLevel, plant_rec::fertilizerLevel);
     // Side and direction of the elements: every geometry pass turns them
     // into the element's frame.  One that is no number (a newborn of an
     // earlier build on a degenerate frame) gets what growth gives such a
     // newborn today: straight along its orientation element's z axis, the
     // side some fixed perpendicular of that.
     const int32_t size = ElementSize(p), count = ElementCount(p);
-    if (size < static_cast<int32_t>(el::fixedSize) || count < 1) return;
+    if (size < static_cast<int32_t>(element_rec::fixedSize) || count < 1) return;
     if (p.elements.size() / static_cast<std::size_t>(size) < static_cast<std::size_t>(count)) return;
     for (int32_t i = 1; i < count; ++i) {
         uint8_t* e = ElementAt(p, i);
-        Vec3 side = Get(e, el::localSide), direction = Get(e, el::localDirection);
+        Vec3 side = Get(e, element_rec::localSide), direction = Get(e, element_rec::localDirection);
         if (FiniteVec(side) && FiniteVec(direction)) continue;
         if (!FiniteVec(direction) || !NormalizeSound(direction)) direction = Vec3{0, 0, 1};
         if (!FiniteVec(side) || !NormalizeSound(side)) side = AnyPerpendicular(direction);
-        Put(e, el::localSide, side);
-        Put(e, el::localDirection, direction);
+        Put(e, element_rec::localSide, side);
+        Put(e, element_rec::localDirection, direction);
     }
 }
 
@@ -445,31 +445,31 @@ bool PreparePlantForSave(Plant& p) {
 int32_t UsableVertexCapacity(const Plant& p) {
     // A vertex reference of a face takes a word of the species area, so no
     // shape there can need more.
-    const int64_t area = static_cast<int64_t>(p.record.size()) - static_cast<int64_t>(pr::fixedEnd);
-    const int64_t v = Get(p, pr::vertexCapacity);
+    const int64_t area = static_cast<int64_t>(p.record.size()) - static_cast<int64_t>(plant_rec::fixedEnd);
+    const int64_t v = Get(p, plant_rec::vertexCapacity);
     return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(v, area / 4)));
 }
 
 int32_t UsableFaceCapacity(const Plant& p) {
     // A face takes at least two words of the species area.
-    const int64_t area = static_cast<int64_t>(p.record.size()) - static_cast<int64_t>(pr::fixedEnd);
-    const int64_t f = Get(p, pr::faceCapacity);
+    const int64_t area = static_cast<int64_t>(p.record.size()) - static_cast<int64_t>(plant_rec::fixedEnd);
+    const int64_t f = Get(p, plant_rec::faceCapacity);
     return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(f, area / 8)));
 }
 
 int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string* reason) {
     Plant p;
-    if (src.size < pr::fixedEnd) {
+    if (src.size < plant_rec::fixedEnd) {
         SetReason(reason, "the file has %lld bytes, fewer than the 3568 of the icon and fixed fields",
                   static_cast<long long>(src.size));
         return kLoadShortFixed;
     }
-    uint8_t head[pr::fixedEnd];
+    uint8_t head[plant_rec::fixedEnd];
     if (!src.read(src.ctx, head, sizeof head)) {
         SetReason(reason, "reading the icon and fixed fields failed");
         return kLoadShortFixed;
     }
-    const int32_t headerSize = Get(head, pr::headerSize);
+    const int32_t headerSize = Get(head, plant_rec::headerSize);
     if (headerSize < 0) {
         SetReason(reason, "headerSize %lld is not a size", headerSize);
         return kLoadNoRecordMem;
@@ -479,7 +479,7 @@ int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string*
                   static_cast<long long>(src.size));
         return kLoadShortRecord;
     }
-    if (headerSize < static_cast<int32_t>(pr::fixedEnd)) {
+    if (headerSize < static_cast<int32_t>(plant_rec::fixedEnd)) {
         SetReason(reason, "headerSize %lld is smaller than the 3568 bytes of the fixed fields", headerSize);
         return kLoadInconsistent;
     }
@@ -495,8 +495,8 @@ int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string*
         return kLoadShortRecord;
     }
 
-    const int32_t elementSize = Get(p, pr::elementSize);
-    const int32_t count = Get(p, pr::elementCount);
+    const int32_t elementSize = Get(p, plant_rec::elementSize);
+    const int32_t count = Get(p, plant_rec::elementCount);
     if (elementSize < 0 || elementSize > kMaxElementSize) {
         SetReason(reason, "elementSize %lld is outside 0..%lld", elementSize, kMaxElementSize);
         return kLoadNoElementMem;
@@ -520,7 +520,7 @@ int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string*
         SetReason(reason, "reading %lld elements failed", count);
         return kLoadShortElements;
     }
-    Put(p, pr::capacity, count);
+    Put(p, plant_rec::capacity, count);
     RepairRecomputedState(p);
     if (!ValidatePlant(p, reason)) return kLoadInconsistent;
     out = std::move(p);
@@ -537,8 +537,8 @@ int32_t LoadPlantBytes(std::span<const uint8_t> file, Plant& out, std::string* r
 void PlantFileBlocks(const Plant& p, std::span<const uint8_t>& record, std::span<const uint8_t>& elements) {
     record = {};
     elements = {};
-    if (p.record.size() < pr::fixedEnd) return;
-    std::size_t header = static_cast<std::size_t>(std::max<int32_t>(Get(p, pr::headerSize), 0));
+    if (p.record.size() < plant_rec::fixedEnd) return;
+    std::size_t header = static_cast<std::size_t>(std::max<int32_t>(Get(p, plant_rec::headerSize), 0));
     if (header > p.record.size()) header = p.record.size();
     const int32_t count = ElementCount(p), size = ElementSize(p);
     std::size_t bytes = count > 0 && size > 0 ? static_cast<std::size_t>(count) * static_cast<std::size_t>(size) : 0;
@@ -602,8 +602,8 @@ void StorePlantRect(Plant& p, int32_t left, int32_t top, int32_t right, int32_t 
                     int32_t screenHeight) {
     if (screenWidth <= 0 || screenHeight <= 0) return;  // no screen size yet: keep the stored place
     const double w = static_cast<double>(screenWidth), h = static_cast<double>(screenHeight);
-    Put(p, pr::rectLeft, static_cast<double>(left) / w);
-    Put(p, pr::rectTop, static_cast<double>(top) / h);
-    Put(p, pr::rectRight, static_cast<double>(right) / w);
-    Put(p, pr::rectBottom, static_cast<double>(bottom) / h);
+    Put(p, plant_rec::rectLeft, static_cast<double>(left) / w);
+    Put(p, plant_rec::rectTop, static_cast<double>(top) / h);
+    Put(p, plant_rec::rectRight, static_cast<double>(right) / w);
+    Put(p, plant_rec::rectBottom, static_cast<double>(bottom) / h);
 }

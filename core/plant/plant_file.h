@@ -1,7 +1,7 @@
 // Reading and writing plant files.  The byte-level work (parsing a whole file
 // image, checking everything the species data reaches, serialising) is
 // platform-free; opening, retrying and replacing files is done by the
-// platform file layer (win/plant_file_win.cpp, posix/plant_file_posix.cpp).
+// platform layer (core/platform.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/plant/plant_record.h"
+#include "core/platform.h"
 
 // Results of loading.  1..6 are the classic codes; 7 is a file whose bytes
 // are all there but whose contents are not a usable plant (an offset,
@@ -120,33 +121,8 @@ struct PlantFileSource {
 int32_t LoadPlantFromSource(const PlantFileSource& src, Plant& out, std::string* reason = nullptr);
 
 // Platform file layer --------------------------------------------------------
-// Which call of a file operation failed, and the system's own error code for
-// it (GetLastError on Windows, errno elsewhere), so that a caller can tell
-// the user what went wrong and a test can check it.
-enum class FileCall : uint8_t {
-    none = 0,
-    open,    // opening an existing file for reading
-    size,    // asking its size
-    read,
-    create,  // creating the new file beside the target
-    write,
-    flush,   // forcing the written bytes to disk
-    close,
-    move,    // replacing the target with the new file
-    remove,  // deleting a file
-};
-struct FileFailure {
-    FileCall call = FileCall::none;
-    uint32_t systemError = 0;
-};
 // "open", "write", ... ("none" for FileCall::none).
 const char* FileCallName(FileCall call);
-
-// Loads the plant file at `path` (20 attempts 500 ms apart when it cannot be
-// opened).  Results as above; `failure` (if given) names the call that
-// failed when the file could not be opened or read.
-int32_t LoadPlantFromPath(const std::string& path, Plant& out, std::string* reason = nullptr,
-                          FileFailure* failure = nullptr);
 
 // Writes the plant to `path` through a new file beside it that replaces the
 // plant file only when every write succeeded.  Results as above.  When only
@@ -163,31 +139,8 @@ int32_t SavePlantToPath(const std::string& path, const Plant& p, FileFailure* fa
 // image cache).  On any failure the temporary file is deleted.
 int32_t WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes, FileFailure* failure = nullptr);
 
-// Reads a whole file; false when it cannot be opened or read, or when it is
-// larger than `maxSize` bytes (reported as a failed size call with no
-// system error).
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, FileFailure* failure = nullptr,
-                   uint64_t maxSize = UINT64_MAX);
-
-// Writes `a` then `b` to "<path>.new", flushes it to disk and moves it over
-// `path`.  On a failure before the move the new file is deleted and `path`
-// is untouched.  When the move fails, the new file is deleted too, unless
-// `keepUnmoved` is set: then the complete new file stays for
-// RecoverInterruptedSave.  Returns 0, kSaveCannotCreate or kSaveWriteFailed.
-int32_t WritePiecesReplacing(const std::string& path, std::span<const uint8_t> a, std::span<const uint8_t> b,
-                             FileFailure* failure = nullptr, bool keepUnmoved = false);
-
 // The new file a save writes beside `path`.
 std::string NewFilePath(const std::string& path);
-
-// Small file operations of the platform layer.  The last time `path` was
-// written, in the platform's own ticks (only compared with another such
-// time); false when it does not exist.
-bool FileWriteTime(const std::string& path, uint64_t& ticks);
-// Moves `from` over `to` (replacing it) and makes the move durable.
-bool MoveReplacing(const std::string& from, const std::string& to, FileFailure* failure = nullptr);
-// Deletes `path`; a file that does not exist counts as deleted.
-bool RemoveFile(const std::string& path, FileFailure* failure = nullptr);
 
 // What becomes of a "<path>.new" found at start-up.
 #include "core/plant/left_save.h"

@@ -67,7 +67,7 @@ inline void Put(uint8_t* base, Field<T, O>, const T& v) { StoreAt<T>(base + O, v
 
 // ---------------------------------------------------------------------------
 // PlantRecord fixed fields.
-namespace pr {
+namespace plant_rec {
 constexpr std::size_t iconSize = 2240;           // bytes 0..2239: a Windows icon file
 constexpr std::size_t fixedEnd = 3568;           // the species area starts here
 constexpr Field<int32_t, 2240> headerSize{};
@@ -117,12 +117,12 @@ constexpr Field<double, 2696> minHeight{};
 constexpr Field<double, 2704> maxHeight{};
 constexpr TextField<2712, 32> plantName{};
 constexpr TextField<2744, 512> careTips{};
-constexpr TextField<3260, 32> potColorLabel{};
-constexpr TextField<3292, 32> saucerColorLabel{};
-constexpr Field<ColourEntry, 3324> potColor{};
-constexpr Field<ColourEntry, 3328> saucerColor{};
-constexpr Field<ColourEntry, 3332> defaultPotColor{};
-constexpr Field<ColourEntry, 3336> defaultSaucerColor{};
+constexpr TextField<3260, 32> potColourLabel{};
+constexpr TextField<3292, 32> saucerColourLabel{};
+constexpr Field<ColourEntry, 3324> potColour{};
+constexpr Field<ColourEntry, 3328> saucerColour{};
+constexpr Field<ColourEntry, 3332> defaultPotColour{};
+constexpr Field<ColourEntry, 3336> defaultSaucerColour{};
 constexpr std::size_t userColourTable = 3324;    // 4 entries, indexes 128..131
 // The age the species is shown at (its icon, its picture in the plant
 // manager): growth steps under automatic care from a generator seeded with
@@ -135,7 +135,7 @@ constexpr Field<uint32_t, 3344> iconSeed{};
 constexpr std::size_t reserved1 = 2640, reserved1Size = 8;
 constexpr std::size_t reserved2 = 3256, reserved2Size = 4;
 constexpr std::size_t reserved3 = 3348, reserved3Size = 216;
-}  // namespace pr
+}  // namespace plant_rec
 
 // flags bits
 namespace plantflag {
@@ -150,7 +150,7 @@ constexpr uint32_t welcomeShown = 0x40;
 
 // ---------------------------------------------------------------------------
 // Element record fields.
-namespace el {
+namespace element_rec {
 constexpr Field<int32_t, 0> parent{};
 constexpr Field<uint8_t, 4> rule{};
 constexpr Field<int32_t, 8> childCount{};
@@ -181,7 +181,7 @@ constexpr Field<Vec3, 256> attachment{};
 constexpr Field<Vec3, 280> position{};
 constexpr std::size_t ruleChildCounts = 304;  // one uint8 per child rule
 constexpr std::size_t fixedSize = 304;
-}  // namespace el
+}  // namespace element_rec
 
 // ---------------------------------------------------------------------------
 // One loaded plant.  The platform-free core takes a Plant explicitly, so a
@@ -203,8 +203,8 @@ inline typename F::type Get(const Plant& p, F f) { return Get(p.record.data(), f
 template <class F>
 inline void Put(Plant& p, F f, const typename F::type& v) { Put(p.record.data(), f, v); }
 
-inline int32_t ElementCount(const Plant& p) { return Get(p, pr::elementCount); }
-inline int32_t ElementSize(const Plant& p) { return Get(p, pr::elementSize); }
+inline int32_t ElementCount(const Plant& p) { return Get(p, plant_rec::elementCount); }
+inline int32_t ElementSize(const Plant& p) { return Get(p, plant_rec::elementSize); }
 
 // Address of element i (0 <= i <= capacity).  The array may move in AddChild:
 // keep indexes, not these pointers, across a birth.

@@ -108,107 +108,107 @@ consteval double FieldDefault(std::span<const RecordField> fields, F) {
 // GrowthModel fields (the appearance reference is named, not a value, and is
 // handled by the compiler itself).
 inline constexpr RecordField kGrowthModelFields[] = {
-    {"scale_xy", gm::scaleXYMin.offset, FieldKind::pair, 1.0},
-    {"scale_z", gm::scaleZMin.offset, FieldKind::pair, 1.0},
-    {"twist_mode", gm::twistMode.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
-    {"twist_axes", gm::twistAxes.offset, FieldKind::integer, 0.0, -5.0, 5.0},
-    {"twist_by_growth", gm::twistByGrowth.offset, FieldKind::curve, 0.0},
-    {"extent_by_water", gm::extentByWater.offset, FieldKind::curve, 1.0},
-    {"droop_by_water", gm::droopByWater.offset, FieldKind::curve, 1.0},
-    {"trend_by_day", gm::trendByDay.offset, FieldKind::curve, 0.0},
-    {"trend_by_water", gm::trendByWater.offset, FieldKind::curve, 0.0},
-    {"fertilizer_trend_by_fertilizer", gm::fertilizerTrendByFertilizer.offset, FieldKind::curve, 0.0},
-    {"trend_by_growth", gm::trendByGrowth.offset, FieldKind::curve, 0.0},
-    {"birth_by_day", gm::birthByDay.offset, FieldKind::curve, 1.0},
-    {"age_factor", gm::ageFactor.offset, FieldKind::curve, 1.0},
-    {"birth_by_parent_water", gm::birthByParentWater.offset, FieldKind::curve, 1.0},
-    {"birth_by_parent_rate", gm::birthByParentRate.offset, FieldKind::curve, 1.0},
-    {"branching_by_rate", gm::branchingByRate.offset, FieldKind::curve, 1.0},
-    {"water_fall", gm::waterFallBase.offset, FieldKind::number, -0.01},
-    {"water_rise", gm::waterRiseBase.offset, FieldKind::number, 0.01},
-    {"water_rate_spread", gm::waterRateSpread.offset, FieldKind::number, 0.0},
-    {"fertilizer_fall", gm::fertilizerFallBase.offset, FieldKind::number, -0.01},
-    {"fertilizer_rise", gm::fertilizerRiseBase.offset, FieldKind::number, 0.01},
-    {"fertilizer_rate_spread", gm::fertilizerRateSpread.offset, FieldKind::number, 0.0},
-    {"water_trend_speed", gm::waterTrendSpeed.offset, FieldKind::number, 1.0},
-    {"fertilizer_trend_speed", gm::fertilizerTrendSpeed.offset, FieldKind::number, 1.0},
-    {"water_low_trend", gm::waterLowTrend.offset, FieldKind::number, -100.0},
-    {"water_high_trend", gm::waterHighTrend.offset, FieldKind::number, 100.0},
-    {"fertilizer_low_trend", gm::fertilizerLowTrend.offset, FieldKind::number, -100.0},
-    {"fertilizer_high_trend", gm::fertilizerHighTrend.offset, FieldKind::number, 100.0},
-    {"water_min", gm::waterMin.offset, FieldKind::number, -1000.0},
-    {"water_max", gm::waterMax.offset, FieldKind::number, 1000.0},
-    {"fertilizer_min", gm::fertilizerMin.offset, FieldKind::number, -1000.0},
-    {"fertilizer_max", gm::fertilizerMax.offset, FieldKind::number, 1000.0},
-    {"growth_by_water", gm::growthByWater.offset, FieldKind::curve, 1.0},
-    {"growth_by_fertilizer", gm::growthByFertilizer.offset, FieldKind::curve, 1.0},
-    {"adapt_by_growth", gm::adaptByGrowth.offset, FieldKind::curve, 1.0},
-    {"growth_by_day", gm::growthByDay.offset, FieldKind::curve, 0.0},
+    {"scale_xy", growth_model_rec::scaleXYMin.offset, FieldKind::pair, 1.0},
+    {"scale_z", growth_model_rec::scaleZMin.offset, FieldKind::pair, 1.0},
+    {"twist_mode", growth_model_rec::twistMode.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
+    {"twist_axes", growth_model_rec::twistAxes.offset, FieldKind::integer, 0.0, -5.0, 5.0},
+    {"twist_by_growth", growth_model_rec::twistByGrowth.offset, FieldKind::curve, 0.0},
+    {"extent_by_water", growth_model_rec::extentByWater.offset, FieldKind::curve, 1.0},
+    {"droop_by_water", growth_model_rec::droopByWater.offset, FieldKind::curve, 1.0},
+    {"trend_by_day", growth_model_rec::trendByDay.offset, FieldKind::curve, 0.0},
+    {"trend_by_water", growth_model_rec::trendByWater.offset, FieldKind::curve, 0.0},
+    {"fertilizer_trend_by_fertilizer", growth_model_rec::fertilizerTrendByFertilizer.offset, FieldKind::curve, 0.0},
+    {"trend_by_growth", growth_model_rec::trendByGrowth.offset, FieldKind::curve, 0.0},
+    {"birth_by_day", growth_model_rec::birthByDay.offset, FieldKind::curve, 1.0},
+    {"age_factor", growth_model_rec::ageFactor.offset, FieldKind::curve, 1.0},
+    {"birth_by_parent_water", growth_model_rec::birthByParentWater.offset, FieldKind::curve, 1.0},
+    {"birth_by_parent_rate", growth_model_rec::birthByParentRate.offset, FieldKind::curve, 1.0},
+    {"branching_by_rate", growth_model_rec::branchingByRate.offset, FieldKind::curve, 1.0},
+    {"water_fall", growth_model_rec::waterFallBase.offset, FieldKind::number, -0.01},
+    {"water_rise", growth_model_rec::waterRiseBase.offset, FieldKind::number, 0.01},
+    {"water_rate_spread", growth_model_rec::waterRateSpread.offset, FieldKind::number, 0.0},
+    {"fertilizer_fall", growth_model_rec::fertilizerFallBase.offset, FieldKind::number, -0.01},
+    {"fertilizer_rise", growth_model_rec::fertilizerRiseBase.offset, FieldKind::number, 0.01},
+    {"fertilizer_rate_spread", growth_model_rec::fertilizerRateSpread.offset, FieldKind::number, 0.0},
+    {"water_trend_speed", growth_model_rec::waterTrendSpeed.offset, FieldKind::number, 1.0},
+    {"fertilizer_trend_speed", growth_model_rec::fertilizerTrendSpeed.offset, FieldKind::number, 1.0},
+    {"water_low_trend", growth_model_rec::waterLowTrend.offset, FieldKind::number, -100.0},
+    {"water_high_trend", growth_model_rec::waterHighTrend.offset, FieldKind::number, 100.0},
+    {"fertilizer_low_trend", growth_model_rec::fertilizerLowTrend.offset, FieldKind::number, -100.0},
+    {"fertilizer_high_trend", growth_model_rec::fertilizerHighTrend.offset, FieldKind::number, 100.0},
+    {"water_min", growth_model_rec::waterMin.offset, FieldKind::number, -1000.0},
+    {"water_max", growth_model_rec::waterMax.offset, FieldKind::number, 1000.0},
+    {"fertilizer_min", growth_model_rec::fertilizerMin.offset, FieldKind::number, -1000.0},
+    {"fertilizer_max", growth_model_rec::fertilizerMax.offset, FieldKind::number, 1000.0},
+    {"growth_by_water", growth_model_rec::growthByWater.offset, FieldKind::curve, 1.0},
+    {"growth_by_fertilizer", growth_model_rec::growthByFertilizer.offset, FieldKind::curve, 1.0},
+    {"adapt_by_growth", growth_model_rec::adaptByGrowth.offset, FieldKind::curve, 1.0},
+    {"growth_by_day", growth_model_rec::growthByDay.offset, FieldKind::curve, 0.0},
 };
 
 // ElementType fields besides its growth model and its rules.
 inline constexpr RecordField kElementTypeFields[] = {
-    {"extent_x", et::extentXByGrowth.offset, FieldKind::curve, 0.0},
-    {"extent_y", et::extentYByGrowth.offset, FieldKind::curve, 0.0},
-    {"extent_z", et::extentZByGrowth.offset, FieldKind::curve, 0.0},
+    {"extent_x", element_type_rec::extentXByGrowth.offset, FieldKind::curve, 0.0},
+    {"extent_y", element_type_rec::extentYByGrowth.offset, FieldKind::curve, 0.0},
+    {"extent_z", element_type_rec::extentZByGrowth.offset, FieldKind::curve, 0.0},
 };
 
 // ChildRule fields besides its child type and placement.
 inline constexpr RecordField kChildRuleFields[] = {
-    {"birth", cr::birthByGrowth.offset, FieldKind::curve, 0.0},
+    {"birth", child_rule_rec::birthByGrowth.offset, FieldKind::curve, 0.0},
 };
 
 // The environment curves among the fixed fields ([environment] in a source).
 inline constexpr RecordField kEnvironmentFields[] = {
-    {"water_use_by_count", pr::waterUseByCount.offset, FieldKind::curve, 0.0},
-    {"water_use_by_temperature", pr::waterUseByTemperature.offset, FieldKind::curve, 1.0},
-    {"fertilizer_use_by_count", pr::fertilizerUseByCount.offset, FieldKind::curve, 0.0},
-    {"season_by_day", pr::seasonByDay.offset, FieldKind::curve, 1.0},
-    {"growth_by_temperature", pr::growthByTemperature.offset, FieldKind::curve, 1.0},
-    {"growth_by_light", pr::growthByLight.offset, FieldKind::curve, 1.0},
-    {"water_effect_by_level", pr::waterEffectByLevel.offset, FieldKind::curve, 1.0},
-    {"fertilizer_effect_by_level", pr::fertilizerEffectByLevel.offset, FieldKind::curve, 1.0},
+    {"water_use_by_count", plant_rec::waterUseByCount.offset, FieldKind::curve, 0.0},
+    {"water_use_by_temperature", plant_rec::waterUseByTemperature.offset, FieldKind::curve, 1.0},
+    {"fertilizer_use_by_count", plant_rec::fertilizerUseByCount.offset, FieldKind::curve, 0.0},
+    {"season_by_day", plant_rec::seasonByDay.offset, FieldKind::curve, 1.0},
+    {"growth_by_temperature", plant_rec::growthByTemperature.offset, FieldKind::curve, 1.0},
+    {"growth_by_light", plant_rec::growthByLight.offset, FieldKind::curve, 1.0},
+    {"water_effect_by_level", plant_rec::waterEffectByLevel.offset, FieldKind::curve, 1.0},
+    {"fertilizer_effect_by_level", plant_rec::fertilizerEffectByLevel.offset, FieldKind::curve, 1.0},
 };
 
 // Placement fields (angles in radians in the record).
 inline constexpr RecordField kPlacementFields[] = {
-    {"attach_radius", pl::attachRadius.offset, FieldKind::number, 1.0},
-    {"attach_polar", pl::attachPolar.offset, FieldKind::angle, 0.0},
-    {"attach_azimuth", pl::attachAzimuth.offset, FieldKind::angle, 0.0},
-    {"attach_scale", pl::attachScaleMin.offset, FieldKind::pair, 1.0},
-    {"counted", pl::counted.offset, FieldKind::flag, 1.0},
-    {"orient", pl::orientSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
-    {"twist", pl::twistSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
-    {"frame", pl::frameSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
-    {"side", pl::sideSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
-    {"polar", pl::polarMin.offset, FieldKind::angle_range, 0.0},
-    {"polar_flip", pl::polarFlip.offset, FieldKind::number, 0.0},
-    {"azimuth", pl::azimuthMin.offset, FieldKind::angle_range, 0.0},
-    {"azimuth_flip", pl::azimuthFlip.offset, FieldKind::number, 0.0},
-    {"roll", pl::rollMin.offset, FieldKind::angle_range, 0.0},
-    {"roll_flip", pl::rollFlip.offset, FieldKind::number, 0.0},
+    {"attach_radius", placement_rec::attachRadius.offset, FieldKind::number, 1.0},
+    {"attach_polar", placement_rec::attachPolar.offset, FieldKind::angle, 0.0},
+    {"attach_azimuth", placement_rec::attachAzimuth.offset, FieldKind::angle, 0.0},
+    {"attach_scale", placement_rec::attachScaleMin.offset, FieldKind::pair, 1.0},
+    {"counted", placement_rec::counted.offset, FieldKind::flag, 1.0},
+    {"orient", placement_rec::orientSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
+    {"twist", placement_rec::twistSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
+    {"frame", placement_rec::frameSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
+    {"side", placement_rec::sideSelector.offset, FieldKind::integer, -1.0, -2147483648.0, 2147483647.0},
+    {"polar", placement_rec::polarMin.offset, FieldKind::angle_range, 0.0},
+    {"polar_flip", placement_rec::polarFlip.offset, FieldKind::number, 0.0},
+    {"azimuth", placement_rec::azimuthMin.offset, FieldKind::angle_range, 0.0},
+    {"azimuth_flip", placement_rec::azimuthFlip.offset, FieldKind::number, 0.0},
+    {"roll", placement_rec::rollMin.offset, FieldKind::angle_range, 0.0},
+    {"roll_flip", placement_rec::rollFlip.offset, FieldKind::number, 0.0},
 };
-static_assert(pl::attachScaleMax.offset == pl::attachScaleMin.offset + 8 && pl::polarMax.offset == pl::polarMin.offset + 8 &&
-              pl::azimuthMax.offset == pl::azimuthMin.offset + 8 && pl::rollMax.offset == pl::rollMin.offset + 8);
+static_assert(placement_rec::attachScaleMax.offset == placement_rec::attachScaleMin.offset + 8 && placement_rec::polarMax.offset == placement_rec::polarMin.offset + 8 &&
+              placement_rec::azimuthMax.offset == placement_rec::azimuthMin.offset + 8 && placement_rec::rollMax.offset == placement_rec::rollMin.offset + 8);
 
 // The care fields among the fixed fields ([care] in a source): the ideals,
 // the levels that start at the ideals, and the plant-wide effects that start
 // at what the effect curves give for those levels.
 inline constexpr RecordField kCareFields[] = {
-    {.key = "water", .offset = pr::waterLevel.offset, .kind = FieldKind::number, .def = 0.0, .from = pr::idealWater.offset},
-    {.key = "fertilizer", .offset = pr::fertilizerLevel.offset, .kind = FieldKind::number, .def = 0.0,
-     .from = pr::idealFertilizer.offset},
-    {.key = "temperature", .offset = pr::temperature.offset, .kind = FieldKind::number, .def = 0.0,
-     .from = pr::idealTemperature.offset},
-    {.key = "light", .offset = pr::lightLevel.offset, .kind = FieldKind::number, .def = 0.0, .from = pr::idealLight.offset},
-    {"ideal_water", pr::idealWater.offset, FieldKind::number, 0.5},
-    {"ideal_fertilizer", pr::idealFertilizer.offset, FieldKind::number, 0.5},
-    {"ideal_temperature", pr::idealTemperature.offset, FieldKind::number, 20.0},
-    {"ideal_light", pr::idealLight.offset, FieldKind::number, 0.6},
-    {.key = "water_effect", .offset = pr::waterEffect.offset, .kind = FieldKind::number, .def = 0.0,
-     .from = pr::waterLevel.offset, .via = pr::waterEffectByLevel.offset},
-    {.key = "fertilizer_effect", .offset = pr::fertilizerEffect.offset, .kind = FieldKind::number, .def = 0.0,
-     .from = pr::fertilizerLevel.offset, .via = pr::fertilizerEffectByLevel.offset},
+    {.key = "water", .offset = plant_rec::waterLevel.offset, .kind = FieldKind::number, .def = 0.0, .from = plant_rec::idealWater.offset},
+    {.key = "fertilizer", .offset = plant_rec::fertilizerLevel.offset, .kind = FieldKind::number, .def = 0.0,
+     .from = plant_rec::idealFertilizer.offset},
+    {.key = "temperature", .offset = plant_rec::temperature.offset, .kind = FieldKind::number, .def = 0.0,
+     .from = plant_rec::idealTemperature.offset},
+    {.key = "light", .offset = plant_rec::lightLevel.offset, .kind = FieldKind::number, .def = 0.0, .from = plant_rec::idealLight.offset},
+    {"ideal_water", plant_rec::idealWater.offset, FieldKind::number, 0.5},
+    {"ideal_fertilizer", plant_rec::idealFertilizer.offset, FieldKind::number, 0.5},
+    {"ideal_temperature", plant_rec::idealTemperature.offset, FieldKind::number, 20.0},
+    {"ideal_light", plant_rec::idealLight.offset, FieldKind::number, 0.6},
+    {.key = "water_effect", .offset = plant_rec::waterEffect.offset, .kind = FieldKind::number, .def = 0.0,
+     .from = plant_rec::waterLevel.offset, .via = plant_rec::waterEffectByLevel.offset},
+    {.key = "fertilizer_effect", .offset = plant_rec::fertilizerEffect.offset, .kind = FieldKind::number, .def = 0.0,
+     .from = plant_rec::fertilizerLevel.offset, .via = plant_rec::fertilizerEffectByLevel.offset},
 };
 
 // The names of the plant flags in a source's 'flags' list.
@@ -226,33 +226,33 @@ inline constexpr double kDefaultLightDirection[] = {-0.5773502691896258, -0.5773
 // The name, texts, clock, flags and size limits among the fixed fields
 // ([plant] in a source), in the order a source's values are checked.
 inline constexpr RecordField kPlantFields[] = {
-    {.key = "name", .offset = pr::plantName.offset, .kind = FieldKind::text, .def = 0.0, .size = pr::plantName.size},
-    {.key = "care_tips", .offset = pr::careTips.offset, .kind = FieldKind::text, .def = 0.0, .size = pr::careTips.size},
-    {"step_period", pr::stepPeriod.offset, FieldKind::integer, 60.0, 1.0, 2147483647.0},
-    {"clock", pr::clock.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
-    {"day_of_year", pr::dayOfYear.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
-    {"step_count", pr::stepCount.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
-    {.key = "version", .offset = pr::version.offset, .kind = FieldKind::number, .def = VDX_VERSION_NUMBER,
+    {.key = "name", .offset = plant_rec::plantName.offset, .kind = FieldKind::text, .def = 0.0, .size = plant_rec::plantName.size},
+    {.key = "care_tips", .offset = plant_rec::careTips.offset, .kind = FieldKind::text, .def = 0.0, .size = plant_rec::careTips.size},
+    {"step_period", plant_rec::stepPeriod.offset, FieldKind::integer, 60.0, 1.0, 2147483647.0},
+    {"clock", plant_rec::clock.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
+    {"day_of_year", plant_rec::dayOfYear.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
+    {"step_count", plant_rec::stepCount.offset, FieldKind::integer, 0.0, -2147483648.0, 2147483647.0},
+    {.key = "version", .offset = plant_rec::version.offset, .kind = FieldKind::number, .def = VDX_VERSION_NUMBER,
      .hi = VDX_VERSION_NUMBER, .above = "hosts accept versions up to " VDX_VERSION_TEXT},
-    {.key = "flags", .offset = pr::flags.offset, .kind = FieldKind::flag_set, .def = plantflag::autoCareAllowed,
+    {.key = "flags", .offset = plant_rec::flags.offset, .kind = FieldKind::flag_set, .def = plantflag::autoCareAllowed,
      .flagNames = kPlantFlagNames},
-    {"capacity_step", pr::capacityStep.offset, FieldKind::integer, 16.0, 1.0, kMaxCapacityStep},
-    {"unit_height", pr::unitHeight.offset, FieldKind::number, 0.01},
-    {"plant_scale", pr::plantScale.offset, FieldKind::number, 1.0},
-    {.key = "anchor", .offset = pr::anchorX.offset, .kind = FieldKind::pair, .def = 0.0, .defs = kDefaultAnchor},
-    {.key = "width", .offset = pr::minWidth.offset, .kind = FieldKind::pair, .def = 0.0, .defs = kDefaultWidth,
+    {"capacity_step", plant_rec::capacityStep.offset, FieldKind::integer, 16.0, 1.0, kMaxCapacityStep},
+    {"unit_height", plant_rec::unitHeight.offset, FieldKind::number, 0.01},
+    {"plant_scale", plant_rec::plantScale.offset, FieldKind::number, 1.0},
+    {.key = "anchor", .offset = plant_rec::anchorX.offset, .kind = FieldKind::pair, .def = 0.0, .defs = kDefaultAnchor},
+    {.key = "width", .offset = plant_rec::minWidth.offset, .kind = FieldKind::pair, .def = 0.0, .defs = kDefaultWidth,
      .ordered = true},
-    {.key = "height", .offset = pr::minHeight.offset, .kind = FieldKind::pair, .def = 0.0, .defs = kDefaultHeight,
+    {.key = "height", .offset = plant_rec::minHeight.offset, .kind = FieldKind::pair, .def = 0.0, .defs = kDefaultHeight,
      .ordered = true},
-    {.key = "light_direction", .offset = pr::lightDirection.offset, .kind = FieldKind::numbers, .def = 0.0,
+    {.key = "light_direction", .offset = plant_rec::lightDirection.offset, .kind = FieldKind::numbers, .def = 0.0,
      .size = sizeof(Vec3), .defs = kDefaultLightDirection},
-    {"brightness", pr::brightnessCorrection.offset, FieldKind::number, 0.0},
-    {.key = "rect", .offset = pr::rectLeft.offset, .kind = FieldKind::numbers, .def = 0.0, .size = 32},
+    {"brightness", plant_rec::brightnessCorrection.offset, FieldKind::number, 0.0},
+    {.key = "rect", .offset = plant_rec::rectLeft.offset, .kind = FieldKind::numbers, .def = 0.0, .size = 32},
 };
-static_assert(pr::anchorY.offset == pr::anchorX.offset + 8 && pr::maxWidth.offset == pr::minWidth.offset + 8 &&
-              pr::maxHeight.offset == pr::minHeight.offset + 8 && sizeof(Vec3) == 24 &&
-              pr::rectTop.offset == pr::rectLeft.offset + 8 && pr::rectRight.offset == pr::rectLeft.offset + 16 &&
-              pr::rectBottom.offset == pr::rectLeft.offset + 24);
+static_assert(plant_rec::anchorY.offset == plant_rec::anchorX.offset + 8 && plant_rec::maxWidth.offset == plant_rec::minWidth.offset + 8 &&
+              plant_rec::maxHeight.offset == plant_rec::minHeight.offset + 8 && sizeof(Vec3) == 24 &&
+              plant_rec::rectTop.offset == plant_rec::rectLeft.offset + 8 && plant_rec::rectRight.offset == plant_rec::rectLeft.offset + 16 &&
+              plant_rec::rectBottom.offset == plant_rec::rectLeft.offset + 24);
 
 // [plant] keys that name no fixed field of the record, read by the species
 // compiler itself: element_size sets the Element record size the layout is
@@ -271,41 +271,41 @@ struct DoubleSpan {
 // Every double of the fixed fields (the CurveRefs among them are checked as
 // curves).  The ranges skip the int32 and text fields.
 inline constexpr DoubleSpan kFixedDoubles[] = {
-    {pr::unitHeight.offset, pr::anchorY.end},
-    {pr::waterEffect.offset, pr::waterEffect.end},
-    {pr::fertilizerEffect.offset, pr::fertilizerEffect.end},
-    {pr::temperature.offset, pr::temperature.end},
-    {pr::lightLevel.offset, pr::lightLevel.end},
-    {pr::lightDirection.offset, pr::fertilizerLevel.end},
-    {pr::idealWater.offset, pr::brightnessCorrection.end},
-    {pr::version.offset, pr::version.end},
-    {pr::rectLeft.offset, pr::maxHeight.end},
+    {plant_rec::unitHeight.offset, plant_rec::anchorY.end},
+    {plant_rec::waterEffect.offset, plant_rec::waterEffect.end},
+    {plant_rec::fertilizerEffect.offset, plant_rec::fertilizerEffect.end},
+    {plant_rec::temperature.offset, plant_rec::temperature.end},
+    {plant_rec::lightLevel.offset, plant_rec::lightLevel.end},
+    {plant_rec::lightDirection.offset, plant_rec::fertilizerLevel.end},
+    {plant_rec::idealWater.offset, plant_rec::brightnessCorrection.end},
+    {plant_rec::version.offset, plant_rec::version.end},
+    {plant_rec::rectLeft.offset, plant_rec::maxHeight.end},
 };
 
 // Every double of an Element record: for the root, whose extents, frame
 // and position are authored and are the plant's base frame.
 inline constexpr DoubleSpan kElementDoubles[] = {
-    {el::growth.offset, el::fertilizerState.end},
-    {el::waterFallRate.offset, el::position.end},
+    {element_rec::growth.offset, element_rec::fertilizerState.end},
+    {element_rec::waterFallRate.offset, element_rec::position.end},
 };
 // The doubles of an Element's own state.  The others (extents, frame and
 // position) of every element but the root are worked out again from these
 // by each geometry pass before anything reads them.
 inline constexpr DoubleSpan kElementStateDoubles[] = {
-    {el::growth.offset, el::growth.end},
-    {el::scaleXY.offset, el::fertilizerState.end},
-    {el::waterFallRate.offset, el::localDirection.end},
-    {el::attachment.offset, el::attachment.end},
+    {element_rec::growth.offset, element_rec::growth.end},
+    {element_rec::scaleXY.offset, element_rec::fertilizerState.end},
+    {element_rec::waterFallRate.offset, element_rec::localDirection.end},
+    {element_rec::attachment.offset, element_rec::attachment.end},
 };
 
 // Every double of a Placement.
 inline constexpr DoubleSpan kPlacementDoubles[] = {
-    {pl::attachRadius.offset, pl::attachScaleMax.end},
-    {pl::polarMin.offset, pl::rollFlip.end},
+    {placement_rec::attachRadius.offset, placement_rec::attachScaleMax.end},
+    {placement_rec::polarMin.offset, placement_rec::rollFlip.end},
 };
 
 // The GrowthModel's own doubles (its scale ranges and rate bounds).
 inline constexpr DoubleSpan kGrowthModelDoubles[] = {
-    {gm::scaleXYMin.offset, gm::scaleZMax.end},
-    {gm::waterFallBase.offset, gm::fertilizerMax.end},
+    {growth_model_rec::scaleXYMin.offset, growth_model_rec::scaleZMax.end},
+    {growth_model_rec::waterFallBase.offset, growth_model_rec::fertilizerMax.end},
 };

@@ -14,7 +14,7 @@ namespace curvedesc {  // three words: curve offset, x divisor, y factor
 constexpr std::size_t words = 3;
 }
 
-namespace ap {  // Appearance
+namespace appearance_rec {  // Appearance
 constexpr std::size_t columns = 0;          // 0: elements of this type are not drawn
 constexpr std::size_t rows = 1;
 constexpr std::size_t gridWidth = 2;        // MixGrid row width in words
@@ -25,18 +25,18 @@ constexpr std::size_t rowByWater = 9;       // curve descriptor
 constexpr std::size_t lightByAngle = 12;    // curve descriptor
 constexpr std::size_t edgeByLength = 15;    // curve descriptor
 constexpr std::size_t shapes = 18;          // columns * rows Shape offsets, then the MixGrid
-}  // namespace ap
+}  // namespace appearance_rec
 
-namespace sh {  // Shape
+namespace shape_rec {  // Shape
 constexpr std::size_t unit = 0;
 constexpr std::size_t vertexCount = 1;
 constexpr std::size_t vertexList = 2;       // vertexCount * (int32 x, y, z)
 constexpr std::size_t faceCount = 3;
 constexpr std::size_t faces = 4;            // Face records back to back
 constexpr std::size_t vertexBytes = 12;
-}  // namespace sh
+}  // namespace shape_rec
 
-namespace fc {  // Face
+namespace face_rec {  // Face
 constexpr std::size_t material = 0;
 constexpr std::size_t refCount = 1;
 constexpr std::size_t refs = 2;             // refCount vertex reference words
@@ -44,9 +44,9 @@ constexpr uint32_t indexMask = 0x0FFFFFFFu;
 constexpr int flagShift = 28;
 constexpr uint8_t flagEdge = 1;             // draw the edge ending at this vertex
 constexpr uint8_t flagPoint = 2;            // set this vertex's pixel
-}  // namespace fc
+}  // namespace face_rec
 
-namespace mt {  // Material
+namespace material_rec {  // Material
 constexpr std::size_t fill1Front = 0, fill1Back = 1;
 constexpr std::size_t fill2Low = 2, fill2High = 3;
 constexpr std::size_t fill3Low = 4, fill3High = 5;
@@ -56,7 +56,7 @@ constexpr std::size_t edge3Low = 10, edge3High = 11;
 constexpr std::size_t uByWater = 12;        // curve descriptor
 constexpr std::size_t vByFertilizer = 15;   // curve descriptor
 constexpr std::size_t words = 18;
-}  // namespace mt
+}  // namespace material_rec
 
 namespace ramp {  // ColourRamp
 constexpr std::size_t count = 0;            // n >= 1
@@ -66,7 +66,7 @@ constexpr std::size_t entries = 4;          // n ColourEntry offsets
 
 namespace usercolour {
 // A ColourEntry whose byte 0 is b >= 128 stands for the entry at
-// 2812 + 4 * b (3324 for 128: potColor).
+// 2812 + 4 * b (3324 for 128: potColour).
 constexpr uint32_t firstIndex = 128;
 constexpr std::size_t base = 2812;
 inline std::size_t EntryOffset(uint8_t b) { return base + 4u * static_cast<std::size_t>(b); }

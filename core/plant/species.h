@@ -4,7 +4,7 @@
 
 #include "core/plant/plant_record.h"
 
-namespace et {  // ElementType, 88 + 40 * ruleCount bytes
+namespace element_type_rec {  // ElementType, 88 + 40 * ruleCount bytes
 constexpr Field<int32_t, 0> growthModel{};
 constexpr Field<CurveRef, 8> extentXByGrowth{};
 constexpr Field<CurveRef, 32> extentYByGrowth{};
@@ -14,16 +14,16 @@ constexpr Field<uint8_t, 84> ruleCount{};
 constexpr std::size_t rules = 88;
 constexpr std::size_t ruleSize = 40;
 constexpr std::size_t fixedSize = 88;
-}  // namespace et
+}  // namespace element_type_rec
 
-namespace cr {  // ChildRule, 40 bytes
+namespace child_rule_rec {  // ChildRule, 40 bytes
 constexpr Field<int32_t, 0> childType{};
 constexpr Field<uint8_t, 4> maxCount{};
 constexpr Field<CurveRef, 8> birthByGrowth{};
 constexpr Field<int32_t, 32> placement{};
-}  // namespace cr
+}  // namespace child_rule_rec
 
-namespace gm {  // GrowthModel, 560 bytes
+namespace growth_model_rec {  // GrowthModel, 560 bytes
 constexpr std::size_t size = 560;
 constexpr Field<int32_t, 0> appearance{};
 constexpr Field<double, 8> scaleXYMin{};
@@ -64,9 +64,9 @@ constexpr Field<CurveRef, 464> growthByWater{};
 constexpr Field<CurveRef, 488> growthByFertilizer{};
 constexpr Field<CurveRef, 512> adaptByGrowth{};
 constexpr Field<CurveRef, 536> growthByDay{};
-}  // namespace gm
+}  // namespace growth_model_rec
 
-namespace pl {  // Placement, 136 bytes
+namespace placement_rec {  // Placement, 136 bytes
 constexpr std::size_t size = 136;
 constexpr Field<double, 0> attachRadius{};
 constexpr Field<double, 8> attachPolar{};
@@ -87,7 +87,7 @@ constexpr Field<double, 104> azimuthFlip{};
 constexpr Field<double, 112> rollMin{};
 constexpr Field<double, 120> rollMax{};
 constexpr Field<double, 128> rollFlip{};
-}  // namespace pl
+}  // namespace placement_rec
 
 // A view is the record base plus the record's offset; field reads go
 // through Get(view.at(), field).
@@ -101,9 +101,9 @@ struct SpeciesView {
 
 inline SpeciesView ElementTypeOf(const Plant& p, int32_t typeOffset) { return {p.record.data(), typeOffset}; }
 inline SpeciesView GrowthModelOf(const Plant& p, SpeciesView type) {
-    return {p.record.data(), type[et::growthModel]};
+    return {p.record.data(), type[element_type_rec::growthModel]};
 }
 inline SpeciesView ChildRuleOf(SpeciesView type, int ruleIndex) {
-    return {type.base, type.offset + static_cast<int32_t>(et::rules + et::ruleSize * static_cast<std::size_t>(ruleIndex))};
+    return {type.base, type.offset + static_cast<int32_t>(element_type_rec::rules + element_type_rec::ruleSize * static_cast<std::size_t>(ruleIndex))};
 }
-inline SpeciesView PlacementOf(const Plant& p, SpeciesView rule) { return {p.record.data(), rule[cr::placement]}; }
+inline SpeciesView PlacementOf(const Plant& p, SpeciesView rule) { return {p.record.data(), rule[child_rule_rec::placement]}; }

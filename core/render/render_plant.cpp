@@ -42,12 +42,12 @@ bool StopRequested(const RenderParams& params) {
 // the record (a plant that passed the load checks never does).
 bool FindAppearance(const Plant& p, const uint8_t* e, uint32_t& appearance) {
     const std::size_t size = p.record.size();
-    const uint32_t type = static_cast<uint32_t>(Get(e, el::type));
+    const uint32_t type = static_cast<uint32_t>(Get(e, element_rec::type));
     if (!WordsInside(size, type, 1)) return false;
-    const uint32_t model = static_cast<uint32_t>(ElementTypeOf(p, static_cast<int32_t>(type))[et::growthModel]);
+    const uint32_t model = static_cast<uint32_t>(ElementTypeOf(p, static_cast<int32_t>(type))[element_type_rec::growthModel]);
     if (!WordsInside(size, model, 1)) return false;
-    appearance = static_cast<uint32_t>(Get(p.record.data() + model, gm::appearance));
-    return WordsInside(size, appearance, ap::shapes);
+    appearance = static_cast<uint32_t>(Get(p.record.data() + model, growth_model_rec::appearance));
+    return WordsInside(size, appearance, appearance_rec::shapes);
 }
 
 // Curve result used as an index into 0 .. count - 1: clamped into it.
@@ -65,20 +65,20 @@ bool ChooseShape(const Plant& p, const uint8_t* e, int32_t faceCapacity, int32_t
     const uint8_t* base = p.record.data();
     const std::size_t size = p.record.size();
     if (!FindAppearance(p, e, s.appearance)) return false;
-    s.columns = RecordWord(base, s.appearance, ap::columns);
-    s.rows = RecordWord(base, s.appearance, ap::rows);
+    s.columns = RecordWord(base, s.appearance, appearance_rec::columns);
+    s.rows = RecordWord(base, s.appearance, appearance_rec::rows);
     if (s.columns == 0 || s.rows == 0) return false;
-    if (!WordsInside(size, s.appearance, uint64_t{ap::shapes} + uint64_t{s.columns} * s.rows)) return false;
+    if (!WordsInside(size, s.appearance, uint64_t{appearance_rec::shapes} + uint64_t{s.columns} * s.rows)) return false;
     const uint32_t column = CurveIndex(
-        EvalCurve(base, DescriptorAt(base, s.appearance, ap::columnByGrowth), Get(e, el::growth)), s.columns);
+        EvalCurve(base, DescriptorAt(base, s.appearance, appearance_rec::columnByGrowth), Get(e, element_rec::growth)), s.columns);
     const uint32_t row = CurveIndex(
-        EvalCurve(base, DescriptorAt(base, s.appearance, ap::rowByWater), Get(e, el::waterState)), s.rows);
-    s.shape = RecordWord(base, s.appearance, ap::shapes + static_cast<std::size_t>(row) * s.columns + column);
-    if (!WordsInside(size, s.shape, sh::faces)) return false;
-    s.unit = RecordWord(base, s.shape, sh::unit);
-    s.vertexCount = RecordWord(base, s.shape, sh::vertexCount);
-    s.vertexList = RecordWord(base, s.shape, sh::vertexList);
-    s.faceCount = RecordWord(base, s.shape, sh::faceCount);
+        EvalCurve(base, DescriptorAt(base, s.appearance, appearance_rec::rowByWater), Get(e, element_rec::waterState)), s.rows);
+    s.shape = RecordWord(base, s.appearance, appearance_rec::shapes + static_cast<std::size_t>(row) * s.columns + column);
+    if (!WordsInside(size, s.shape, shape_rec::faces)) return false;
+    s.unit = RecordWord(base, s.shape, shape_rec::unit);
+    s.vertexCount = RecordWord(base, s.shape, shape_rec::vertexCount);
+    s.vertexList = RecordWord(base, s.shape, shape_rec::vertexList);
+    s.faceCount = RecordWord(base, s.shape, shape_rec::faceCount);
     if (s.vertexCount == 0) return false;
     if (s.vertexCount > static_cast<uint32_t>(vertexCapacity) || s.faceCount > static_cast<uint32_t>(faceCapacity))
         return false;
@@ -90,10 +90,10 @@ bool ChooseShape(const Plant& p, const uint8_t* e, int32_t faceCapacity, int32_t
 void ComputeWorld(const Plant& p, const uint8_t* e, const ChosenShape& s, Vec3* world) {
     const uint8_t* v = p.record.data() + s.vertexList;
     const double unit = static_cast<double>(s.unit);
-    const double ex = Get(e, el::extentX), ey = Get(e, el::extentY), ez = Get(e, el::extentZ);
-    const Vec3 ax = Get(e, el::axisX), ay = Get(e, el::axisY), az = Get(e, el::axisZ);
-    const Vec3 pos = Get(e, el::position);
-    for (uint32_t k = 0; k < s.vertexCount; ++k, v += sh::vertexBytes) {
+    const double ex = Get(e, element_rec::extentX), ey = Get(e, element_rec::extentY), ez = Get(e, element_rec::extentZ);
+    const Vec3 ax = Get(e, element_rec::axisX), ay = Get(e, element_rec::axisY), az = Get(e, element_rec::axisZ);
+    const Vec3 pos = Get(e, element_rec::position);
+    for (uint32_t k = 0; k < s.vertexCount; ++k, v += shape_rec::vertexBytes) {
         const double lx = static_cast<double>(LoadAt<int32_t>(v)) * ex / unit;
         const double ly = static_cast<double>(LoadAt<int32_t>(v + 4)) * ey / unit;
         const double lz = static_cast<double>(LoadAt<int32_t>(v + 8)) * ez / unit;
@@ -108,13 +108,13 @@ void ComputeWorld(const Plant& p, const uint8_t* e, const ChosenShape& s, Vec3* 
 // vertices of the shape, at most vertexCapacity of them.
 bool FaceUsable(const Plant& p, uint32_t face, uint32_t vertexCount, int32_t vertexCapacity, uint32_t& refCount) {
     const std::size_t size = p.record.size();
-    if (!WordsInside(size, face, fc::refs)) return false;
-    refCount = RecordWord(p.record.data(), face, fc::refCount);
+    if (!WordsInside(size, face, face_rec::refs)) return false;
+    refCount = RecordWord(p.record.data(), face, face_rec::refCount);
     if (refCount > static_cast<uint32_t>(vertexCapacity)) return false;
-    if (!WordsInside(size, face, uint64_t{fc::refs} + refCount)) return false;
+    if (!WordsInside(size, face, uint64_t{face_rec::refs} + refCount)) return false;
     for (uint32_t k = 0; k < refCount; ++k)
-        if ((RecordWord(p.record.data(), face, fc::refs + k) & fc::indexMask) >= vertexCount) return false;
-    return WordsInside(size, RecordWord(p.record.data(), face, fc::material), mt::words);
+        if ((RecordWord(p.record.data(), face, face_rec::refs + k) & face_rec::indexMask) >= vertexCount) return false;
+    return WordsInside(size, RecordWord(p.record.data(), face, face_rec::material), material_rec::words);
 }
 
 int64_t TruncToInt64OrZero(double v) {
@@ -155,7 +155,7 @@ Pass MeasureExtent(const Plant& p, const RenderParams& params, RenderWork& work,
             if (w.z < ext.minZ) ext.minZ = w.z;
             if (w.z > ext.maxZ) ext.maxZ = w.z;
         }
-        work.arrays.elements[static_cast<std::size_t>(drawn)].key = Get(e, el::position).x;
+        work.arrays.elements[static_cast<std::size_t>(drawn)].key = Get(e, element_rec::position).x;
         work.arrays.elements[static_cast<std::size_t>(drawn)].ref = i;
         ++drawn;
     }
@@ -169,17 +169,17 @@ double FitScale(Plant& p, const RenderParams& params, const Extent& ext) {
     const double H = static_cast<double>(params.screenHeight);
     const double W = static_cast<double>(params.screenWidth);
     const double P = params.pixelsPerUnit;
-    double scale = Get(p, pr::plantScale);
+    double scale = Get(p, plant_rec::plantScale);
     if (P > 0.0 && std::isfinite(P)) {
         const double dz = ext.maxZ - ext.minZ;
         const double dy = ext.maxY - ext.minY;
         if (dz > 0.0)
-            ClampValue(scale, H * Get(p, pr::minHeight) / dz / P, H * Get(p, pr::maxHeight) / dz / P);
-        if (dy > 0.0) ClampValue(scale, W * Get(p, pr::minWidth) / dy / P, W * Get(p, pr::maxWidth) / dy / P);
+            ClampValue(scale, H * Get(p, plant_rec::minHeight) / dz / P, H * Get(p, plant_rec::maxHeight) / dz / P);
+        if (dy > 0.0) ClampValue(scale, W * Get(p, plant_rec::minWidth) / dy / P, W * Get(p, plant_rec::maxWidth) / dy / P);
         // A plant far smaller than a pixel gives an infinite limit: the
         // stored scale keeps its last usable value then.
-        if (std::isfinite(scale)) Put(p, pr::plantScale, scale);
-        else scale = Get(p, pr::plantScale);
+        if (std::isfinite(scale)) Put(p, plant_rec::plantScale, scale);
+        else scale = Get(p, plant_rec::plantScale);
     }
     return scale;
 }
@@ -195,8 +195,8 @@ bool PlaceImage(const Plant& p, const RenderParams& params, const Extent& ext, d
     const double H = static_cast<double>(params.screenHeight);
     const double W = static_cast<double>(params.screenWidth);
     const double P = params.pixelsPerUnit;
-    const int64_t ax = TruncToInt32OrMin(W * Get(p, pr::anchorX));
-    const int64_t ay = TruncToInt32OrMin(H * Get(p, pr::anchorY));
+    const int64_t ax = TruncToInt32OrMin(W * Get(p, plant_rec::anchorX));
+    const int64_t ay = TruncToInt32OrMin(H * Get(p, plant_rec::anchorY));
     r.left = ax + TruncToInt64OrZero(ext.minY * P * scale) - 1;
     r.right = ax + TruncToInt64OrZero(ext.maxY * P * scale) + 1;
     r.top = ay - TruncToInt64OrZero(ext.maxZ * P * scale) - 1;
@@ -213,17 +213,17 @@ void DrawElement(const Plant& p, const uint8_t* e, const ChosenShape& s, const E
                  RenderWork& work, const DrawTarget& target) {
     const uint8_t* base = p.record.data();
     WorkArrays& arrays = work.arrays;
-    const Vec3 light = Get(p, pr::lightDirection);
-    const double brightness = Get(p, pr::brightnessCorrection);
-    const double growth = Get(e, el::growth);
-    const double waterState = Get(e, el::waterState);
-    const double fertilizerState = Get(e, el::fertilizerState);
+    const Vec3 light = Get(p, plant_rec::lightDirection);
+    const double brightness = Get(p, plant_rec::brightnessCorrection);
+    const double growth = Get(e, element_rec::growth);
+    const double waterState = Get(e, element_rec::waterState);
+    const double fertilizerState = Get(e, element_rec::fertilizerState);
     const double edgeTerm =
-        EvalCurve(base, DescriptorAt(base, s.appearance, ap::edgeByLength), S * Get(e, el::extentZ));
+        EvalCurve(base, DescriptorAt(base, s.appearance, appearance_rec::edgeByLength), S * Get(e, element_rec::extentZ));
     ComputeWorld(p, e, s, arrays.world.data());
 
     // Faces of the element in order of the depth of their centres.
-    uint32_t face = s.shape + 4 * sh::faces;
+    uint32_t face = s.shape + 4 * shape_rec::faces;
     int32_t faces = 0;
     bool usable = true;
     for (uint32_t f = 0; f < s.faceCount; ++f) {
@@ -233,26 +233,26 @@ void DrawElement(const Plant& p, const uint8_t* e, const ChosenShape& s, const E
             break;
         }
         double sum = 0.0;
-        for (uint32_t k = 0; k < n; ++k) sum = sum + arrays.world[RecordWord(base, face, fc::refs + k) & fc::indexMask].x;
+        for (uint32_t k = 0; k < n; ++k) sum = sum + arrays.world[RecordWord(base, face, face_rec::refs + k) & face_rec::indexMask].x;
         arrays.faces[static_cast<std::size_t>(faces)].key = n > 0 ? sum / static_cast<double>(n) : 0.0;
         arrays.faces[static_cast<std::size_t>(faces)].ref = static_cast<int32_t>(face);
         ++faces;
-        face += 4 * (static_cast<uint32_t>(fc::refs) + n);
+        face += 4 * (static_cast<uint32_t>(face_rec::refs) + n);
     }
     if (!usable) faces = 0;  // a shape whose faces run out of the record is not drawn
     SortByKey(arrays.faces.data(), 0, faces - 1);
 
-    const uint32_t uThreshold = RecordWord(base, s.appearance, ap::uThreshold);
-    const uint32_t vThreshold = RecordWord(base, s.appearance, ap::vThreshold);
-    const uint32_t gridWidth = RecordWord(base, s.appearance, ap::gridWidth);
-    const uint32_t grid = s.appearance + 4 * (static_cast<uint32_t>(ap::shapes) + s.columns * s.rows);
+    const uint32_t uThreshold = RecordWord(base, s.appearance, appearance_rec::uThreshold);
+    const uint32_t vThreshold = RecordWord(base, s.appearance, appearance_rec::vThreshold);
+    const uint32_t gridWidth = RecordWord(base, s.appearance, appearance_rec::gridWidth);
+    const uint32_t grid = s.appearance + 4 * (static_cast<uint32_t>(appearance_rec::shapes) + s.columns * s.rows);
 
     for (int32_t f = 0; f < faces; ++f) {
         const uint32_t fo = static_cast<uint32_t>(arrays.faces[static_cast<std::size_t>(f)].ref);
-        const uint32_t n = RecordWord(base, fo, fc::refCount);
+        const uint32_t n = RecordWord(base, fo, face_rec::refCount);
         if (n == 0) continue;
         auto world = [&](uint32_t k) -> const Vec3& {
-            return arrays.world[RecordWord(base, fo, fc::refs + k) & fc::indexMask];
+            return arrays.world[RecordWord(base, fo, face_rec::refs + k) & face_rec::indexMask];
         };
         double shift = brightness;
         bool front = true;
@@ -268,34 +268,34 @@ void DrawElement(const Plant& p, const uint8_t* e, const ChosenShape& s, const E
                 if (std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z)) {
                     double d = Vec3Dot(light, normal);
                     if (normal.x < 0.0) d = -d;
-                    shift = shift + EvalCurve(base, DescriptorAt(base, s.appearance, ap::lightByAngle), d);
+                    shift = shift + EvalCurve(base, DescriptorAt(base, s.appearance, appearance_rec::lightByAngle), d);
                     front = normal.x >= 0.0;
                 }
             }
         }
-        const uint32_t mat = RecordWord(base, fo, fc::material);
-        const double u = EvalCurve(base, DescriptorAt(base, mat, mt::uByWater), waterState);
-        const double v = EvalCurve(base, DescriptorAt(base, mat, mt::vByFertilizer), fertilizerState);
+        const uint32_t mat = RecordWord(base, fo, face_rec::material);
+        const double u = EvalCurve(base, DescriptorAt(base, mat, material_rec::uByWater), waterState);
+        const double v = EvalCurve(base, DescriptorAt(base, mat, material_rec::vByFertilizer), fertilizerState);
         const bool uLow = u < static_cast<double>(uThreshold);
         const bool vLow = v < static_cast<double>(vThreshold);
         auto word = [&](std::size_t k) { return RecordWord(base, mat, k); };
         int32_t pw = 0, qw = 0;
         LookupMixGrid(p, grid, gridWidth, u, v, pw, qw);
-        const uint32_t fill = MixFaceColour(p, growth, word(front ? mt::fill1Front : mt::fill1Back), pw,
-                                            word(uLow ? mt::fill2Low : mt::fill2High), qw,
-                                            word(vLow ? mt::fill3Low : mt::fill3High), shift);
-        const uint32_t edge = MixFaceColour(p, growth, word(front ? mt::edge1Front : mt::edge1Back), pw,
-                                            word(uLow ? mt::edge2Low : mt::edge2High), qw,
-                                            word(vLow ? mt::edge3Low : mt::edge3High), shift + edgeTerm);
+        const uint32_t fill = MixFaceColour(p, growth, word(front ? material_rec::fill1Front : material_rec::fill1Back), pw,
+                                            word(uLow ? material_rec::fill2Low : material_rec::fill2High), qw,
+                                            word(vLow ? material_rec::fill3Low : material_rec::fill3High), shift);
+        const uint32_t edge = MixFaceColour(p, growth, word(front ? material_rec::edge1Front : material_rec::edge1Back), pw,
+                                            word(uLow ? material_rec::edge2Low : material_rec::edge2High), qw,
+                                            word(vLow ? material_rec::edge3Low : material_rec::edge3High), shift + edgeTerm);
 
         RenderPoint* pt = arrays.points.data();
         uint8_t* fl = arrays.flags.data();
         for (uint32_t k = 0; k < n; ++k) {
-            const uint32_t ref = RecordWord(base, fo, fc::refs + k);
-            const Vec3& wv = arrays.world[ref & fc::indexMask];
+            const uint32_t ref = RecordWord(base, fo, face_rec::refs + k);
+            const Vec3& wv = arrays.world[ref & face_rec::indexMask];
             pt[k].x = static_cast<int32_t>(TruncToInt64OrZero((wv.y - ext.minY) * S));
             pt[k].y = static_cast<int32_t>(TruncToInt64OrZero((ext.maxZ - wv.z) * S));
-            fl[k] = static_cast<uint8_t>(ref >> fc::flagShift);
+            fl[k] = static_cast<uint8_t>(ref >> face_rec::flagShift);
         }
         pt[n] = pt[0];
         fl[n] = fl[0];
@@ -303,9 +303,9 @@ void DrawElement(const Plant& p, const uint8_t* e, const ChosenShape& s, const E
         if (target.face != nullptr) target.face(target.context, pt, fl, static_cast<int32_t>(n), fill, edge);
         target.polygon(target.context, pt, static_cast<int32_t>(n), fill);
         for (uint32_t k = 1; k <= n; ++k) {
-            if (fl[k] == fc::flagEdge)
+            if (fl[k] == face_rec::flagEdge)
                 target.segment(target.context, pt[k - 1], pt[k], edge);
-            else if (fl[k] == fc::flagPoint)
+            else if (fl[k] == face_rec::flagPoint)
                 target.pixel(target.context, pt[k], edge);
         }
     }

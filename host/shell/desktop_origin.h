@@ -1,4 +1,4 @@
-// Where the primary monitor lies in the desktop icon view (host_logic.h
+// Where the primary monitor lies in the desktop icon view (core/host/host_rules.h
 // draws it), and the plant following it when the view's origin moves.
 #pragma once
 

@@ -33,7 +33,7 @@ void InitImage() {
     bool showOld = false;
     {
         PlantGuard p;
-        showOld = !gHost.plant.record.empty() && (Get(gHost.plant, pr::flags) & plantflag::showOldImage);
+        showOld = !gHost.plant.record.empty() && (Get(gHost.plant, plant_rec::flags) & plantflag::showOldImage);
     }
     DisplayGuard g;
     WindowDC wdc;

@@ -131,7 +131,7 @@ struct HostState {
     int32_t screenHeight = 0;
     double pixelsPerUnit = 0.0;
     // The primary monitor's top-left in the desktop view's client
-    // coordinates (host_logic.h): written by the UI thread (PrepareDesktop,
+    // coordinates (core/host/host_rules.h): written by the UI thread (PrepareDesktop,
     // a display change, FollowDesktopOrigin) under plantLock; the worker
     // reads it under plantLock, the UI thread without it.
     HostOrigin desktopOrigin;
@@ -244,7 +244,7 @@ bool ApplyPendingMove(DWORD ms);
 void ShutdownHost(bool sessionEnding);
 
 // The timer of growth steps on the plant window: one tick every
-// kStepTickMs (host_logic.h), which TickDue counts.
+// kStepTickMs (core/host/host_rules.h), which TickDue counts.
 constexpr UINT_PTR kStepTimerId = 4096;
 
 // Messages of the plant window besides the desktop library's.

@@ -116,8 +116,8 @@ void OnMoved(HWND hwnd) {
 LRESULT OnSizeLimit(LPARAM which) {
     const Plant& p = gHost.plant;
     if (p.record.empty()) return 0;
-    return SizeLimit(static_cast<int32_t>(which), gHost.screenWidth, gHost.screenHeight, Get(p, pr::minWidth),
-                     Get(p, pr::maxWidth), Get(p, pr::minHeight), Get(p, pr::maxHeight));
+    return SizeLimit(static_cast<int32_t>(which), gHost.screenWidth, gHost.screenHeight, Get(p, plant_rec::minWidth),
+                     Get(p, plant_rec::maxWidth), Get(p, plant_rec::minHeight), Get(p, plant_rec::maxHeight));
 }
 
 // ZentraCodeSamePlant: the same plant file as the one registering, by the
@@ -189,7 +189,7 @@ void OnTimer() {
     }
     WatchDesktop(gHost.plantWindow);
     // stepPeriod is fixed for the life of the plant (nothing writes it).
-    uint32_t period = gHost.plant.record.empty() ? 0 : static_cast<uint32_t>(Get(gHost.plant, pr::stepPeriod));
+    uint32_t period = gHost.plant.record.empty() ? 0 : static_cast<uint32_t>(Get(gHost.plant, plant_rec::stepPeriod));
     if (TickDue(gHost.pacer, period)) SignalWorker(1, kWorkerRun);
 }
 
@@ -206,14 +206,14 @@ void OnDisplayChange(LPARAM lParam) {
         PlantGuard g;
         d = ComputeDisplayChange(ToPixelRect(old), gHost.desktopOrigin, gHost.screenWidth, gHost.screenHeight,
                                  newOrigin, newW, newH);
-        Put(gHost.plant, pr::rectLeft, d.left);
-        Put(gHost.plant, pr::rectTop, d.top);
-        Put(gHost.plant, pr::rectRight, d.right);
-        Put(gHost.plant, pr::rectBottom, d.bottom);
+        Put(gHost.plant, plant_rec::rectLeft, d.left);
+        Put(gHost.plant, plant_rec::rectTop, d.top);
+        Put(gHost.plant, plant_rec::rectRight, d.right);
+        Put(gHost.plant, plant_rec::rectBottom, d.bottom);
         gHost.screenWidth = newW;
         gHost.screenHeight = newH;
         gHost.desktopOrigin = newOrigin;
-        gHost.pixelsPerUnit = gHost.screenHeight * Get(gHost.plant, pr::unitHeight);
+        gHost.pixelsPerUnit = gHost.screenHeight * Get(gHost.plant, plant_rec::unitHeight);
     }
     RECT nr = ToRECT(d.rect);
     {
@@ -299,11 +299,11 @@ bool ApplyPendingMove(DWORD ms) {
     if (!gHost.plant.record.empty()) {
         // Scale and anchor count on the primary monitor.
         Plant& p = gHost.plant;
-        const MoveResult m = ComputeMove(move.from, move.to, Get(p, pr::plantScale), Get(p, pr::anchorX),
-                                         Get(p, pr::anchorY), gHost.screenWidth, gHost.screenHeight);
-        Put(p, pr::plantScale, m.plantScale);
-        Put(p, pr::anchorX, m.anchorX);
-        Put(p, pr::anchorY, m.anchorY);
+        const MoveResult m = ComputeMove(move.from, move.to, Get(p, plant_rec::plantScale), Get(p, plant_rec::anchorX),
+                                         Get(p, plant_rec::anchorY), gHost.screenWidth, gHost.screenHeight);
+        Put(p, plant_rec::plantScale, m.plantScale);
+        Put(p, plant_rec::anchorX, m.anchorX);
+        Put(p, plant_rec::anchorY, m.anchorY);
     }
     move.pending = false;
     InterlockedExchange(&gHost.placementPending, 0);

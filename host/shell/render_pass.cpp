@@ -38,19 +38,19 @@ void RenderPass() {
         origin = gHost.desktopOrigin;
     }
     params.stopRequested = StopRequested;
-    double scaleBefore = Get(copy, pr::plantScale);
+    double scaleBefore = Get(copy, plant_rec::plantScale);
     DisplayPair fresh;
     RenderRect rr{};
     HDC screen = GetDC(gHost.plantWindow);
     int32_t result = RenderPlantToPair(copy, params, screen, gHost.compatibilityMode != 0, fresh, rr);
     ReleaseDC(gHost.plantWindow, screen);
-    double scaleAfter = Get(copy, pr::plantScale);
+    double scaleAfter = Get(copy, plant_rec::plantScale);
     if (scaleAfter != scaleBefore) {
         // The clamp stays, unless the UI thread has set a new scale
         // meanwhile (a resize), which the next render clamps anew.
         PlantGuard g;
-        if (!gHost.plant.record.empty() && Get(gHost.plant, pr::plantScale) == scaleBefore)
-            Put(gHost.plant, pr::plantScale, scaleAfter);
+        if (!gHost.plant.record.empty() && Get(gHost.plant, plant_rec::plantScale) == scaleBefore)
+            Put(gHost.plant, plant_rec::plantScale, scaleAfter);
     }
     if (result != kRenderDone) return;
     // The render places the plant on the primary monitor; gHost.plantRect is

@@ -168,9 +168,9 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         PlantGuard g;
         Plant& p = gHost.plant;
         // Pixels per model unit and the plant's rectangle on the screen.
-        gHost.pixelsPerUnit = Get(p, pr::unitHeight) * gHost.screenHeight;
-        HostRect r = RectFromFractions(Get(p, pr::rectLeft), Get(p, pr::rectTop), Get(p, pr::rectRight),
-                                       Get(p, pr::rectBottom), gHost.screenWidth, gHost.screenHeight);
+        gHost.pixelsPerUnit = Get(p, plant_rec::unitHeight) * gHost.screenHeight;
+        HostRect r = RectFromFractions(Get(p, plant_rec::rectLeft), Get(p, plant_rec::rectTop), Get(p, plant_rec::rectRight),
+                                       Get(p, plant_rec::rectBottom), gHost.screenWidth, gHost.screenHeight);
         // A rectangle the host cannot hold (a damaged file) starts empty at
         // the screen's centre; the first render places the plant afresh.
         if (!SaneRect(r, gHost.screenWidth, gHost.screenHeight)) {
@@ -182,9 +182,9 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
         // The plant clock after the time the host was not running, the
         // random seed, and the growth steps that fell due meanwhile.
         now = static_cast<int32_t>(std::time(nullptr));
-        CatchUp c = ComputeCatchUp(Get(p, pr::clock), Get(p, pr::flags), Get(p, pr::stepPeriod), now);
-        Put(p, pr::clock, c.clock);
-        Put(p, pr::flags, c.flags);
+        CatchUp c = ComputeCatchUp(Get(p, plant_rec::clock), Get(p, plant_rec::flags), Get(p, plant_rec::stepPeriod), now);
+        Put(p, plant_rec::clock, c.clock);
+        Put(p, plant_rec::flags, c.flags);
         SeedRandom(gHost.random, static_cast<uint32_t>(now) + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)));
         gHost.dueSteps = c.dueSteps;
     }
@@ -276,8 +276,8 @@ void ShutdownHost(bool sessionEnding) {
     // Mark the clean shutdown and the time, and save the plant a last time.
     {
         PlantGuard g;
-        Put(gHost.plant, pr::flags, Get(gHost.plant, pr::flags) | plantflag::cleanShutdown);
-        Put(gHost.plant, pr::clock, static_cast<int32_t>(std::time(nullptr)));
+        Put(gHost.plant, plant_rec::flags, Get(gHost.plant, plant_rec::flags) | plantflag::cleanShutdown);
+        Put(gHost.plant, plant_rec::clock, static_cast<int32_t>(std::time(nullptr)));
     }
     SaveAtShutdown(sessionEnding);
     // The image cache gets the present picture.

@@ -10,7 +10,7 @@
 #include "core/host/host_rules.h"
 
 // The protocol's words and handles are fields of gHost (host.h):
-// dueSteps, workerMode (a WorkerModeValue, host_logic.h), workerWaiting,
+// dueSteps, workerMode (a WorkerModeValue, core/host/host_rules.h), workerWaiting,
 // pauseRequested, workerEvent, resumeEvent, workerThread, workerThreadId,
 // workerRender and saveRetryPolicy.
 

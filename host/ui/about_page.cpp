@@ -25,7 +25,7 @@ INT_PTR CALLBACK AboutPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
             return FALSE;
         }
         case WM_CTLCOLORSTATIC:
-            return ForwardCtlColor(wParam, lParam);
+            return ForwardCtlColour(wParam, lParam);
     }
     return FALSE;
 }

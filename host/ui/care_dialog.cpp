@@ -131,7 +131,7 @@ INT_PTR CALLBACK RemoveProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
         case WM_INITDIALOG: {
             SetPlantIcon(dlg, IDC_PLANT_ICON);
             char text[96];
-            std::snprintf(text, sizeof text, "Remove %s?", PlantText(pr::plantName).c_str());
+            std::snprintf(text, sizeof text, "Remove %s?", PlantText(plant_rec::plantName).c_str());
             SetDlgItemTextA(dlg, IDC_TITLE, text);
             SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(uihost::TitleFont()), TRUE);
             return TRUE;
@@ -189,7 +189,7 @@ BOOL OnInitDialog(HWND dlg, CareDialogState& s) {
     SetWindowLongPtrA(dlg, GWL_EXSTYLE, GetWindowLongPtrA(dlg, GWL_EXSTYLE) | WS_EX_APPWINDOW);
 
     char title[96];
-    std::snprintf(title, sizeof title, "%s - %s", VDX_PRODUCT_NAME, PlantText(pr::plantName).c_str());
+    std::snprintf(title, sizeof title, "%s - %s", VDX_PRODUCT_NAME, PlantText(plant_rec::plantName).c_str());
     SetWindowTextA(dlg, title);
 
     PlaceCareDialog(dlg);

@@ -93,8 +93,8 @@ void SetTemperatureText(HWND page) {
 void Synchronise(HWND page) {
     double water = 0, fertilizer = 0;
     WithPlant([&](const Plant& p) {
-        water = Get(p, pr::waterLevel);
-        fertilizer = Get(p, pr::fertilizerLevel);
+        water = Get(p, plant_rec::waterLevel);
+        fertilizer = Get(p, plant_rec::fertilizerLevel);
     });
     CareDraft& d = DraftOf(page);
     SyncLevel(d.water, d.waterBase, water);

@@ -15,7 +15,7 @@ namespace {
 
 void SetAge(HWND page) {
     const std::string age =
-        WithPlant([](const Plant& p) { return AgeText(Get(p, pr::stepPeriod), Get(p, pr::stepCount)); });
+        WithPlant([](const Plant& p) { return AgeText(Get(p, plant_rec::stepPeriod), Get(p, plant_rec::stepCount)); });
     SetDlgItemTextA(page, IDC_AGE, age.c_str());
 }
 
@@ -36,8 +36,8 @@ INT_PTR CALLBACK InfoPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM) {
             SetPlantIcon(page, IDC_PLANT_ICON);
             MovePageIntoPlace(page);
             SendDlgItemMessageA(page, IDC_PLANT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(uihost::TitleFont()), TRUE);
-            SetDlgItemTextA(page, IDC_PLANT_NAME, PlantText(pr::plantName).c_str());
-            SetDlgItemTextA(page, IDC_CARE_TIPS, PlantText(pr::careTips).c_str());
+            SetDlgItemTextA(page, IDC_PLANT_NAME, PlantText(plant_rec::plantName).c_str());
+            SetDlgItemTextA(page, IDC_CARE_TIPS, PlantText(plant_rec::careTips).c_str());
             SendMessageA(page, kMsgCareRefresh, 0, 0);
             return FALSE;
         }

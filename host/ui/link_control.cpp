@@ -121,7 +121,7 @@ std::string LinkAddress(const char* address) {
     return folder.substr(0, slash + 1) + address;
 }
 
-INT_PTR ForwardCtlColor(WPARAM wParam, LPARAM lParam) {
+INT_PTR ForwardCtlColour(WPARAM wParam, LPARAM lParam) {
     return static_cast<INT_PTR>(SendMessageA(reinterpret_cast<HWND>(lParam), WM_CTLCOLORSTATIC, wParam, lParam));
 }
 

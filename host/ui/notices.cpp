@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string PlantName() { return PlantText(pr::plantName); }
+std::string PlantName() { return PlantText(plant_rec::plantName); }
 
 void SetTitle(HWND dlg, const char* text) {
     SendDlgItemMessageA(dlg, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(uihost::TitleFont()), TRUE);
@@ -39,7 +39,7 @@ INT_PTR CALLBACK VersionProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetFocus(GetDlgItem(dlg, IDOK));
             return FALSE;
         case WM_CTLCOLORSTATIC:
-            return ForwardCtlColor(wParam, lParam);
+            return ForwardCtlColour(wParam, lParam);
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) CloseNotice(dlg, true);
             return TRUE;
@@ -60,8 +60,8 @@ INT_PTR CALLBACK ColourDepthProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
                 case IDCANCEL:
                     CloseNotice(dlg, true);
                     return TRUE;
-                case IDC_COLOR_DONT_SHOW:
-                    uihost::WriteSetting("ColorWarning", IsDlgButtonChecked(dlg, IDC_COLOR_DONT_SHOW) == BST_CHECKED ? 0 : 1);
+                case IDC_COLOUR_DONT_SHOW:
+                    uihost::WriteSetting("ColorWarning", IsDlgButtonChecked(dlg, IDC_COLOUR_DONT_SHOW) == BST_CHECKED ? 0 : 1);
                     return TRUE;
             }
             return FALSE;
@@ -133,7 +133,7 @@ HFONT CreateTitleFont() {
 }
 
 bool CheckPlantVersion(HWND owner) {
-    const double version = PlantValue(pr::version);
+    const double version = PlantValue(plant_rec::version);
     if (!(version > VDX_PRODUCT_VERSION)) return false;
     DialogBoxParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_VERSION), owner, VersionProc, 0);
     return true;
@@ -149,7 +149,7 @@ void CheckColourDepth(HWND owner) {
 }
 
 void ShowColourDepthNotice(HWND owner) {
-    DialogBoxParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_COLOR_WARNING), owner, ColourDepthProc, 0);
+    DialogBoxParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_COLOUR_WARNING), owner, ColourDepthProc, 0);
 }
 
 bool ActiveDesktopOn() {
@@ -172,9 +172,9 @@ HWND ShowActiveDesktopNotice(HWND owner) {
 HWND ShowWelcomeNotice(HWND owner) {
     bool shown = false;
     WithPlant([&](Plant& p) {
-        const uint32_t flags = Get(p, pr::flags);
+        const uint32_t flags = Get(p, plant_rec::flags);
         shown = (flags & plantflag::welcomeShown) != 0;
-        if (!shown) Put(p, pr::flags, flags | plantflag::welcomeShown);
+        if (!shown) Put(p, plant_rec::flags, flags | plantflag::welcomeShown);
     });
     if (shown) return nullptr;
     return CreateDialogParamA(uihost::Instance(), MAKEINTRESOURCEA(IDD_WELCOME), owner, NamedNoticeProc, 0);

@@ -69,7 +69,7 @@ LRESULT CALLBACK ColourBoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_PAINT) {
         const CareDraft& d = DraftOf(box);
         if (s && (pot ? s->hasPotLabel : s->hasSaucerLabel))
-            FillInsideFrame(box, ColourValue(pot ? d.potColor : d.saucerColor));
+            FillInsideFrame(box, ColourValue(pot ? d.potColour : d.saucerColour));
         if (GetFocus() == box) {
             // The focus frame inside the box's own frame, as a focused
             // button has it.
@@ -124,8 +124,8 @@ void OnInit(HWND page, OptionsPageState& s) {
     CheckDlgButton(page, IDC_CENTIGRADE, d.TempUnit == 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, IDC_FAHRENHEIT, d.TempUnit == 0 ? BST_UNCHECKED : BST_CHECKED);
 
-    const std::string potLabel = PlantText(pr::potColorLabel);
-    const std::string saucerLabel = PlantText(pr::saucerColorLabel);
+    const std::string potLabel = PlantText(plant_rec::potColourLabel);
+    const std::string saucerLabel = PlantText(plant_rec::saucerColourLabel);
     s.hasPotLabel = !potLabel.empty();
     s.hasSaucerLabel = !saucerLabel.empty();
     if (s.hasPotLabel)
@@ -149,14 +149,14 @@ void OnInit(HWND page, OptionsPageState& s) {
 void RestoreDefaultAppearance(HWND page, const OptionsPageState& s) {
     CareDraft& d = DraftOf(page);
     SetDlgItemTextA(page, IDC_BRIGHTNESS, "100");
-    const ColourEntry defPot = PlantValue(pr::defaultPotColor);
-    const ColourEntry defSaucer = PlantValue(pr::defaultSaucerColor);
-    if (std::memcmp(&d.potColor, &defPot, sizeof defPot) != 0) {
-        d.potColor = defPot;
+    const ColourEntry defPot = PlantValue(plant_rec::defaultPotColour);
+    const ColourEntry defSaucer = PlantValue(plant_rec::defaultSaucerColour);
+    if (std::memcmp(&d.potColour, &defPot, sizeof defPot) != 0) {
+        d.potColour = defPot;
         d.changeLevel = 3;
     }
-    if (std::memcmp(&d.saucerColor, &defSaucer, sizeof defSaucer) != 0) {
-        d.saucerColor = defSaucer;
+    if (std::memcmp(&d.saucerColour, &defSaucer, sizeof defSaucer) != 0) {
+        d.saucerColour = defSaucer;
         d.changeLevel = 3;
     }
     RepaintBoxes(page, s);
@@ -165,7 +165,7 @@ void RestoreDefaultAppearance(HWND page, const OptionsPageState& s) {
 void ChooseColour(HWND page, const OptionsPageState& s, bool pot) {
     if (!(pot ? s.hasPotLabel : s.hasSaucerLabel)) return;
     CareDraft& d = DraftOf(page);
-    ColourEntry& colour = pot ? d.potColor : d.saucerColor;
+    ColourEntry& colour = pot ? d.potColour : d.saucerColour;
     CHOOSECOLORA cc{};
     cc.lStructSize = sizeof cc;
     cc.hwndOwner = page;
@@ -208,7 +208,7 @@ INT_PTR CALLBACK OptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM) {
                 case IDC_FAHRENHEIT:
                     if (HIWORD(wParam) == BN_CLICKED) DraftOf(page).TempUnit = Checked(page, IDC_CENTIGRADE) ? 0 : 1;
                     return TRUE;
-                case IDC_DEFAULT_COLORS:
+                case IDC_DEFAULT_COLOURS:
                     if (s) RestoreDefaultAppearance(page, *s);
                     return TRUE;
                 case IDC_POT_BOX:

@@ -51,7 +51,7 @@ void RestartHelpBalloonTimer();
 // (the host then ends).  Otherwise returns false.
 bool CheckPlantVersion(HWND owner);
 
-// Start-up: shows the colour-depth warning (IDD_COLOR_WARNING) modally when
+// Start-up: shows the colour-depth warning (IDD_COLOUR_WARNING) modally when
 // the display has a colour palette and the ColorWarning setting allows it.
 void CheckColourDepth(HWND owner);
 

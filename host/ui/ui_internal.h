@@ -51,7 +51,7 @@ void ShowColourDepthNotice(HWND owner);
 std::string LinkAddress(const char* address);
 // WM_CTLCOLORSTATIC of a dialog that holds a link (the version notice, the
 // About page): the link chooses its own colours.
-INT_PTR ForwardCtlColor(WPARAM wParam, LPARAM lParam);
+INT_PTR ForwardCtlColour(WPARAM wParam, LPARAM lParam);
 
 // Moves a page to the top-left corner of the tab control's display area.
 void MovePageIntoPlace(HWND page);

@@ -1,6 +1,7 @@
 // Local calendar time through the C library (POSIX).
 #include <time.h>
 
+#include "core/platform.h"
 #include "core/growth/growth.h"
 
 bool LocalYearDay(int64_t t, int32_t* yearDay, int32_t* year) {

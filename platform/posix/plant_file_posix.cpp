@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "core/platform.h"
 #include "core/plant/left_save.h"
 #include "core/plant/plant_file.h"
 

@@ -1,7 +1,7 @@
 // A plant's autostart entry ("start with Windows"): a value of the user's
 // Run key that starts the host on the plant.  Its name and its command are
 // the host's rules (AutostartValueName and AutostartCommand of
-// shell/host_logic.h); the host, the plant manager and the setup helper
+// core/host/host_rules.h); the host, the plant manager and the setup helper
 // read and write the entry here, through the system-call table
 // (sys_calls.h).
 #pragma once

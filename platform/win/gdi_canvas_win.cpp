@@ -4,11 +4,11 @@
 
 namespace {
 
-COLORREF ToColorRef(uint32_t colour) { return static_cast<COLORREF>(colour & 0xFFFFFF); }
+COLORREF ToColourRef(uint32_t colour) { return static_cast<COLORREF>(colour & 0xFFFFFF); }
 
 void UsePen(GdiCanvas& c, uint32_t colour) {
     if (c.pen != nullptr && c.penColour == colour) return;
-    HPEN pen = CreatePen(PS_SOLID, 1, ToColorRef(colour));
+    HPEN pen = CreatePen(PS_SOLID, 1, ToColourRef(colour));
     if (pen == nullptr) return;
     HGDIOBJ old = SelectObject(c.dc, pen);
     if (c.pen == nullptr)
@@ -21,7 +21,7 @@ void UsePen(GdiCanvas& c, uint32_t colour) {
 
 void UseBrush(GdiCanvas& c, uint32_t colour) {
     if (c.brush != nullptr && c.brushColour == colour) return;
-    HBRUSH brush = CreateSolidBrush(ToColorRef(colour));
+    HBRUSH brush = CreateSolidBrush(ToColourRef(colour));
     if (brush == nullptr) return;
     HGDIOBJ old = SelectObject(c.dc, brush);
     if (c.brush == nullptr)
@@ -87,7 +87,7 @@ void CanvasSegment(void* context, RenderPoint a, RenderPoint b, uint32_t colour)
 
 void CanvasPixel(void* context, RenderPoint p, uint32_t colour) {
     GdiCanvas& c = *static_cast<GdiCanvas*>(context);
-    SetPixel(c.dc, p.x, p.y, ToColorRef(colour));
+    SetPixel(c.dc, p.x, p.y, ToColourRef(colour));
 }
 
 }  // namespace

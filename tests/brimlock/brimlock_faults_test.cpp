@@ -271,7 +271,7 @@ TEST_CASE("a stopped plant whose changed file cannot be written is reported and 
     DeleteFileA(NewFilePath(path).c_str());
     REQUIRE(WriteNewFile(path, file) == FreeMove::moved);
     auto grow = [](void*, Plant& p) {
-        Put(p, pr::stepCount, Get(p, pr::stepCount) + 5);
+        Put(p, plant_rec::stepCount, Get(p, plant_rec::stepCount) + 5);
         return true;
     };
     std::string error;

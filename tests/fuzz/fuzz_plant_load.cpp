@@ -14,9 +14,9 @@
 namespace {
 
 const std::size_t kFixedCurves[] = {
-    pr::waterUseByCount.offset,     pr::waterUseByTemperature.offset, pr::fertilizerUseByCount.offset,
-    pr::seasonByDay.offset,         pr::growthByTemperature.offset,   pr::growthByLight.offset,
-    pr::waterEffectByLevel.offset,  pr::fertilizerEffectByLevel.offset,
+    plant_rec::waterUseByCount.offset,     plant_rec::waterUseByTemperature.offset, plant_rec::fertilizerUseByCount.offset,
+    plant_rec::seasonByDay.offset,         plant_rec::growthByTemperature.offset,   plant_rec::growthByLight.offset,
+    plant_rec::waterEffectByLevel.offset,  plant_rec::fertilizerEffectByLevel.offset,
 };
 
 volatile double sink;
@@ -31,31 +31,31 @@ void Exercise(Plant& p) {
     // model's curves, and for each rule the child's growth model.
     const int32_t count = ElementCount(p);
     for (int32_t i = 0; i < count && i < 64; ++i) {
-        const SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, i), el::type));
-        sink = EvalCurve(p, type[et::extentZByGrowth], 0.5);
+        const SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, i), element_rec::type));
+        sink = EvalCurve(p, type[element_type_rec::extentZByGrowth], 0.5);
         const SpeciesView model = GrowthModelOf(p, type);
-        sink = EvalCurve(p, model[gm::growthByDay], 10.0);
-        sink = EvalCurve(p, model[gm::ageFactor], 3.0);
-        const int rules = type[et::ruleCount];
+        sink = EvalCurve(p, model[growth_model_rec::growthByDay], 10.0);
+        sink = EvalCurve(p, model[growth_model_rec::ageFactor], 3.0);
+        const int rules = type[element_type_rec::ruleCount];
         for (int r = 0; r < rules; ++r) {
             const SpeciesView rule = ChildRuleOf(type, r);
-            sink = EvalCurve(p, rule[cr::birthByGrowth], 0.5);
-            sink = PlacementOf(p, rule)[pl::rollFlip];
-            const SpeciesView child = ElementTypeOf(p, rule[cr::childType]);
-            sink = EvalCurve(p, GrowthModelOf(p, child)[gm::birthByDay], 3.0);
-            sink = ElementAt(p, i)[el::ruleChildCounts + static_cast<std::size_t>(r)];
+            sink = EvalCurve(p, rule[child_rule_rec::birthByGrowth], 0.5);
+            sink = PlacementOf(p, rule)[placement_rec::rollFlip];
+            const SpeciesView child = ElementTypeOf(p, rule[child_rule_rec::childType]);
+            sink = EvalCurve(p, GrowthModelOf(p, child)[growth_model_rec::birthByDay], 3.0);
+            sink = ElementAt(p, i)[element_rec::ruleChildCounts + static_cast<std::size_t>(r)];
         }
     }
     // A few births and removals.
     if (count > 0) {
         const int32_t parent = count - 1;
-        const SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, parent), el::type));
-        if (type[et::ruleCount] > 0) {
+        const SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, parent), element_rec::type));
+        if (type[element_type_rec::ruleCount] > 0) {
             const int32_t child = AddChild(p, parent, 0);
             if (child > 0) {
-                const int32_t childType = ChildRuleOf(type, 0)[cr::childType];
-                Put(ElementAt(p, child), el::type, childType);
-                if (ElementTypeOf(p, childType)[et::ruleCount] > 0) AddChild(p, child, 0);
+                const int32_t childType = ChildRuleOf(type, 0)[child_rule_rec::childType];
+                Put(ElementAt(p, child), element_rec::type, childType);
+                if (ElementTypeOf(p, childType)[element_type_rec::ruleCount] > 0) AddChild(p, child, 0);
             }
         }
         if (ElementCount(p) > 2) RemoveElement(p, 1);

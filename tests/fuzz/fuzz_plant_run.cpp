@@ -51,11 +51,11 @@ void Render(Plant& p) {
     RenderParams params;
     params.screenWidth = kScreenWidth;
     params.screenHeight = kScreenHeight;
-    params.pixelsPerUnit = Get(p, pr::unitHeight) * kScreenHeight;
+    params.pixelsPerUnit = Get(p, plant_rec::unitHeight) * kScreenHeight;
     RenderRect rect{};
     (void)RenderPlant(p, params, target, &rect);
     // The render writes plantScale back: it must stay a usable number.
-    if (!std::isfinite(Get(p, pr::plantScale))) __builtin_trap();
+    if (!std::isfinite(Get(p, plant_rec::plantScale))) __builtin_trap();
 }
 
 }  // namespace

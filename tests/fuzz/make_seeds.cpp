@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         TestPlantParts t;
         MakeTestPlant(b, &t, 312);
         const int32_t season = AppendCurve(b, {{0, 0.5}, {182, 1.5}, {365, 0.5}}, 3.0, 0.0, 365.0);
-        SetField(b, pr::seasonByDay, MakeCurveRef(season, 1.0, 2.0));
+        SetField(b, plant_rec::seasonByDay, MakeCurveRef(season, 1.0, 2.0));
         ElementTypeFields branch = DefaultElementTypeFields(b, t.growthModel);
         branch.maxChildren = 4;
         branch.rules.push_back(DefaultChildRuleFields(b, 0, t.placement));
@@ -106,10 +106,10 @@ int main(int argc, char** argv) {
         PlantBuilder b;
         TestPlantParts t;
         MakeTestPlant(b, &t);
-        SetField(b, pr::waterUseByCount, MakeCurveRef(AppendConstantCurve(b, 1e300)));
-        SetField(b, pr::waterUseByTemperature, MakeCurveRef(AppendConstantCurve(b, 1e10)));
-        PutAt(b, t.growthModel, gm::growthByDay, MakeCurveRef(AppendConstantCurve(b, 1e300), 1.0, 1e300));
-        PutAt(b, t.placement, pl::attachRadius, 1e300);
+        SetField(b, plant_rec::waterUseByCount, MakeCurveRef(AppendConstantCurve(b, 1e300)));
+        SetField(b, plant_rec::waterUseByTemperature, MakeCurveRef(AppendConstantCurve(b, 1e10)));
+        PutAt(b, t.growthModel, growth_model_rec::growthByDay, MakeCurveRef(AppendConstantCurve(b, 1e300), 1.0, 1e300));
+        PutAt(b, t.placement, placement_rec::attachRadius, 1e300);
         Write(dir, "overflowing.plt", BuildPlantFile(b));
     }
     {
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         PlantBuilder b;
         TestPlantParts t;
         MakeTestPlant(b, &t);
-        PutAt(b, RuleOffset(t.rootType, 0), cr::maxCount, uint8_t{200});
+        PutAt(b, RuleOffset(t.rootType, 0), child_rule_rec::maxCount, uint8_t{200});
         Write(dir, "rule_limits.plt", BuildPlantFile(b));
     }
     return 0;

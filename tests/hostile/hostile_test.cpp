@@ -44,24 +44,24 @@ struct Base {
 
 void MakeBase(Base& s) {
     s.type = StartRenderPlant(s.b, &s.gm);
-    s.placement = GetAt(s.b, RuleOffset(s.type, 0), cr::placement);
+    s.placement = GetAt(s.b, RuleOffset(s.type, 0), child_rule_rec::placement);
     // A few children per element, born now and then: the plant stays small.
-    PutAt(s.b, s.type, et::maxChildren, uint32_t{2});
-    PutAt(s.b, RuleOffset(s.type, 0), cr::maxCount, uint8_t{2});
-    PutAt(s.b, RuleOffset(s.type, 0), cr::birthByGrowth, MakeCurveRef(AppendConstantCurve(s.b, 0.2)));
-    SetField(s.b, pr::minWidth, 0.0);
-    SetField(s.b, pr::maxWidth, 1.0);
-    SetField(s.b, pr::minHeight, 0.0);
-    SetField(s.b, pr::maxHeight, 1.0);
+    PutAt(s.b, s.type, element_type_rec::maxChildren, uint32_t{2});
+    PutAt(s.b, RuleOffset(s.type, 0), child_rule_rec::maxCount, uint8_t{2});
+    PutAt(s.b, RuleOffset(s.type, 0), child_rule_rec::birthByGrowth, MakeCurveRef(AppendConstantCurve(s.b, 0.2)));
+    SetField(s.b, plant_rec::minWidth, 0.0);
+    SetField(s.b, plant_rec::maxWidth, 1.0);
+    SetField(s.b, plant_rec::minHeight, 0.0);
+    SetField(s.b, plant_rec::maxHeight, 1.0);
     s.curve = AppendCurve(s.b, {{0.0, 0.2}, {10.0, 1.0}, {20.0, 0.5}});
-    PutAt(s.b, s.gm, gm::growthByDay, MakeCurveRef(s.curve, 1.0, 1.0));
+    PutAt(s.b, s.gm, growth_model_rec::growthByDay, MakeCurveRef(s.curve, 1.0, 1.0));
     const Desc zero = ConstDesc(s.b, 0.0);
     s.colour = AppendColour(s.b, 40, 160, 60);
     s.ramp = AppendRamp(s.b, zero, {s.colour});
     s.material = AppendPlainMaterial(s.b, s.ramp, s.ramp, zero, zero);
     s.shape = AppendShape(s.b, 1, {{0, -1, 0}, {0, 1, 0}, {0, 1, 2}, {0, -1, 2}},
                           {{s.material, {Ref(0), Ref(1), Ref(2), Ref(3)}}});
-    s.vertexList = LoadAt<uint32_t>(s.b.record.data() + s.shape + 4 * sh::vertexList);
+    s.vertexList = LoadAt<uint32_t>(s.b.record.data() + s.shape + 4 * shape_rec::vertexList);
     AppearanceFields a;
     a.column = a.row = a.light = a.edge = zero;
     a.shapes = {s.shape};
@@ -110,54 +110,54 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-    const uint32_t fixedAt = pr::plantScale.offset;  // a fixed field the render writes
+    const uint32_t fixedAt = plant_rec::plantScale.offset;  // a fixed field the render writes
     return {
         // Renderer records overlapping the fixed fields.
         {"appearance-over-plantScale", [=](Base& s) { SetGrowthModelAppearance(s.b, s.gm, fixedAt); }, {},
          "appearance lies outside the species area"},
-        {"shape-in-fixed", [=](Base& s) { Word(s, s.appearance, ap::shapes, pr::clock.offset); }, {},
+        {"shape-in-fixed", [=](Base& s) { Word(s, s.appearance, appearance_rec::shapes, plant_rec::clock.offset); }, {},
          "shape lies outside the species area"},
-        {"vertex-list-in-fixed", [=](Base& s) { Word(s, s.shape, sh::vertexList, pr::clock.offset); }, {},
+        {"vertex-list-in-fixed", [=](Base& s) { Word(s, s.shape, shape_rec::vertexList, plant_rec::clock.offset); }, {},
          "vertex list lies outside the species area"},
-        {"material-in-fixed", [=](Base& s) { Word(s, s.shape, sh::faces + fc::material, pr::waterLevel.offset); }, {},
+        {"material-in-fixed", [=](Base& s) { Word(s, s.shape, shape_rec::faces + face_rec::material, plant_rec::waterLevel.offset); }, {},
          "material lies outside the species area"},
-        {"ramp-in-fixed", [=](Base& s) { Word(s, s.material, mt::fill1Front, pr::lightLevel.offset); }, {},
+        {"ramp-in-fixed", [=](Base& s) { Word(s, s.material, material_rec::fill1Front, plant_rec::lightLevel.offset); }, {},
          "colour ramp lies outside the species area"},
-        {"colour-entry-in-fixed", [=](Base& s) { Word(s, s.ramp, ramp::entries, pr::plantScale.offset); }, {},
+        {"colour-entry-in-fixed", [=](Base& s) { Word(s, s.ramp, ramp::entries, plant_rec::plantScale.offset); }, {},
          "colour entry lies outside the species area"},
-        {"ramp-curve-in-fixed", [=](Base& s) { Word(s, s.ramp, ramp::position, pr::waterLevel.offset); }, {},
+        {"ramp-curve-in-fixed", [=](Base& s) { Word(s, s.ramp, ramp::position, plant_rec::waterLevel.offset); }, {},
          "colour ramp position"},
-        {"appearance-curve-in-fixed", [=](Base& s) { Word(s, s.appearance, ap::lightByAngle, fixedAt - 16); }, {},
+        {"appearance-curve-in-fixed", [=](Base& s) { Word(s, s.appearance, appearance_rec::lightByAngle, fixedAt - 16); }, {},
          "appearance lightByAngle"},
         {"appearance-past-end", [=](Base& s) { SetGrowthModelAppearance(s.b, s.gm, INT32_MAX - 8); }, {},
          "appearance lies outside"},
-        {"shape-table-huge", [=](Base& s) { Word(s, s.appearance, ap::columns, 1u << 30); }, {},
+        {"shape-table-huge", [=](Base& s) { Word(s, s.appearance, appearance_rec::columns, 1u << 30); }, {},
          "shape table runs past"},
-        {"mix-grid-past-end", [=](Base& s) { Word(s, s.appearance, ap::gridWidth, 0xFFFFFFF0u); }, {},
+        {"mix-grid-past-end", [=](Base& s) { Word(s, s.appearance, appearance_rec::gridWidth, 0xFFFFFFF0u); }, {},
          "mix grid runs past"},
-        {"face-vertex-missing", [=](Base& s) { Word(s, s.shape, sh::faces + fc::refs + 2, 9); }, {},
+        {"face-vertex-missing", [=](Base& s) { Word(s, s.shape, shape_rec::faces + face_rec::refs + 2, 9); }, {},
          "references a vertex the shape does not have"},
         {"face-count-above-capacity", [=](Base& s) { SetCapacities(s.b, 0, 4); }, {}, "more faces than faceCapacity"},
         {"vertex-count-above-capacity", [=](Base& s) { SetCapacities(s.b, 1, 3); }, {},
          "more vertices than vertexCapacity"},
-        {"shape-unit-zero", [=](Base& s) { Word(s, s.shape, sh::unit, 0); }, {}, "coordinate unit of 0"},
+        {"shape-unit-zero", [=](Base& s) { Word(s, s.shape, shape_rec::unit, 0); }, {}, "coordinate unit of 0"},
         {"ramp-without-entries", [=](Base& s) { Word(s, s.ramp, ramp::count, 0); }, {}, "no entries"},
 
         // Work and memory a small file asks for.
-        {"capacity-step-3000000", [](Base& s) { SetField(s.b, pr::capacityStep, 3000000); }, {}, nullptr},
-        {"capacity-step-limit", [](Base& s) { SetField(s.b, pr::capacityStep, kMaxCapacityStep); }, {}, nullptr},
-        {"capacity-step-zero", [](Base& s) { SetField(s.b, pr::capacityStep, 0); }, {}, nullptr},
+        {"capacity-step-3000000", [](Base& s) { SetField(s.b, plant_rec::capacityStep, 3000000); }, {}, nullptr},
+        {"capacity-step-limit", [](Base& s) { SetField(s.b, plant_rec::capacityStep, kMaxCapacityStep); }, {}, nullptr},
+        {"capacity-step-zero", [](Base& s) { SetField(s.b, plant_rec::capacityStep, 0); }, {}, nullptr},
         {"vertex-capacity-huge", [](Base& s) { SetCapacities(s.b, 1, 50000000); }, {}, nullptr},
         {"face-capacity-huge", [](Base& s) { SetCapacities(s.b, 50000000, 4); }, {}, nullptr},
         {"capacities-negative", [](Base& s) { SetCapacities(s.b, -1, -1); }, {}, "negative face or vertex capacity"},
         {"long-chain-far-references", [](Base& s) { LongChain(s, 40000); }, {}, nullptr},
 
         // Child rule limits the growth's signed byte cannot count.
-        {"max-count-200", [](Base& s) { PutAt(s.b, RuleOffset(s.type, 0), cr::maxCount, uint8_t{200}); }, {},
+        {"max-count-200", [](Base& s) { PutAt(s.b, RuleOffset(s.type, 0), child_rule_rec::maxCount, uint8_t{200}); }, {},
          nullptr},
-        {"max-count-127", [](Base& s) { PutAt(s.b, RuleOffset(s.type, 0), cr::maxCount, uint8_t{127}); }, {}, nullptr},
+        {"max-count-127", [](Base& s) { PutAt(s.b, RuleOffset(s.type, 0), child_rule_rec::maxCount, uint8_t{127}); }, {}, nullptr},
         {"rule-child-count-200",
-         [](Base& s) { ElementBytes(s.b, 1)[el::ruleChildCounts] = 200; }, {}, nullptr},
+         [](Base& s) { ElementBytes(s.b, 1)[element_rec::ruleChildCounts] = 200; }, {}, nullptr},
 
         // Numbers that are not numbers.
         {"curve-point-nan", [](Base& s) { PutAt(s.b, s.curve, Field<double, curve::points + 24>{}, kNaN); }, {},
@@ -184,40 +184,40 @@ std::vector<Case> Cases() {
         {"curve-step-upright",  // equal x, different y: a step, no slope
          [](Base& s) { PutAt(s.b, s.curve, Field<double, curve::points + 16>{}, 0.0); }, {}, nullptr},
         {"curve-factor-inf",
-         [](Base& s) { PutAt(s.b, s.gm, gm::growthByDay, MakeCurveRef(s.curve, 1.0, kInf)); }, {}, "y factor"},
+         [](Base& s) { PutAt(s.b, s.gm, growth_model_rec::growthByDay, MakeCurveRef(s.curve, 1.0, kInf)); }, {}, "y factor"},
         {"curve-divisor-zero",
-         [](Base& s) { PutAt(s.b, s.gm, gm::growthByDay, MakeCurveRef(s.curve, 0.0, 1.0)); }, {}, "x divisor"},
+         [](Base& s) { PutAt(s.b, s.gm, growth_model_rec::growthByDay, MakeCurveRef(s.curve, 0.0, 1.0)); }, {}, "x divisor"},
         {"curve-divisor-nan",
-         [](Base& s) { SetField(s.b, pr::seasonByDay, MakeCurveRef(s.b.oneCurve, kNaN, 1.0)); }, {}, "x divisor"},
-        {"plant-scale-nan", [](Base& s) { SetField(s.b, pr::plantScale, kNaN); }, {}, "not a finite number"},
-        {"unit-height-inf", [](Base& s) { SetField(s.b, pr::unitHeight, kInf); }, {}, "not a finite number"},
-        {"water-level-nan", [](Base& s) { SetField(s.b, pr::waterLevel, kNaN); }, {}, nullptr},
-        {"light-direction-nan", [](Base& s) { SetField(s.b, pr::lightDirection, Vec3{kNaN, 0, 1}); }, {},
+         [](Base& s) { SetField(s.b, plant_rec::seasonByDay, MakeCurveRef(s.b.oneCurve, kNaN, 1.0)); }, {}, "x divisor"},
+        {"plant-scale-nan", [](Base& s) { SetField(s.b, plant_rec::plantScale, kNaN); }, {}, "not a finite number"},
+        {"unit-height-inf", [](Base& s) { SetField(s.b, plant_rec::unitHeight, kInf); }, {}, "not a finite number"},
+        {"water-level-nan", [](Base& s) { SetField(s.b, plant_rec::waterLevel, kNaN); }, {}, nullptr},
+        {"light-direction-nan", [](Base& s) { SetField(s.b, plant_rec::lightDirection, Vec3{kNaN, 0, 1}); }, {},
          "not a finite number"},
-        {"max-height-inf", [](Base& s) { SetField(s.b, pr::maxHeight, kInf); }, {}, "not a finite number"},
-        {"root-position-nan", [](Base& s) { ElementField(s, 0, el::position, Vec3{0, kNaN, 0}); }, {},
+        {"max-height-inf", [](Base& s) { SetField(s.b, plant_rec::maxHeight, kInf); }, {}, "not a finite number"},
+        {"root-position-nan", [](Base& s) { ElementField(s, 0, element_rec::position, Vec3{0, kNaN, 0}); }, {},
          "element 0: the number at byte 288"},
-        {"root-axis-inf", [](Base& s) { ElementField(s, 0, el::axisZ, Vec3{0, 0, kInf}); }, {},
+        {"root-axis-inf", [](Base& s) { ElementField(s, 0, element_rec::axisZ, Vec3{0, 0, kInf}); }, {},
          "element 0: the number at byte 248"},
-        {"element-growth-nan", [](Base& s) { ElementField(s, 2, el::growth, kNaN); }, {}, "element 2"},
-        {"element-scale-inf", [](Base& s) { ElementField(s, 1, el::scaleXY, kInf); }, {}, "element 1"},
-        {"element-direction-nan", [](Base& s) { ElementField(s, 3, el::localDirection, Vec3{kNaN, 0, 1}); }, {},
+        {"element-growth-nan", [](Base& s) { ElementField(s, 2, element_rec::growth, kNaN); }, {}, "element 2"},
+        {"element-scale-inf", [](Base& s) { ElementField(s, 1, element_rec::scaleXY, kInf); }, {}, "element 1"},
+        {"element-direction-nan", [](Base& s) { ElementField(s, 3, element_rec::localDirection, Vec3{kNaN, 0, 1}); }, {},
          nullptr},
         // An element's frame and position are worked out again before use.
-        {"element-position-nan", [](Base& s) { ElementField(s, 2, el::position, Vec3{kNaN, 0, 0}); }, {}, nullptr},
-        {"growth-model-nan", [](Base& s) { PutAt(s.b, s.gm, gm::waterMax, kNaN); }, {}, "growth model at"},
-        {"placement-inf", [](Base& s) { PutAt(s.b, s.placement, pl::attachRadius, kInf); }, {}, "placement at"},
+        {"element-position-nan", [](Base& s) { ElementField(s, 2, element_rec::position, Vec3{kNaN, 0, 0}); }, {}, nullptr},
+        {"growth-model-nan", [](Base& s) { PutAt(s.b, s.gm, growth_model_rec::waterMax, kNaN); }, {}, "growth model at"},
+        {"placement-inf", [](Base& s) { PutAt(s.b, s.placement, placement_rec::attachRadius, kInf); }, {}, "placement at"},
 
         // A plant far smaller than a pixel: its size limits ask for an
         // infinite scale, which the render must not store.
         {"plant-below-a-pixel",
          [](Base& s) {
              const CurveRef tiny = MakeCurveRef(AppendConstantCurve(s.b, 1e-310));
-             PutAt(s.b, s.type, et::extentXByGrowth, tiny);
-             PutAt(s.b, s.type, et::extentYByGrowth, tiny);
-             PutAt(s.b, s.type, et::extentZByGrowth, tiny);
-             SetField(s.b, pr::minHeight, 0.05);
-             SetField(s.b, pr::minWidth, 0.05);
+             PutAt(s.b, s.type, element_type_rec::extentXByGrowth, tiny);
+             PutAt(s.b, s.type, element_type_rec::extentYByGrowth, tiny);
+             PutAt(s.b, s.type, element_type_rec::extentZByGrowth, tiny);
+             SetField(s.b, plant_rec::minHeight, 0.05);
+             SetField(s.b, plant_rec::minWidth, 0.05);
          },
          {}, nullptr},
 
@@ -225,28 +225,28 @@ std::vector<Case> Cases() {
         // screen: its faces reach far outside the small image placed for it.
         {"plant-far-from-origin",
          [](Base& s) {
-             ElementField(s, 0, el::position, Vec3{0, 1e13, 1e13});
+             ElementField(s, 0, element_rec::position, Vec3{0, 1e13, 1e13});
              Word(s, s.vertexList, 5, 1);  // slanted edges: walked, not spanned
-             SetField(s.b, pr::minWidth, 1e7);
-             SetField(s.b, pr::maxWidth, 2e7);
-             SetField(s.b, pr::minHeight, 1e7);
-             SetField(s.b, pr::maxHeight, 2e7);
+             SetField(s.b, plant_rec::minWidth, 1e7);
+             SetField(s.b, plant_rec::maxWidth, 2e7);
+             SetField(s.b, plant_rec::minHeight, 1e7);
+             SetField(s.b, plant_rec::maxHeight, 2e7);
          },
          {}, nullptr},
 
         // Offsets that point elsewhere.
-        {"type-negative", [](Base& s) { ElementField(s, 1, el::type, -88); }, {}, "type offset -88"},
-        {"type-in-icon", [](Base& s) { ElementField(s, 1, el::type, 64); }, {}, "type offset 64"},
-        {"type-past-end", [](Base& s) { ElementField(s, 1, el::type, INT32_MAX); }, {}, "outside the species area"},
+        {"type-negative", [](Base& s) { ElementField(s, 1, element_rec::type, -88); }, {}, "type offset -88"},
+        {"type-in-icon", [](Base& s) { ElementField(s, 1, element_rec::type, 64); }, {}, "type offset 64"},
+        {"type-past-end", [](Base& s) { ElementField(s, 1, element_rec::type, INT32_MAX); }, {}, "outside the species area"},
         {"growth-model-in-fixed", [](Base& s) { SetTypeGrowthModel(s.b, s.type, 2300); }, {}, "growth model at 2300"},
         {"placement-in-fixed", [](Base& s) { SetRulePlacement(s.b, s.type, 0, 3000); }, {}, "placement offset 3000"},
-        {"fixed-curve-in-icon", [](Base& s) { SetField(s.b, pr::growthByLight, MakeCurveRef(8)); }, {},
+        {"fixed-curve-in-icon", [](Base& s) { SetField(s.b, plant_rec::growthByLight, MakeCurveRef(8)); }, {},
          "growth_by_light"},
         {"curve-straddles-fixed-end",
-         [](Base& s) { SetField(s.b, pr::growthByLight, MakeCurveRef(static_cast<int32_t>(pr::fixedEnd) - 8)); }, {},
+         [](Base& s) { SetField(s.b, plant_rec::growthByLight, MakeCurveRef(static_cast<int32_t>(plant_rec::fixedEnd) - 8)); }, {},
          "outside the species area"},
         {"type-straddles-fixed-end",
-         [](Base& s) { ElementField(s, 1, el::type, static_cast<int32_t>(pr::fixedEnd) - 40); }, {},
+         [](Base& s) { ElementField(s, 1, element_rec::type, static_cast<int32_t>(plant_rec::fixedEnd) - 40); }, {},
          "outside the species area"},
 
         // Counts.
@@ -254,7 +254,7 @@ std::vector<Case> Cases() {
          "elementCount -1"},
         {"element-count-past-file", {}, [](std::vector<uint8_t>& f) { StoreAt<int32_t>(f.data() + 2296, 1 << 20); },
          "run past the end of the file"},
-        {"rule-count-past-end", [](Base& s) { PutAt(s.b, s.type, et::ruleCount, uint8_t{255}); }, {},
+        {"rule-count-past-end", [](Base& s) { PutAt(s.b, s.type, element_type_rec::ruleCount, uint8_t{255}); }, {},
          "child rules"},
         {"curve-count-huge", [](Base& s) { PutAt(s.b, s.curve, Field<double, curve::pointCount>{}, 1e9); }, {},
          "runs past the record"},
@@ -262,7 +262,7 @@ std::vector<Case> Cases() {
          "point count 0"},
         {"curve-count-nan", [](Base& s) { PutAt(s.b, s.curve, Field<double, curve::pointCount>{}, kNaN); }, {},
          "point count"},
-        {"face-ref-count-huge", [=](Base& s) { Word(s, s.shape, sh::faces + fc::refCount, 0x7FFFFFFF); }, {},
+        {"face-ref-count-huge", [=](Base& s) { Word(s, s.shape, shape_rec::faces + face_rec::refCount, 0x7FFFFFFF); }, {},
          "vertex references than vertexCapacity"},
 
         // Sizes.
@@ -297,76 +297,76 @@ std::vector<Case> Cases() {
              SetRuleChildType(s.b, s.type, 0, broken);
          },
          {}, "placement offset 16777216"},
-        {"parent-self", [](Base& s) { ElementField(s, 2, el::parent, 2); }, {}, "element 2: parent 2"},
-        {"parent-later", [](Base& s) { ElementField(s, 1, el::parent, 3); }, {}, "element 1: parent 3"},
-        {"orient-ref-sibling", [](Base& s) { ElementField(s, 3, el::orientRef, 2); }, {},
+        {"parent-self", [](Base& s) { ElementField(s, 2, element_rec::parent, 2); }, {}, "element 2: parent 2"},
+        {"parent-later", [](Base& s) { ElementField(s, 1, element_rec::parent, 3); }, {}, "element 1: parent 3"},
+        {"orient-ref-sibling", [](Base& s) { ElementField(s, 3, element_rec::orientRef, 2); }, {},
          "element 3: orientRef 2 is not an ancestor"},
-        {"twist-ref-self", [](Base& s) { ElementField(s, 1, el::twistRef, 1); }, {}, "element 1: twistRef 1"},
-        {"twist-ref-later", [](Base& s) { ElementField(s, 1, el::twistRef, 3); }, {}, "element 1: twistRef 3"},
-        {"rule-beyond-parent", [](Base& s) { ElementField(s, 1, el::rule, uint8_t{4}); }, {}, "element 1: rule 4"},
-        {"step-period-zero", [](Base& s) { SetField(s.b, pr::stepPeriod, 0); }, {}, "stepPeriod 0"},
+        {"twist-ref-self", [](Base& s) { ElementField(s, 1, element_rec::twistRef, 1); }, {}, "element 1: twistRef 1"},
+        {"twist-ref-later", [](Base& s) { ElementField(s, 1, element_rec::twistRef, 3); }, {}, "element 1: twistRef 3"},
+        {"rule-beyond-parent", [](Base& s) { ElementField(s, 1, element_rec::rule, uint8_t{4}); }, {}, "element 1: rule 4"},
+        {"step-period-zero", [](Base& s) { SetField(s.b, plant_rec::stepPeriod, 0); }, {}, "stepPeriod 0"},
 
         // Arithmetic that leaves the doubles: growth keeps every state finite.
         {"water-use-overflows",  // 1e300 a step at every count, times 1e10 at every temperature
          [](Base& s) {
-             SetField(s.b, pr::waterUseByCount, MakeCurveRef(AppendConstantCurve(s.b, 1e300)));
-             SetField(s.b, pr::waterUseByTemperature, MakeCurveRef(AppendConstantCurve(s.b, 1e10)));
-             SetField(s.b, pr::fertilizerUseByCount, MakeCurveRef(AppendConstantCurve(s.b, -1e300), 1.0, 1e10));
+             SetField(s.b, plant_rec::waterUseByCount, MakeCurveRef(AppendConstantCurve(s.b, 1e300)));
+             SetField(s.b, plant_rec::waterUseByTemperature, MakeCurveRef(AppendConstantCurve(s.b, 1e10)));
+             SetField(s.b, plant_rec::fertilizerUseByCount, MakeCurveRef(AppendConstantCurve(s.b, -1e300), 1.0, 1e10));
          },
          {}, nullptr},
         {"growth-rate-overflows",
-         [](Base& s) { PutAt(s.b, s.gm, gm::growthByDay, MakeCurveRef(AppendConstantCurve(s.b, 1e300), 1.0, 1e300)); },
+         [](Base& s) { PutAt(s.b, s.gm, growth_model_rec::growthByDay, MakeCurveRef(AppendConstantCurve(s.b, 1e300), 1.0, 1e300)); },
          {}, nullptr},
         {"newborn-state-overflows",  // a newborn's water state is the effect curve at the ideal level
          [](Base& s) {
-             SetField(s.b, pr::waterEffectByLevel, MakeCurveRef(AppendConstantCurve(s.b, 1e300), 1.0, 1e300));
-             PutAt(s.b, s.gm, gm::waterMax, 1e308);
+             SetField(s.b, plant_rec::waterEffectByLevel, MakeCurveRef(AppendConstantCurve(s.b, 1e300), 1.0, 1e300));
+             PutAt(s.b, s.gm, growth_model_rec::waterMax, 1e308);
          },
          {}, nullptr},
         {"attachment-overflows",
          [](Base& s) {
-             PutAt(s.b, s.placement, pl::attachRadius, 1e300);
-             PutAt(s.b, s.placement, pl::attachScaleMin, 1e300);
-             PutAt(s.b, s.placement, pl::attachScaleMax, 1e300);
+             PutAt(s.b, s.placement, placement_rec::attachRadius, 1e300);
+             PutAt(s.b, s.placement, placement_rec::attachScaleMin, 1e300);
+             PutAt(s.b, s.placement, placement_rec::attachScaleMax, 1e300);
          },
          {}, nullptr},
         {"rates-overflow",
          [](Base& s) {
-             PutAt(s.b, s.gm, gm::waterRateSpread, 1e308);
-             PutAt(s.b, s.gm, gm::waterFallBase, -1e308);
+             PutAt(s.b, s.gm, growth_model_rec::waterRateSpread, 1e308);
+             PutAt(s.b, s.gm, growth_model_rec::waterFallBase, -1e308);
          },
          {}, nullptr},
         // Empty lists, large capacities and counts the format allows.
         {"shape-without-vertices-at-offset-0",
          [=](Base& s) {
-             Word(s, s.shape, sh::vertexCount, 0);
-             Word(s, s.shape, sh::vertexList, 0);
-             Word(s, s.shape, sh::faces + fc::refCount, 0);
+             Word(s, s.shape, shape_rec::vertexCount, 0);
+             Word(s, s.shape, shape_rec::vertexList, 0);
+             Word(s, s.shape, shape_rec::faces + face_rec::refCount, 0);
          },
          {}, nullptr},
         {"capacities-int-max", [](Base& s) { SetCapacities(s.b, INT32_MAX, INT32_MAX); }, {}, nullptr},
-        {"capacity-step-int-max", [](Base& s) { SetField(s.b, pr::capacityStep, INT32_MAX); }, {}, nullptr},
-        {"max-count-255", [](Base& s) { PutAt(s.b, RuleOffset(s.type, 0), cr::maxCount, uint8_t{255}); }, {}, nullptr},
-        {"rule-child-count-255", [](Base& s) { ElementBytes(s.b, 1)[el::ruleChildCounts] = 255; }, {}, nullptr},
+        {"capacity-step-int-max", [](Base& s) { SetField(s.b, plant_rec::capacityStep, INT32_MAX); }, {}, nullptr},
+        {"max-count-255", [](Base& s) { PutAt(s.b, RuleOffset(s.type, 0), child_rule_rec::maxCount, uint8_t{255}); }, {}, nullptr},
+        {"rule-child-count-255", [](Base& s) { ElementBytes(s.b, 1)[element_rec::ruleChildCounts] = 255; }, {}, nullptr},
         {"effects-and-levels-not-numbers",
          [](Base& s) {
-             SetField(s.b, pr::waterEffect, kNaN);
-             SetField(s.b, pr::fertilizerEffect, -kInf);
-             SetField(s.b, pr::waterLevel, -kInf);
-             SetField(s.b, pr::fertilizerLevel, kNaN);
+             SetField(s.b, plant_rec::waterEffect, kNaN);
+             SetField(s.b, plant_rec::fertilizerEffect, -kInf);
+             SetField(s.b, plant_rec::waterLevel, -kInf);
+             SetField(s.b, plant_rec::fertilizerLevel, kNaN);
          },
          {}, nullptr},
-        {"element-side-nan", [](Base& s) { ElementField(s, 2, el::localSide, Vec3{kNaN, kNaN, kNaN}); }, {}, nullptr},
+        {"element-side-nan", [](Base& s) { ElementField(s, 2, element_rec::localSide, Vec3{kNaN, kNaN, kNaN}); }, {}, nullptr},
 
         // Strings without their terminator are read up to the field's end.
         {"name-unterminated",
-         [](Base& s) { std::memset(s.b.record.data() + pr::plantName.offset, 'A', pr::plantName.size); }, {}, nullptr},
+         [](Base& s) { std::memset(s.b.record.data() + plant_rec::plantName.offset, 'A', plant_rec::plantName.size); }, {}, nullptr},
         {"tips-unterminated",
-         [](Base& s) { std::memset(s.b.record.data() + pr::careTips.offset, 'x', pr::careTips.size); }, {}, nullptr},
+         [](Base& s) { std::memset(s.b.record.data() + plant_rec::careTips.offset, 'x', plant_rec::careTips.size); }, {}, nullptr},
         {"labels-unterminated",
          [](Base& s) {
-             std::memset(s.b.record.data() + pr::potColorLabel.offset, 'p', pr::potColorLabel.size);
-             std::memset(s.b.record.data() + pr::saucerColorLabel.offset, 's', pr::saucerColorLabel.size);
+             std::memset(s.b.record.data() + plant_rec::potColourLabel.offset, 'p', plant_rec::potColourLabel.size);
+             std::memset(s.b.record.data() + plant_rec::saucerColourLabel.offset, 's', plant_rec::saucerColourLabel.size);
          },
          {}, nullptr},
     };
@@ -387,11 +387,11 @@ void Render(Plant& p) {
     RenderParams params;
     params.screenWidth = 400;
     params.screenHeight = 300;
-    params.pixelsPerUnit = Get(p, pr::unitHeight) * params.screenHeight;
+    params.pixelsPerUnit = Get(p, plant_rec::unitHeight) * params.screenHeight;
     RenderRect rect{};
     const int32_t result = RenderPlant(p, params, target, &rect);
     CHECK(result != kRenderNoMemory);
-    CHECK(std::isfinite(Get(p, pr::plantScale)));
+    CHECK(std::isfinite(Get(p, plant_rec::plantScale)));
 }
 
 // Every double the plant now holds, fixed fields and all elements.
@@ -432,7 +432,7 @@ TEST_CASE("hostile plant files are refused with a reason or grow and render soun
         }
         CHECK_MESSAGE(result == kLoadOk, why);
         if (result != kLoadOk) continue;
-        CHECK(GetText(p, pr::plantName).size() < pr::plantName.size + 1);
+        CHECK(GetText(p, plant_rec::plantName).size() < plant_rec::plantName.size + 1);
         RandomState r;
         SeedRandom(r, 7);
         GrowthStep(p, r, 4);
@@ -454,7 +454,7 @@ TEST_CASE("the base of the hostile files is a sound plant that draws") {
     RenderParams params;
     params.screenWidth = 400;
     params.screenHeight = 300;
-    params.pixelsPerUnit = Get(p, pr::unitHeight) * params.screenHeight;
+    params.pixelsPerUnit = Get(p, plant_rec::unitHeight) * params.screenHeight;
     RenderRect rect{};
     RandomState r;
     SeedRandom(r, 7);
@@ -487,7 +487,7 @@ TEST_CASE("files that once made every render take seconds load, grow and render"
             RenderParams params;
             params.screenWidth = 320;
             params.screenHeight = 240;
-            params.pixelsPerUnit = Get(p, pr::unitHeight) * params.screenHeight;
+            params.pixelsPerUnit = Get(p, plant_rec::unitHeight) * params.screenHeight;
             RenderRect rect{};
             CHECK(RenderPlant(p, params, SoftwareTarget(&image), &rect) != kRenderNoMemory);
         }

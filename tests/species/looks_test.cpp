@@ -51,7 +51,7 @@ Plant LoadSpecies(const std::string& name) {
     REQUIRE_MESSAGE(CompileSpecies(ss.str(), name + ".toml", options, bytes, error), error);
     Plant p;
     REQUIRE_MESSAGE(LoadPlantBytes(bytes, p, &error) == kLoadOk, error);
-    Put(p, pr::flags, Get(p, pr::flags) | plantflag::autoCare);
+    Put(p, plant_rec::flags, Get(p, plant_rec::flags) | plantflag::autoCare);
     return p;
 }
 
@@ -60,8 +60,8 @@ uint32_t Word(const Plant& p, std::size_t offset, std::size_t index) {
 }
 
 uint32_t AppearanceOf(const Plant& p, const uint8_t* e) {
-    SpeciesView model = GrowthModelOf(p, ElementTypeOf(p, Get(e, el::type)));
-    return static_cast<uint32_t>(model[gm::appearance]);
+    SpeciesView model = GrowthModelOf(p, ElementTypeOf(p, Get(e, element_rec::type)));
+    return static_cast<uint32_t>(model[growth_model_rec::appearance]);
 }
 
 uint32_t CurveIndex(double v, uint32_t count) {
@@ -72,29 +72,29 @@ uint32_t CurveIndex(double v, uint32_t count) {
 // The shape the renderer draws for element e now (0: none).
 uint32_t ShapeOf(const Plant& p, const uint8_t* e) {
     const uint32_t a = AppearanceOf(p, e);
-    const uint32_t columns = Word(p, a, ap::columns), rows = Word(p, a, ap::rows);
+    const uint32_t columns = Word(p, a, appearance_rec::columns), rows = Word(p, a, appearance_rec::rows);
     if (columns == 0 || rows == 0) return 0;
     const uint8_t* base = p.record.data();
     const uint32_t column =
-        CurveIndex(EvalCurve(base, DescriptorAt(base, a, ap::columnByGrowth), Get(e, el::growth)), columns);
+        CurveIndex(EvalCurve(base, DescriptorAt(base, a, appearance_rec::columnByGrowth), Get(e, element_rec::growth)), columns);
     const uint32_t row =
-        CurveIndex(EvalCurve(base, DescriptorAt(base, a, ap::rowByWater), Get(e, el::waterState)), rows);
-    return Word(p, a, ap::shapes + static_cast<std::size_t>(row) * columns + column);
+        CurveIndex(EvalCurve(base, DescriptorAt(base, a, appearance_rec::rowByWater), Get(e, element_rec::waterState)), rows);
+    return Word(p, a, appearance_rec::shapes + static_cast<std::size_t>(row) * columns + column);
 }
 
 // Calls f(face offset) for every face of a shape.
 template <class F>
 void ForEachFace(const Plant& p, uint32_t shape, F f) {
-    std::size_t face = shape + 4 * sh::faces;
-    for (uint32_t k = 0; k < Word(p, shape, sh::faceCount); ++k) {
+    std::size_t face = shape + 4 * shape_rec::faces;
+    for (uint32_t k = 0; k < Word(p, shape, shape_rec::faceCount); ++k) {
         f(static_cast<uint32_t>(face));
-        face += 4 * (fc::refs + Word(p, static_cast<uint32_t>(face), fc::refCount));
+        face += 4 * (face_rec::refs + Word(p, static_cast<uint32_t>(face), face_rec::refCount));
     }
 }
 
 // Whether a material's fill reads one of the user's colours (pot, saucer).
 bool UserColoured(const Plant& p, uint32_t material) {
-    for (std::size_t k = mt::fill1Front; k <= mt::fill3High; ++k) {
+    for (std::size_t k = material_rec::fill1Front; k <= material_rec::fill3High; ++k) {
         const uint32_t r = Word(p, material, k);
         for (uint32_t j = 0; j < Word(p, r, ramp::count); ++j)
             if (p.record[Word(p, r, ramp::entries + j)] >= usercolour::firstIndex) return true;
@@ -103,11 +103,11 @@ bool UserColoured(const Plant& p, uint32_t material) {
 }
 
 bool DrawsUserColours(const Plant& p, uint32_t appearance) {
-    const uint32_t n = Word(p, appearance, ap::columns) * Word(p, appearance, ap::rows);
+    const uint32_t n = Word(p, appearance, appearance_rec::columns) * Word(p, appearance, appearance_rec::rows);
     for (uint32_t s = 0; s < n; ++s) {
         bool found = false;
-        ForEachFace(p, Word(p, appearance, ap::shapes + s),
-                    [&](uint32_t face) { found = found || UserColoured(p, Word(p, face, fc::material)); });
+        ForEachFace(p, Word(p, appearance, appearance_rec::shapes + s),
+                    [&](uint32_t face) { found = found || UserColoured(p, Word(p, face, face_rec::material)); });
         if (found) return true;
     }
     return false;
@@ -120,8 +120,8 @@ std::set<uint32_t> Appearances(const Plant& p) {
 }
 
 void GrowTo(Plant& p, RandomState& r, int days) {
-    const int64_t want = static_cast<int64_t>(days) * 86400 / Get(p, pr::stepPeriod);
-    const int64_t now = std::max<int32_t>(0, Get(p, pr::stepCount));
+    const int64_t want = static_cast<int64_t>(days) * 86400 / Get(p, plant_rec::stepPeriod);
+    const int64_t now = std::max<int32_t>(0, Get(p, plant_rec::stepCount));
     if (want > now) GrowthStep(p, r, static_cast<uint32_t>(want - now));
 }
 
@@ -166,7 +166,7 @@ std::vector<uint32_t> FaceFills(Plant p) {
     RenderParams params;
     params.screenWidth = 800;
     params.screenHeight = 600;
-    params.pixelsPerUnit = Get(p, pr::unitHeight) * 600.0;
+    params.pixelsPerUnit = Get(p, plant_rec::unitHeight) * 600.0;
     RenderRect rect{};
     // Nothing but the pot above the soil (a resting bulb): no faces.
     const int32_t result = RenderPlant(p, params, t, &rect);
@@ -199,12 +199,12 @@ struct Pot {
 };
 
 Vec3 VertexUnits(const Plant& p, uint32_t shape, uint32_t index) {
-    const double unit = Word(p, shape, sh::unit);
-    const uint8_t* v = p.record.data() + Word(p, shape, sh::vertexList) + sh::vertexBytes * index;
+    const double unit = Word(p, shape, shape_rec::unit);
+    const uint8_t* v = p.record.data() + Word(p, shape, shape_rec::vertexList) + shape_rec::vertexBytes * index;
     return Vec3{LoadAt<int32_t>(v) / unit, LoadAt<int32_t>(v + 4) / unit, LoadAt<int32_t>(v + 8) / unit};
 }
 
-uint32_t RefIndex(const Plant& p, uint32_t face, uint32_t k) { return Word(p, face, fc::refs + k) & fc::indexMask; }
+uint32_t RefIndex(const Plant& p, uint32_t face, uint32_t k) { return Word(p, face, face_rec::refs + k) & face_rec::indexMask; }
 
 bool FindPot(const Plant& p, Pot& pot) {
     for (int32_t i = 1; i < ElementCount(p); ++i) {
@@ -216,8 +216,8 @@ bool FindPot(const Plant& p, Pot& pot) {
         pot.zLow = 1e9, pot.zRim = -1e9;
         pot.soilZ = 1e9;
         ForEachFace(p, shape, [&](uint32_t face) {
-            const bool soil = !UserColoured(p, Word(p, face, fc::material));
-            for (uint32_t k = 0; k < Word(p, face, fc::refCount); ++k) {
+            const bool soil = !UserColoured(p, Word(p, face, face_rec::material));
+            for (uint32_t k = 0; k < Word(p, face, face_rec::refCount); ++k) {
                 const Vec3 v = VertexUnits(p, shape, RefIndex(p, face, k));
                 if (soil) {
                     pot.soilZ = std::min(pot.soilZ, v.z);
@@ -232,8 +232,8 @@ bool FindPot(const Plant& p, Pot& pot) {
         pot.step = (pot.zRim - pot.zLow) / kLevels;
         pot.radius.assign(kLevels + 1, 0.0);
         ForEachFace(p, shape, [&](uint32_t face) {
-            const uint32_t n = Word(p, face, fc::refCount);
-            const bool soil = !UserColoured(p, Word(p, face, fc::material));
+            const uint32_t n = Word(p, face, face_rec::refCount);
+            const bool soil = !UserColoured(p, Word(p, face, face_rec::material));
             for (uint32_t k = 0; k < n; ++k) {
                 const Vec3 a = VertexUnits(p, shape, RefIndex(p, face, k));
                 const Vec3 b = VertexUnits(p, shape, RefIndex(p, face, (k + 1) % n));
@@ -256,14 +256,14 @@ bool FindPot(const Plant& p, Pot& pot) {
 
 // A point of plant space in the pot's units.
 Vec3 InPot(const Pot& pot, const Vec3& w) {
-    const Vec3 pos = Get(pot.e, el::position);
+    const Vec3 pos = Get(pot.e, element_rec::position);
     const Vec3 d{w.x - pos.x, w.y - pos.y, w.z - pos.z};
     auto along = [&](const Vec3& axis, double extent) {
         return (d.x * axis.x + d.y * axis.y + d.z * axis.z) / extent;
     };
-    return Vec3{along(Get(pot.e, el::axisX), Get(pot.e, el::extentX)),
-                along(Get(pot.e, el::axisY), Get(pot.e, el::extentY)),
-                along(Get(pot.e, el::axisZ), Get(pot.e, el::extentZ))};
+    return Vec3{along(Get(pot.e, element_rec::axisX), Get(pot.e, element_rec::extentX)),
+                along(Get(pot.e, element_rec::axisY), Get(pot.e, element_rec::extentY)),
+                along(Get(pot.e, element_rec::axisZ), Get(pot.e, element_rec::extentZ))};
 }
 
 // Inside the pot's wall, its rim or its bottom.  The soil inside the wall
@@ -278,9 +278,9 @@ bool ThroughPot(const Pot& pot, const Vec3& q) {
 }
 
 Vec3 World(const uint8_t* e, const Vec3& local) {
-    const Vec3 ax = Get(e, el::axisX), ay = Get(e, el::axisY), az = Get(e, el::axisZ), pos = Get(e, el::position);
-    const double x = local.x * Get(e, el::extentX), y = local.y * Get(e, el::extentY),
-                 z = local.z * Get(e, el::extentZ);
+    const Vec3 ax = Get(e, element_rec::axisX), ay = Get(e, element_rec::axisY), az = Get(e, element_rec::axisZ), pos = Get(e, element_rec::position);
+    const double x = local.x * Get(e, element_rec::extentX), y = local.y * Get(e, element_rec::extentY),
+                 z = local.z * Get(e, element_rec::extentZ);
     return Vec3{x * ax.x + y * ay.x + z * az.x + pos.x, x * ax.y + y * ay.y + z * az.y + pos.y,
                 x * ax.z + y * ay.z + z * az.z + pos.z};
 }
@@ -296,11 +296,11 @@ TEST_CASE("shading keeps every face of the bundled species a shade of its own co
             // The pot's colours are the user's choice: leave the pot out.
             Plant lit = p;
             for (uint32_t a : Appearances(lit))
-                if (DrawsUserColours(lit, a)) StoreAt<uint32_t>(lit.record.data() + a + 4 * ap::columns, 0);
+                if (DrawsUserColours(lit, a)) StoreAt<uint32_t>(lit.record.data() + a + 4 * appearance_rec::columns, 0);
             // The same faces without the lighting shift: each face's own colour.
             Plant unlit = lit;
             for (uint32_t a : Appearances(unlit))
-                StoreAt<uint32_t>(unlit.record.data() + a + 4 * (ap::lightByAngle + 2), 0);
+                StoreAt<uint32_t>(unlit.record.data() + a + 4 * (appearance_rec::lightByAngle + 2), 0);
             const std::vector<uint32_t> shaded = FaceFills(lit), own = FaceFills(unlit);
             REQUIRE(shaded.size() == own.size());
             int darkest = -1;
@@ -333,12 +333,12 @@ TEST_CASE("no part of the bundled species passes through its pot") {
                 const uint32_t shape = ShapeOf(p, e);
                 if (shape == 0 || DrawsUserColours(p, AppearanceOf(p, e))) continue;
                 // A part on its way out (a death trend under way) may collapse.
-                if (Get(e, el::waterTrend) != 0 || Get(e, el::fertilizerTrend) != 0) continue;
+                if (Get(e, element_rec::waterTrend) != 0 || Get(e, element_rec::fertilizerTrend) != 0) continue;
                 bool through = false;
                 Vec3 where{};
                 // The faces' edges, densely sampled.
                 ForEachFace(p, shape, [&](uint32_t face) {
-                    const uint32_t n = Word(p, face, fc::refCount);
+                    const uint32_t n = Word(p, face, face_rec::refCount);
                     for (uint32_t k = 0; k < n && !through; ++k) {
                         const Vec3 a = InPot(pot, World(e, VertexUnits(p, shape, RefIndex(p, face, k))));
                         const Vec3 b = InPot(pot, World(e, VertexUnits(p, shape, RefIndex(p, face, (k + 1) % n))));

@@ -69,22 +69,22 @@ Plant Load(const std::string& name, bool autoCare) {
     Plant p;
     std::string why;
     REQUIRE_MESSAGE(LoadPlantBytes(Compiled(name), p, &why) == kLoadOk, why);
-    uint32_t flags = Get(p, pr::flags);
-    Put(p, pr::flags, autoCare ? flags | plantflag::autoCare : flags & ~plantflag::autoCare);
+    uint32_t flags = Get(p, plant_rec::flags);
+    Put(p, plant_rec::flags, autoCare ? flags | plantflag::autoCare : flags & ~plantflag::autoCare);
     return p;
 }
 
-uint32_t StepsPerDay(const Plant& p) { return static_cast<uint32_t>(86400 / Get(p, pr::stepPeriod)); }
+uint32_t StepsPerDay(const Plant& p) { return static_cast<uint32_t>(86400 / Get(p, plant_rec::stepPeriod)); }
 
 bool Drawn(const Plant& p, SpeciesView model) {
-    return RecordWord(p.record.data(), static_cast<std::size_t>(model[gm::appearance]), ap::columns) != 0;
+    return RecordWord(p.record.data(), static_cast<std::size_t>(model[growth_model_rec::appearance]), appearance_rec::columns) != 0;
 }
 
 // Elements a user sees (the pot excepted).
 int32_t DrawnElements(const Plant& p) {
     int32_t n = 0;
     for (int32_t i = 2; i < ElementCount(p); ++i)
-        n += Drawn(p, GrowthModelOf(p, ElementTypeOf(p, Get(ElementAt(p, i), el::type))));
+        n += Drawn(p, GrowthModelOf(p, ElementTypeOf(p, Get(ElementAt(p, i), element_rec::type))));
     return n;
 }
 
@@ -94,11 +94,11 @@ double WiltedShare(const Plant& p) {
     int32_t drawn = 0, wilted = 0;
     for (int32_t i = 2; i < ElementCount(p); ++i) {
         const uint8_t* e = ElementAt(p, i);
-        SpeciesView model = GrowthModelOf(p, ElementTypeOf(p, Get(e, el::type)));
+        SpeciesView model = GrowthModelOf(p, ElementTypeOf(p, Get(e, element_rec::type)));
         if (!Drawn(p, model)) continue;
         ++drawn;
-        const double w = Get(e, el::waterState);
-        wilted += EvalCurve(p, model[gm::droopByWater], w) < 0.9 || EvalCurve(p, model[gm::extentByWater], w) < 0.9;
+        const double w = Get(e, element_rec::waterState);
+        wilted += EvalCurve(p, model[growth_model_rec::droopByWater], w) < 0.9 || EvalCurve(p, model[growth_model_rec::extentByWater], w) < 0.9;
     }
     return drawn == 0 ? 0.0 : static_cast<double>(wilted) / drawn;
 }
@@ -108,7 +108,7 @@ bool SeasonalType(const Plant& p, int32_t typeOffset) {
     SpeciesView model = GrowthModelOf(p, ElementTypeOf(p, typeOffset));
     double lo = 1e300, hi = -1e300;
     for (int day = 0; day < 365; ++day) {
-        const double f = EvalCurve(p, model[gm::birthByDay], day);
+        const double f = EvalCurve(p, model[growth_model_rec::birthByDay], day);
         lo = std::min(lo, f);
         hi = std::max(hi, f);
     }
@@ -119,7 +119,7 @@ int32_t SeasonalElements(const Plant& p) {
     std::map<int32_t, bool> seasonal;  // by type
     int32_t n = 0;
     for (int32_t i = 2; i < ElementCount(p); ++i) {
-        const int32_t type = Get(ElementAt(p, i), el::type);
+        const int32_t type = Get(ElementAt(p, i), element_rec::type);
         auto it = seasonal.find(type);
         if (it == seasonal.end()) it = seasonal.emplace(type, SeasonalType(p, type)).first;
         n += it->second;
@@ -153,7 +153,7 @@ bool GrowYear(Plant& p, RandomState& r, const Species& s) {
     bool seen = false;
     for (int day = 0; day < 365; ++day) {
         GrowthStep(p, r, StepsPerDay(p));
-        const int32_t doy = Get(p, pr::dayOfYear);
+        const int32_t doy = Get(p, plant_rec::dayOfYear);
         if (!seen && doy >= s.seasonFrom && doy <= s.seasonTo && SeasonalElements(p) > 0 && DrawnElements(p) > 0)
             seen = true;
     }
@@ -166,11 +166,11 @@ TEST_CASE("every species' name and care tips fit the Info page") {
         CAPTURE(name);
         const Plant p = Load(s.name, true);
         const std::vector<std::string> warnings =
-            InfoPageFitWarnings(GetText(p, pr::plantName), GetText(p, pr::careTips));
+            InfoPageFitWarnings(GetText(p, plant_rec::plantName), GetText(p, plant_rec::careTips));
         std::string all;
         for (const std::string& w : warnings) all += w + "\n";
         CHECK_MESSAGE(warnings.empty(), all);
-        CHECK(GetText(p, pr::careTips).size() > 100);  // tips worth reading
+        CHECK(GetText(p, plant_rec::careTips).size() > 100);  // tips worth reading
     }
 }
 
@@ -219,7 +219,7 @@ TEST_CASE("without water each species wilts, can be saved in time, and then dies
         // on and its parts stand up again.
         Plant rescued = p;
         RandomState r2 = r;
-        Put(rescued, pr::flags, Get(rescued, pr::flags) | plantflag::autoCare);
+        Put(rescued, plant_rec::flags, Get(rescued, plant_rec::flags) | plantflag::autoCare);
         GrowthStep(rescued, r2, 14 * perDay);
         CHECK(DrawnElements(rescued) > 0);
         CHECK(WiltedShare(rescued) < 0.25);
@@ -241,7 +241,7 @@ TEST_CASE("soil kept soaking wet rots the succulents and spares the others") {
         SeedRandom(r, 4);
         const int days = s.rotDay > 0 ? s.rotDay : 30;
         for (int day = 0; day < days; ++day) {
-            Put(p, pr::waterLevel, 1.0);  // watered to the brim every day
+            Put(p, plant_rec::waterLevel, 1.0);  // watered to the brim every day
             GrowthStep(p, r, perDay);
             if (s.rotDay > 0 && day == 1) CHECK(DrawnElements(p) > 0);  // rot takes days
         }

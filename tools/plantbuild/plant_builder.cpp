@@ -43,37 +43,37 @@ void PutDefaults(PlantBuilder& b, int32_t at, std::span<const RecordField> field
 }  // namespace
 
 void InitPlantBuilder(PlantBuilder& b, int32_t elementSize) {
-    b.record.assign(pr::fixedEnd, 0);
+    b.record.assign(plant_rec::fixedEnd, 0);
     b.elements.clear();
     b.elementSize = elementSize;
 
-    SetField(b, pr::headerSize, static_cast<int32_t>(pr::fixedEnd));
-    SetField(b, pr::elementSize, elementSize);
+    SetField(b, plant_rec::headerSize, static_cast<int32_t>(plant_rec::fixedEnd));
+    SetField(b, plant_rec::elementSize, elementSize);
     PutDefaults(b, 0, kPlantFields);
-    SetField(b, pr::temperature, 20.0);
-    SetField(b, pr::lightLevel, 0.5);
-    SetField(b, pr::waterLevel, 1.0);
-    SetField(b, pr::fertilizerLevel, 1.0);
-    SetField(b, pr::waterEffect, 1.0);
-    SetField(b, pr::fertilizerEffect, 1.0);
-    SetField(b, pr::idealWater, 1.0);
-    SetField(b, pr::idealFertilizer, 1.0);
-    SetField(b, pr::idealTemperature, 20.0);
-    SetField(b, pr::idealLight, 0.5);
-    SetText(b, pr::plantName, "Test plant");
-    SetField(b, pr::potColor, ColourEntry{0, 0x20, 0x40, 0xA0});
-    SetField(b, pr::saucerColor, ColourEntry{0, 0x20, 0x40, 0xA0});
-    SetField(b, pr::defaultPotColor, ColourEntry{0, 0x20, 0x40, 0xA0});
-    SetField(b, pr::defaultSaucerColor, ColourEntry{0, 0x20, 0x40, 0xA0});
+    SetField(b, plant_rec::temperature, 20.0);
+    SetField(b, plant_rec::lightLevel, 0.5);
+    SetField(b, plant_rec::waterLevel, 1.0);
+    SetField(b, plant_rec::fertilizerLevel, 1.0);
+    SetField(b, plant_rec::waterEffect, 1.0);
+    SetField(b, plant_rec::fertilizerEffect, 1.0);
+    SetField(b, plant_rec::idealWater, 1.0);
+    SetField(b, plant_rec::idealFertilizer, 1.0);
+    SetField(b, plant_rec::idealTemperature, 20.0);
+    SetField(b, plant_rec::idealLight, 0.5);
+    SetText(b, plant_rec::plantName, "Test plant");
+    SetField(b, plant_rec::potColour, ColourEntry{0, 0x20, 0x40, 0xA0});
+    SetField(b, plant_rec::saucerColour, ColourEntry{0, 0x20, 0x40, 0xA0});
+    SetField(b, plant_rec::defaultPotColour, ColourEntry{0, 0x20, 0x40, 0xA0});
+    SetField(b, plant_rec::defaultSaucerColour, ColourEntry{0, 0x20, 0x40, 0xA0});
 
     b.oneCurve = AppendConstantCurve(b, 1.0);
     b.zeroCurve = AppendConstantCurve(b, 0.0);
     PutDefaults(b, 0, kEnvironmentFields);
     // A test plant uses no water or fertilizer.
     const CurveRef noUse = MakeCurveRef(b.oneCurve, 1.0, 0.0);
-    SetField(b, pr::waterUseByCount, noUse);
-    SetField(b, pr::waterUseByTemperature, noUse);
-    SetField(b, pr::fertilizerUseByCount, noUse);
+    SetField(b, plant_rec::waterUseByCount, noUse);
+    SetField(b, plant_rec::waterUseByTemperature, noUse);
+    SetField(b, plant_rec::fertilizerUseByCount, noUse);
 }
 
 void PatchInt32(PlantBuilder& b, int32_t at, int32_t v) { StoreAt(b.record.data() + at, v); }
@@ -137,21 +137,21 @@ GrowthModelFields DefaultGrowthModelFields(const PlantBuilder& b) {
     const auto curve = [&b](double y) { return ConstantCurveRef(b, y); };
     constexpr std::span<const RecordField> t = kGrowthModelFields;
     GrowthModelFields g;
-    g.twistByGrowth = curve(FieldDefault(t, gm::twistByGrowth));
-    g.extentByWater = curve(FieldDefault(t, gm::extentByWater));
-    g.droopByWater = curve(FieldDefault(t, gm::droopByWater));
-    g.trendByDay = curve(FieldDefault(t, gm::trendByDay));
-    g.trendByWater = curve(FieldDefault(t, gm::trendByWater));
-    g.fertilizerTrendByFertilizer = curve(FieldDefault(t, gm::fertilizerTrendByFertilizer));
-    g.trendByGrowth = curve(FieldDefault(t, gm::trendByGrowth));
-    g.birthByDay = curve(FieldDefault(t, gm::birthByDay));
-    g.ageFactor = curve(FieldDefault(t, gm::ageFactor));
-    g.birthByParentWater = curve(FieldDefault(t, gm::birthByParentWater));
-    g.birthByParentRate = curve(FieldDefault(t, gm::birthByParentRate));
-    g.branchingByRate = curve(FieldDefault(t, gm::branchingByRate));
-    g.growthByWater = curve(FieldDefault(t, gm::growthByWater));
-    g.growthByFertilizer = curve(FieldDefault(t, gm::growthByFertilizer));
-    g.adaptByGrowth = curve(FieldDefault(t, gm::adaptByGrowth));
+    g.twistByGrowth = curve(FieldDefault(t, growth_model_rec::twistByGrowth));
+    g.extentByWater = curve(FieldDefault(t, growth_model_rec::extentByWater));
+    g.droopByWater = curve(FieldDefault(t, growth_model_rec::droopByWater));
+    g.trendByDay = curve(FieldDefault(t, growth_model_rec::trendByDay));
+    g.trendByWater = curve(FieldDefault(t, growth_model_rec::trendByWater));
+    g.fertilizerTrendByFertilizer = curve(FieldDefault(t, growth_model_rec::fertilizerTrendByFertilizer));
+    g.trendByGrowth = curve(FieldDefault(t, growth_model_rec::trendByGrowth));
+    g.birthByDay = curve(FieldDefault(t, growth_model_rec::birthByDay));
+    g.ageFactor = curve(FieldDefault(t, growth_model_rec::ageFactor));
+    g.birthByParentWater = curve(FieldDefault(t, growth_model_rec::birthByParentWater));
+    g.birthByParentRate = curve(FieldDefault(t, growth_model_rec::birthByParentRate));
+    g.branchingByRate = curve(FieldDefault(t, growth_model_rec::branchingByRate));
+    g.growthByWater = curve(FieldDefault(t, growth_model_rec::growthByWater));
+    g.growthByFertilizer = curve(FieldDefault(t, growth_model_rec::growthByFertilizer));
+    g.adaptByGrowth = curve(FieldDefault(t, growth_model_rec::adaptByGrowth));
     g.growthByDay = curve(1.0);  // the builder's elements grow
     return g;
 }
@@ -178,106 +178,106 @@ ChildRuleFields DefaultChildRuleFields(const PlantBuilder& b, int32_t childType,
 
 int32_t AppendElementType(PlantBuilder& b, const ElementTypeFields& t) {
     const std::size_t rules = std::min<std::size_t>(t.rules.size(), 255);
-    int32_t at = AppendZeros(b, et::fixedSize + et::ruleSize * rules);
+    int32_t at = AppendZeros(b, element_type_rec::fixedSize + element_type_rec::ruleSize * rules);
     PutDefaults(b, at, kElementTypeFields);
-    PutAt(b, at, et::growthModel, t.growthModel);
-    PutAt(b, at, et::extentXByGrowth, t.extentXByGrowth);
-    PutAt(b, at, et::extentYByGrowth, t.extentYByGrowth);
-    PutAt(b, at, et::extentZByGrowth, t.extentZByGrowth);
-    PutAt(b, at, et::maxChildren, t.maxChildren);
-    PutAt(b, at, et::ruleCount, static_cast<uint8_t>(rules));
+    PutAt(b, at, element_type_rec::growthModel, t.growthModel);
+    PutAt(b, at, element_type_rec::extentXByGrowth, t.extentXByGrowth);
+    PutAt(b, at, element_type_rec::extentYByGrowth, t.extentYByGrowth);
+    PutAt(b, at, element_type_rec::extentZByGrowth, t.extentZByGrowth);
+    PutAt(b, at, element_type_rec::maxChildren, t.maxChildren);
+    PutAt(b, at, element_type_rec::ruleCount, static_cast<uint8_t>(rules));
     for (std::size_t i = 0; i < rules; ++i) {
         const int32_t r = RuleOffset(at, static_cast<int>(i));
         PutDefaults(b, r, kChildRuleFields);
-        PutAt(b, r, cr::childType, t.rules[i].childType);
-        PutAt(b, r, cr::maxCount, t.rules[i].maxCount);
-        PutAt(b, r, cr::birthByGrowth, t.rules[i].birthByGrowth);
-        PutAt(b, r, cr::placement, t.rules[i].placement);
+        PutAt(b, r, child_rule_rec::childType, t.rules[i].childType);
+        PutAt(b, r, child_rule_rec::maxCount, t.rules[i].maxCount);
+        PutAt(b, r, child_rule_rec::birthByGrowth, t.rules[i].birthByGrowth);
+        PutAt(b, r, child_rule_rec::placement, t.rules[i].placement);
     }
     return at;
 }
 
 int32_t AppendGrowthModel(PlantBuilder& b, const GrowthModelFields& g) {
-    int32_t at = AppendZeros(b, gm::size);
+    int32_t at = AppendZeros(b, growth_model_rec::size);
     PutDefaults(b, at, kGrowthModelFields);
-    PutAt(b, at, gm::appearance, g.appearance);
-    PutAt(b, at, gm::scaleXYMin, g.scaleXYMin);
-    PutAt(b, at, gm::scaleXYMax, g.scaleXYMax);
-    PutAt(b, at, gm::scaleZMin, g.scaleZMin);
-    PutAt(b, at, gm::scaleZMax, g.scaleZMax);
-    PutAt(b, at, gm::twistMode, g.twistMode);
-    PutAt(b, at, gm::twistAxes, g.twistAxes);
-    PutAt(b, at, gm::twistByGrowth, g.twistByGrowth);
-    PutAt(b, at, gm::extentByWater, g.extentByWater);
-    PutAt(b, at, gm::droopByWater, g.droopByWater);
-    PutAt(b, at, gm::trendByDay, g.trendByDay);
-    PutAt(b, at, gm::trendByWater, g.trendByWater);
-    PutAt(b, at, gm::fertilizerTrendByFertilizer, g.fertilizerTrendByFertilizer);
-    PutAt(b, at, gm::trendByGrowth, g.trendByGrowth);
-    PutAt(b, at, gm::birthByDay, g.birthByDay);
-    PutAt(b, at, gm::ageFactor, g.ageFactor);
-    PutAt(b, at, gm::birthByParentWater, g.birthByParentWater);
-    PutAt(b, at, gm::birthByParentRate, g.birthByParentRate);
-    PutAt(b, at, gm::branchingByRate, g.branchingByRate);
-    PutAt(b, at, gm::waterFallBase, g.waterFallBase);
-    PutAt(b, at, gm::waterRiseBase, g.waterRiseBase);
-    PutAt(b, at, gm::waterRateSpread, g.waterRateSpread);
-    PutAt(b, at, gm::fertilizerFallBase, g.fertilizerFallBase);
-    PutAt(b, at, gm::fertilizerRiseBase, g.fertilizerRiseBase);
-    PutAt(b, at, gm::fertilizerRateSpread, g.fertilizerRateSpread);
-    PutAt(b, at, gm::waterTrendSpeed, g.waterTrendSpeed);
-    PutAt(b, at, gm::fertilizerTrendSpeed, g.fertilizerTrendSpeed);
-    PutAt(b, at, gm::waterLowTrend, g.waterLowTrend);
-    PutAt(b, at, gm::waterHighTrend, g.waterHighTrend);
-    PutAt(b, at, gm::fertilizerLowTrend, g.fertilizerLowTrend);
-    PutAt(b, at, gm::fertilizerHighTrend, g.fertilizerHighTrend);
-    PutAt(b, at, gm::waterMin, g.waterMin);
-    PutAt(b, at, gm::waterMax, g.waterMax);
-    PutAt(b, at, gm::fertilizerMin, g.fertilizerMin);
-    PutAt(b, at, gm::fertilizerMax, g.fertilizerMax);
-    PutAt(b, at, gm::growthByWater, g.growthByWater);
-    PutAt(b, at, gm::growthByFertilizer, g.growthByFertilizer);
-    PutAt(b, at, gm::adaptByGrowth, g.adaptByGrowth);
-    PutAt(b, at, gm::growthByDay, g.growthByDay);
+    PutAt(b, at, growth_model_rec::appearance, g.appearance);
+    PutAt(b, at, growth_model_rec::scaleXYMin, g.scaleXYMin);
+    PutAt(b, at, growth_model_rec::scaleXYMax, g.scaleXYMax);
+    PutAt(b, at, growth_model_rec::scaleZMin, g.scaleZMin);
+    PutAt(b, at, growth_model_rec::scaleZMax, g.scaleZMax);
+    PutAt(b, at, growth_model_rec::twistMode, g.twistMode);
+    PutAt(b, at, growth_model_rec::twistAxes, g.twistAxes);
+    PutAt(b, at, growth_model_rec::twistByGrowth, g.twistByGrowth);
+    PutAt(b, at, growth_model_rec::extentByWater, g.extentByWater);
+    PutAt(b, at, growth_model_rec::droopByWater, g.droopByWater);
+    PutAt(b, at, growth_model_rec::trendByDay, g.trendByDay);
+    PutAt(b, at, growth_model_rec::trendByWater, g.trendByWater);
+    PutAt(b, at, growth_model_rec::fertilizerTrendByFertilizer, g.fertilizerTrendByFertilizer);
+    PutAt(b, at, growth_model_rec::trendByGrowth, g.trendByGrowth);
+    PutAt(b, at, growth_model_rec::birthByDay, g.birthByDay);
+    PutAt(b, at, growth_model_rec::ageFactor, g.ageFactor);
+    PutAt(b, at, growth_model_rec::birthByParentWater, g.birthByParentWater);
+    PutAt(b, at, growth_model_rec::birthByParentRate, g.birthByParentRate);
+    PutAt(b, at, growth_model_rec::branchingByRate, g.branchingByRate);
+    PutAt(b, at, growth_model_rec::waterFallBase, g.waterFallBase);
+    PutAt(b, at, growth_model_rec::waterRiseBase, g.waterRiseBase);
+    PutAt(b, at, growth_model_rec::waterRateSpread, g.waterRateSpread);
+    PutAt(b, at, growth_model_rec::fertilizerFallBase, g.fertilizerFallBase);
+    PutAt(b, at, growth_model_rec::fertilizerRiseBase, g.fertilizerRiseBase);
+    PutAt(b, at, growth_model_rec::fertilizerRateSpread, g.fertilizerRateSpread);
+    PutAt(b, at, growth_model_rec::waterTrendSpeed, g.waterTrendSpeed);
+    PutAt(b, at, growth_model_rec::fertilizerTrendSpeed, g.fertilizerTrendSpeed);
+    PutAt(b, at, growth_model_rec::waterLowTrend, g.waterLowTrend);
+    PutAt(b, at, growth_model_rec::waterHighTrend, g.waterHighTrend);
+    PutAt(b, at, growth_model_rec::fertilizerLowTrend, g.fertilizerLowTrend);
+    PutAt(b, at, growth_model_rec::fertilizerHighTrend, g.fertilizerHighTrend);
+    PutAt(b, at, growth_model_rec::waterMin, g.waterMin);
+    PutAt(b, at, growth_model_rec::waterMax, g.waterMax);
+    PutAt(b, at, growth_model_rec::fertilizerMin, g.fertilizerMin);
+    PutAt(b, at, growth_model_rec::fertilizerMax, g.fertilizerMax);
+    PutAt(b, at, growth_model_rec::growthByWater, g.growthByWater);
+    PutAt(b, at, growth_model_rec::growthByFertilizer, g.growthByFertilizer);
+    PutAt(b, at, growth_model_rec::adaptByGrowth, g.adaptByGrowth);
+    PutAt(b, at, growth_model_rec::growthByDay, g.growthByDay);
     return at;
 }
 
 int32_t AppendPlacement(PlantBuilder& b, const PlacementFields& p) {
-    int32_t at = AppendZeros(b, pl::size);
+    int32_t at = AppendZeros(b, placement_rec::size);
     PutDefaults(b, at, kPlacementFields);
-    PutAt(b, at, pl::attachRadius, p.attachRadius);
-    PutAt(b, at, pl::attachPolar, p.attachPolar);
-    PutAt(b, at, pl::attachAzimuth, p.attachAzimuth);
-    PutAt(b, at, pl::attachScaleMin, p.attachScaleMin);
-    PutAt(b, at, pl::attachScaleMax, p.attachScaleMax);
-    PutAt(b, at, pl::counted, p.counted);
-    PutAt(b, at, pl::orientSelector, p.orientSelector);
-    PutAt(b, at, pl::twistSelector, p.twistSelector);
-    PutAt(b, at, pl::frameSelector, p.frameSelector);
-    PutAt(b, at, pl::sideSelector, p.sideSelector);
-    PutAt(b, at, pl::polarMin, p.polarMin);
-    PutAt(b, at, pl::polarMax, p.polarMax);
-    PutAt(b, at, pl::polarFlip, p.polarFlip);
-    PutAt(b, at, pl::azimuthMin, p.azimuthMin);
-    PutAt(b, at, pl::azimuthMax, p.azimuthMax);
-    PutAt(b, at, pl::azimuthFlip, p.azimuthFlip);
-    PutAt(b, at, pl::rollMin, p.rollMin);
-    PutAt(b, at, pl::rollMax, p.rollMax);
-    PutAt(b, at, pl::rollFlip, p.rollFlip);
+    PutAt(b, at, placement_rec::attachRadius, p.attachRadius);
+    PutAt(b, at, placement_rec::attachPolar, p.attachPolar);
+    PutAt(b, at, placement_rec::attachAzimuth, p.attachAzimuth);
+    PutAt(b, at, placement_rec::attachScaleMin, p.attachScaleMin);
+    PutAt(b, at, placement_rec::attachScaleMax, p.attachScaleMax);
+    PutAt(b, at, placement_rec::counted, p.counted);
+    PutAt(b, at, placement_rec::orientSelector, p.orientSelector);
+    PutAt(b, at, placement_rec::twistSelector, p.twistSelector);
+    PutAt(b, at, placement_rec::frameSelector, p.frameSelector);
+    PutAt(b, at, placement_rec::sideSelector, p.sideSelector);
+    PutAt(b, at, placement_rec::polarMin, p.polarMin);
+    PutAt(b, at, placement_rec::polarMax, p.polarMax);
+    PutAt(b, at, placement_rec::polarFlip, p.polarFlip);
+    PutAt(b, at, placement_rec::azimuthMin, p.azimuthMin);
+    PutAt(b, at, placement_rec::azimuthMax, p.azimuthMax);
+    PutAt(b, at, placement_rec::azimuthFlip, p.azimuthFlip);
+    PutAt(b, at, placement_rec::rollMin, p.rollMin);
+    PutAt(b, at, placement_rec::rollMax, p.rollMax);
+    PutAt(b, at, placement_rec::rollFlip, p.rollFlip);
     return at;
 }
 
 void SetRuleChildType(PlantBuilder& b, int32_t typeOffset, int ruleIndex, int32_t childType) {
-    PutAt(b, RuleOffset(typeOffset, ruleIndex), cr::childType, childType);
+    PutAt(b, RuleOffset(typeOffset, ruleIndex), child_rule_rec::childType, childType);
 }
 void SetRulePlacement(PlantBuilder& b, int32_t typeOffset, int ruleIndex, int32_t placement) {
-    PutAt(b, RuleOffset(typeOffset, ruleIndex), cr::placement, placement);
+    PutAt(b, RuleOffset(typeOffset, ruleIndex), child_rule_rec::placement, placement);
 }
 void SetTypeGrowthModel(PlantBuilder& b, int32_t typeOffset, int32_t growthModel) {
-    PutAt(b, typeOffset, et::growthModel, growthModel);
+    PutAt(b, typeOffset, element_type_rec::growthModel, growthModel);
 }
 void SetGrowthModelAppearance(PlantBuilder& b, int32_t growthModel, int32_t appearance) {
-    PutAt(b, growthModel, gm::appearance, appearance);
+    PutAt(b, growthModel, growth_model_rec::appearance, appearance);
 }
 
 int32_t BuilderElementCount(const PlantBuilder& b) {
@@ -293,38 +293,38 @@ int32_t AppendElement(PlantBuilder& b, const ElementFields& e, bool updateParent
     const int32_t index = BuilderElementCount(b);
     b.elements.resize(b.elements.size() + static_cast<std::size_t>(b.elementSize), 0);
     uint8_t* p = ElementBytes(b, index);
-    Put(p, el::parent, e.parent);
-    Put(p, el::rule, e.rule);
-    Put(p, el::type, e.type);
-    Put(p, el::counted, e.counted);
-    Put(p, el::orientRef, e.orientRef);
-    Put(p, el::twistRef, e.twistRef);
-    Put(p, el::growth, e.growth);
-    Put(p, el::extentX, e.extentX);
-    Put(p, el::extentY, e.extentY);
-    Put(p, el::extentZ, e.extentZ);
-    Put(p, el::scaleXY, e.scaleXY);
-    Put(p, el::scaleZ, e.scaleZ);
-    Put(p, el::waterState, e.waterState);
-    Put(p, el::fertilizerState, e.fertilizerState);
-    Put(p, el::waterTrend, e.waterTrend);
-    Put(p, el::fertilizerTrend, e.fertilizerTrend);
-    Put(p, el::waterFallRate, e.waterFallRate);
-    Put(p, el::waterRiseRate, e.waterRiseRate);
-    Put(p, el::fertilizerFallRate, e.fertilizerFallRate);
-    Put(p, el::fertilizerRiseRate, e.fertilizerRiseRate);
-    Put(p, el::localSide, e.localSide);
-    Put(p, el::localDirection, e.localDirection);
-    Put(p, el::axisX, e.axisX);
-    Put(p, el::axisY, e.axisY);
-    Put(p, el::axisZ, e.axisZ);
-    Put(p, el::attachment, e.attachment);
-    Put(p, el::position, e.position);
+    Put(p, element_rec::parent, e.parent);
+    Put(p, element_rec::rule, e.rule);
+    Put(p, element_rec::type, e.type);
+    Put(p, element_rec::counted, e.counted);
+    Put(p, element_rec::orientRef, e.orientRef);
+    Put(p, element_rec::twistRef, e.twistRef);
+    Put(p, element_rec::growth, e.growth);
+    Put(p, element_rec::extentX, e.extentX);
+    Put(p, element_rec::extentY, e.extentY);
+    Put(p, element_rec::extentZ, e.extentZ);
+    Put(p, element_rec::scaleXY, e.scaleXY);
+    Put(p, element_rec::scaleZ, e.scaleZ);
+    Put(p, element_rec::waterState, e.waterState);
+    Put(p, element_rec::fertilizerState, e.fertilizerState);
+    Put(p, element_rec::waterTrend, e.waterTrend);
+    Put(p, element_rec::fertilizerTrend, e.fertilizerTrend);
+    Put(p, element_rec::waterFallRate, e.waterFallRate);
+    Put(p, element_rec::waterRiseRate, e.waterRiseRate);
+    Put(p, element_rec::fertilizerFallRate, e.fertilizerFallRate);
+    Put(p, element_rec::fertilizerRiseRate, e.fertilizerRiseRate);
+    Put(p, element_rec::localSide, e.localSide);
+    Put(p, element_rec::localDirection, e.localDirection);
+    Put(p, element_rec::axisX, e.axisX);
+    Put(p, element_rec::axisY, e.axisY);
+    Put(p, element_rec::axisZ, e.axisZ);
+    Put(p, element_rec::attachment, e.attachment);
+    Put(p, element_rec::position, e.position);
     if (updateParentCounters && e.parent >= 0 && e.parent < index) {
         uint8_t* parent = ElementBytes(b, e.parent);
-        Put(parent, el::childCount, Get(parent, el::childCount) + 1);
-        if (el::ruleChildCounts + e.rule < static_cast<std::size_t>(b.elementSize)) {
-            parent[el::ruleChildCounts + e.rule] = static_cast<uint8_t>(parent[el::ruleChildCounts + e.rule] + 1);
+        Put(parent, element_rec::childCount, Get(parent, element_rec::childCount) + 1);
+        if (element_rec::ruleChildCounts + e.rule < static_cast<std::size_t>(b.elementSize)) {
+            parent[element_rec::ruleChildCounts + e.rule] = static_cast<uint8_t>(parent[element_rec::ruleChildCounts + e.rule] + 1);
         }
     }
     return index;
@@ -342,10 +342,10 @@ int32_t AppendRootElement(PlantBuilder& b, int32_t type) {
 
 void FinalizePlant(PlantBuilder& b) {
     const int32_t count = BuilderElementCount(b);
-    SetField(b, pr::headerSize, static_cast<int32_t>(b.record.size()));
-    SetField(b, pr::elementSize, b.elementSize);
-    SetField(b, pr::elementCount, count);
-    SetField(b, pr::capacity, count);
+    SetField(b, plant_rec::headerSize, static_cast<int32_t>(b.record.size()));
+    SetField(b, plant_rec::elementSize, b.elementSize);
+    SetField(b, plant_rec::elementCount, count);
+    SetField(b, plant_rec::capacity, count);
 }
 
 std::vector<uint8_t> BuildPlantFile(PlantBuilder& b) {

@@ -65,7 +65,7 @@ inline typename F::type GetField(const PlantBuilder& b, F f) {
     return Get(b.record.data(), f);
 }
 // A field of a species record at record offset `at` (for example
-// PutAt(b, gm, gm::waterMin, -5.0)).
+// PutAt(b, gm, growth_model_rec::waterMin, -5.0)).
 template <class F>
 inline void PutAt(PlantBuilder& b, int32_t at, F, const typename F::type& v) {
     StoreAt(b.record.data() + at + F::offset, v);
@@ -122,12 +122,12 @@ struct ElementTypeFields {
 // empty and get the builder's constant curves from the Default* functions.
 struct GrowthModelFields {
     int32_t appearance = 0;
-    double scaleXYMin = FieldDefault(kGrowthModelFields, gm::scaleXYMin);
-    double scaleXYMax = FieldDefault(kGrowthModelFields, gm::scaleXYMax);
-    double scaleZMin = FieldDefault(kGrowthModelFields, gm::scaleZMin);
-    double scaleZMax = FieldDefault(kGrowthModelFields, gm::scaleZMax);
-    int32_t twistMode = static_cast<int32_t>(FieldDefault(kGrowthModelFields, gm::twistMode));
-    int32_t twistAxes = static_cast<int32_t>(FieldDefault(kGrowthModelFields, gm::twistAxes));
+    double scaleXYMin = FieldDefault(kGrowthModelFields, growth_model_rec::scaleXYMin);
+    double scaleXYMax = FieldDefault(kGrowthModelFields, growth_model_rec::scaleXYMax);
+    double scaleZMin = FieldDefault(kGrowthModelFields, growth_model_rec::scaleZMin);
+    double scaleZMax = FieldDefault(kGrowthModelFields, growth_model_rec::scaleZMax);
+    int32_t twistMode = static_cast<int32_t>(FieldDefault(kGrowthModelFields, growth_model_rec::twistMode));
+    int32_t twistAxes = static_cast<int32_t>(FieldDefault(kGrowthModelFields, growth_model_rec::twistAxes));
     CurveRef twistByGrowth{};
     CurveRef extentByWater{};
     CurveRef droopByWater{};
@@ -140,22 +140,22 @@ struct GrowthModelFields {
     CurveRef birthByParentWater{};
     CurveRef birthByParentRate{};
     CurveRef branchingByRate{};
-    double waterFallBase = FieldDefault(kGrowthModelFields, gm::waterFallBase);
-    double waterRiseBase = FieldDefault(kGrowthModelFields, gm::waterRiseBase);
-    double waterRateSpread = FieldDefault(kGrowthModelFields, gm::waterRateSpread);
-    double fertilizerFallBase = FieldDefault(kGrowthModelFields, gm::fertilizerFallBase);
-    double fertilizerRiseBase = FieldDefault(kGrowthModelFields, gm::fertilizerRiseBase);
-    double fertilizerRateSpread = FieldDefault(kGrowthModelFields, gm::fertilizerRateSpread);
-    double waterTrendSpeed = FieldDefault(kGrowthModelFields, gm::waterTrendSpeed);
-    double fertilizerTrendSpeed = FieldDefault(kGrowthModelFields, gm::fertilizerTrendSpeed);
-    double waterLowTrend = FieldDefault(kGrowthModelFields, gm::waterLowTrend);
-    double waterHighTrend = FieldDefault(kGrowthModelFields, gm::waterHighTrend);
-    double fertilizerLowTrend = FieldDefault(kGrowthModelFields, gm::fertilizerLowTrend);
-    double fertilizerHighTrend = FieldDefault(kGrowthModelFields, gm::fertilizerHighTrend);
-    double waterMin = FieldDefault(kGrowthModelFields, gm::waterMin);
-    double waterMax = FieldDefault(kGrowthModelFields, gm::waterMax);
-    double fertilizerMin = FieldDefault(kGrowthModelFields, gm::fertilizerMin);
-    double fertilizerMax = FieldDefault(kGrowthModelFields, gm::fertilizerMax);
+    double waterFallBase = FieldDefault(kGrowthModelFields, growth_model_rec::waterFallBase);
+    double waterRiseBase = FieldDefault(kGrowthModelFields, growth_model_rec::waterRiseBase);
+    double waterRateSpread = FieldDefault(kGrowthModelFields, growth_model_rec::waterRateSpread);
+    double fertilizerFallBase = FieldDefault(kGrowthModelFields, growth_model_rec::fertilizerFallBase);
+    double fertilizerRiseBase = FieldDefault(kGrowthModelFields, growth_model_rec::fertilizerRiseBase);
+    double fertilizerRateSpread = FieldDefault(kGrowthModelFields, growth_model_rec::fertilizerRateSpread);
+    double waterTrendSpeed = FieldDefault(kGrowthModelFields, growth_model_rec::waterTrendSpeed);
+    double fertilizerTrendSpeed = FieldDefault(kGrowthModelFields, growth_model_rec::fertilizerTrendSpeed);
+    double waterLowTrend = FieldDefault(kGrowthModelFields, growth_model_rec::waterLowTrend);
+    double waterHighTrend = FieldDefault(kGrowthModelFields, growth_model_rec::waterHighTrend);
+    double fertilizerLowTrend = FieldDefault(kGrowthModelFields, growth_model_rec::fertilizerLowTrend);
+    double fertilizerHighTrend = FieldDefault(kGrowthModelFields, growth_model_rec::fertilizerHighTrend);
+    double waterMin = FieldDefault(kGrowthModelFields, growth_model_rec::waterMin);
+    double waterMax = FieldDefault(kGrowthModelFields, growth_model_rec::waterMax);
+    double fertilizerMin = FieldDefault(kGrowthModelFields, growth_model_rec::fertilizerMin);
+    double fertilizerMax = FieldDefault(kGrowthModelFields, growth_model_rec::fertilizerMax);
     CurveRef growthByWater{};
     CurveRef growthByFertilizer{};
     CurveRef adaptByGrowth{};
@@ -163,25 +163,25 @@ struct GrowthModelFields {
 };
 
 struct PlacementFields {
-    double attachRadius = FieldDefault(kPlacementFields, pl::attachRadius);
-    double attachPolar = FieldDefault(kPlacementFields, pl::attachPolar);
-    double attachAzimuth = FieldDefault(kPlacementFields, pl::attachAzimuth);
-    double attachScaleMin = FieldDefault(kPlacementFields, pl::attachScaleMin);
-    double attachScaleMax = FieldDefault(kPlacementFields, pl::attachScaleMax);
-    uint8_t counted = static_cast<uint8_t>(FieldDefault(kPlacementFields, pl::counted));
-    int32_t orientSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, pl::orientSelector));
-    int32_t twistSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, pl::twistSelector));
-    int32_t frameSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, pl::frameSelector));
-    int32_t sideSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, pl::sideSelector));
-    double polarMin = FieldDefault(kPlacementFields, pl::polarMin);
-    double polarMax = FieldDefault(kPlacementFields, pl::polarMax);
-    double polarFlip = FieldDefault(kPlacementFields, pl::polarFlip);
-    double azimuthMin = FieldDefault(kPlacementFields, pl::azimuthMin);
-    double azimuthMax = FieldDefault(kPlacementFields, pl::azimuthMax);
-    double azimuthFlip = FieldDefault(kPlacementFields, pl::azimuthFlip);
-    double rollMin = FieldDefault(kPlacementFields, pl::rollMin);
-    double rollMax = FieldDefault(kPlacementFields, pl::rollMax);
-    double rollFlip = FieldDefault(kPlacementFields, pl::rollFlip);
+    double attachRadius = FieldDefault(kPlacementFields, placement_rec::attachRadius);
+    double attachPolar = FieldDefault(kPlacementFields, placement_rec::attachPolar);
+    double attachAzimuth = FieldDefault(kPlacementFields, placement_rec::attachAzimuth);
+    double attachScaleMin = FieldDefault(kPlacementFields, placement_rec::attachScaleMin);
+    double attachScaleMax = FieldDefault(kPlacementFields, placement_rec::attachScaleMax);
+    uint8_t counted = static_cast<uint8_t>(FieldDefault(kPlacementFields, placement_rec::counted));
+    int32_t orientSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, placement_rec::orientSelector));
+    int32_t twistSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, placement_rec::twistSelector));
+    int32_t frameSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, placement_rec::frameSelector));
+    int32_t sideSelector = static_cast<int32_t>(FieldDefault(kPlacementFields, placement_rec::sideSelector));
+    double polarMin = FieldDefault(kPlacementFields, placement_rec::polarMin);
+    double polarMax = FieldDefault(kPlacementFields, placement_rec::polarMax);
+    double polarFlip = FieldDefault(kPlacementFields, placement_rec::polarFlip);
+    double azimuthMin = FieldDefault(kPlacementFields, placement_rec::azimuthMin);
+    double azimuthMax = FieldDefault(kPlacementFields, placement_rec::azimuthMax);
+    double azimuthFlip = FieldDefault(kPlacementFields, placement_rec::azimuthFlip);
+    double rollMin = FieldDefault(kPlacementFields, placement_rec::rollMin);
+    double rollMax = FieldDefault(kPlacementFields, placement_rec::rollMax);
+    double rollFlip = FieldDefault(kPlacementFields, placement_rec::rollFlip);
 };
 
 // Field sets whose curves all name the builder's constant curves, with the
@@ -203,7 +203,7 @@ int32_t AppendPlacement(PlantBuilder& b, const PlacementFields& p);
 
 // Record offset of child rule i of the type at `typeOffset`.
 inline int32_t RuleOffset(int32_t typeOffset, int ruleIndex) {
-    return typeOffset + static_cast<int32_t>(et::rules + et::ruleSize * static_cast<std::size_t>(ruleIndex));
+    return typeOffset + static_cast<int32_t>(element_type_rec::rules + element_type_rec::ruleSize * static_cast<std::size_t>(ruleIndex));
 }
 // Patches after the fact (recursive types, shared records).
 void SetRuleChildType(PlantBuilder& b, int32_t typeOffset, int ruleIndex, int32_t childType);

@@ -555,8 +555,8 @@ void LayOutShape(Compiler& c, const Entity& e) {
         w.push_back(static_cast<uint32_t>(it->second));
         w.push_back(static_cast<uint32_t>(f.refs.size()));
         for (uint32_t r : f.refs) {
-            if ((r & fc::indexMask) >= mesh.vertices.size())
-                c.Fail(f.line ? f.line : e.line, who + ": a face names vertex " + std::to_string(r & fc::indexMask) +
+            if ((r & face_rec::indexMask) >= mesh.vertices.size())
+                c.Fail(f.line ? f.line : e.line, who + ": a face names vertex " + std::to_string(r & face_rec::indexMask) +
                                                      " of " + std::to_string(mesh.vertices.size()));
             w.push_back(r);
         }
@@ -652,9 +652,9 @@ void LayOutGrowthModel(Compiler& c, const Entity& e) {
     const int32_t at = AppendGrowthModel(c.b, g);
     ReadFields(c, t, who, kGrowthModelFields, c.b.record.data() + at);
     const SpeciesView m{c.b.record.data(), at};
-    if (m[gm::waterFallBase] > 0 || m[gm::fertilizerFallBase] > 0)
+    if (m[growth_model_rec::waterFallBase] > 0 || m[growth_model_rec::fertilizerFallBase] > 0)
         c.Fail(e.line, who + ": fall rates must not be positive");
-    if (m[gm::waterRiseBase] < 0 || m[gm::fertilizerRiseBase] < 0) c.Fail(e.line, who + ": rise rates must not be negative");
+    if (m[growth_model_rec::waterRiseBase] < 0 || m[growth_model_rec::fertilizerRiseBase] < 0) c.Fail(e.line, who + ": rise rates must not be negative");
     c.models[e.name] = at;
 }
 
@@ -678,9 +678,9 @@ void LayOutType(Compiler& c, const Entity& e, TypeRules& pending) {
     s.growthModel = NamedRef(c, c.models, t.get("growth_model"), "growth model", who, "growth_model");
     // The fields are read before the rules (the order lays out constant
     // curves); they are stored once the record is appended.
-    uint8_t fields[et::fixedSize] = {};
+    uint8_t fields[element_type_rec::fixedSize] = {};
     ReadFields(c, t, who, kElementTypeFields, fields);
-    std::vector<std::array<uint8_t, et::ruleSize>> ruleFields;
+    std::vector<std::array<uint8_t, element_type_rec::ruleSize>> ruleFields;
     s.maxChildren = static_cast<uint32_t>(Integer(c, t, "max_children", 0, who, 0, 0xFFFFFFFFll));
     if (const toml::node* rn = t.get("rules")) {
         const toml::array* ra = rn->as_array();
@@ -766,8 +766,8 @@ void UserColoursSection(Compiler& c) {
     if (const toml::table* t = Section(c, "user_colours")) {
         const std::string uw = "user_colours";
         CheckKeys(c, *t, uw, {"pot_label", "saucer_label", "pot", "saucer", "default_pot", "default_saucer"});
-        Text(c, *t, "pot_label", c.b.record.data() + pr::potColorLabel.offset, pr::potColorLabel.size, uw);
-        Text(c, *t, "saucer_label", c.b.record.data() + pr::saucerColorLabel.offset, pr::saucerColorLabel.size, uw);
+        Text(c, *t, "pot_label", c.b.record.data() + plant_rec::potColourLabel.offset, plant_rec::potColourLabel.size, uw);
+        Text(c, *t, "saucer_label", c.b.record.data() + plant_rec::saucerColourLabel.offset, plant_rec::saucerColourLabel.size, uw);
         auto colour = [&](const char* key, const char* fallback) -> std::optional<ColourEntry> {
             const toml::node* n = t->get(key);
             if (!n && fallback) n = t->get(fallback);
@@ -776,10 +776,10 @@ void UserColoursSection(Compiler& c) {
             if (w >= 128 && w < 256) c.Fail(n, uw + ": '" + key + "' must be a colour, not a user colour");
             return EntryOf(w);
         };
-        if (auto v = colour("default_pot", "pot")) SetField(c.b, pr::defaultPotColor, *v);
-        if (auto v = colour("default_saucer", "saucer")) SetField(c.b, pr::defaultSaucerColor, *v);
-        if (auto v = colour("pot", "default_pot")) SetField(c.b, pr::potColor, *v);
-        if (auto v = colour("saucer", "default_saucer")) SetField(c.b, pr::saucerColor, *v);
+        if (auto v = colour("default_pot", "pot")) SetField(c.b, plant_rec::defaultPotColour, *v);
+        if (auto v = colour("default_saucer", "saucer")) SetField(c.b, plant_rec::defaultSaucerColour, *v);
+        if (auto v = colour("pot", "default_pot")) SetField(c.b, plant_rec::potColour, *v);
+        if (auto v = colour("saucer", "default_saucer")) SetField(c.b, plant_rec::saucerColour, *v);
     }
 }
 
@@ -853,7 +853,7 @@ void SquareDirections(Compiler& c, const toml::table& t, const toml::node* item,
 void CheckAncestors(Compiler& c, const toml::node& item, const std::string& who, const ElementFields& e) {
     for (int32_t ref : {e.orientRef, e.twistRef}) {
         int32_t a = e.parent;
-        while (a > 0 && a != ref) a = LoadAt<int32_t>(ElementBytes(c.b, a) + el::parent.offset);
+        while (a > 0 && a != ref) a = LoadAt<int32_t>(ElementBytes(c.b, a) + element_rec::parent.offset);
         if (a != ref) c.Fail(&item, who + ": 'orient' and 'twist' must name ancestors");
     }
 }
@@ -875,8 +875,8 @@ void LayOutElement(Compiler& c, const toml::node& item, std::map<std::string, in
     e.type = NamedRef(c, c.types, t->get("type"), "element type", who, "type");
     e.rule = static_cast<uint8_t>(Integer(c, *t, "rule", 0, who, 0, 255));
     {
-        int32_t parentType = LoadAt<int32_t>(ElementBytes(c.b, e.parent) + el::type.offset);
-        uint8_t rules = GetAt(c.b, parentType, et::ruleCount);
+        int32_t parentType = LoadAt<int32_t>(ElementBytes(c.b, e.parent) + element_rec::type.offset);
+        uint8_t rules = GetAt(c.b, parentType, element_type_rec::ruleCount);
         // The parent counts its children per rule in bytes that exist
         // only for its type's rules.
         if (e.rule >= rules)
@@ -896,15 +896,15 @@ void LayOutElement(Compiler& c, const toml::node& item, std::map<std::string, in
     e.fertilizerState = Number(c, *t, "fertilizer_state", startFertilizer, who);
     e.waterTrend = static_cast<int8_t>(Integer(c, *t, "water_trend", 0, who, -128, 127));
     e.fertilizerTrend = static_cast<int8_t>(Integer(c, *t, "fertilizer_trend", 0, who, -128, 127));
-    int32_t gmOff = GetAt(c.b, e.type, et::growthModel);
+    int32_t gmOff = GetAt(c.b, e.type, element_type_rec::growthModel);
     if (const toml::node* n = t->get("rates")) {
         auto v = Numbers(c, n, who, "rates", 4, 4);
         e.waterFallRate = v[0], e.waterRiseRate = v[1], e.fertilizerFallRate = v[2], e.fertilizerRiseRate = v[3];
     } else {
-        e.waterFallRate = GetAt(c.b, gmOff, gm::waterFallBase);
-        e.waterRiseRate = GetAt(c.b, gmOff, gm::waterRiseBase);
-        e.fertilizerFallRate = GetAt(c.b, gmOff, gm::fertilizerFallBase);
-        e.fertilizerRiseRate = GetAt(c.b, gmOff, gm::fertilizerRiseBase);
+        e.waterFallRate = GetAt(c.b, gmOff, growth_model_rec::waterFallBase);
+        e.waterRiseRate = GetAt(c.b, gmOff, growth_model_rec::waterRiseBase);
+        e.fertilizerFallRate = GetAt(c.b, gmOff, growth_model_rec::fertilizerFallBase);
+        e.fertilizerRiseRate = GetAt(c.b, gmOff, growth_model_rec::fertilizerRiseBase);
     }
     e.localSide = VecField(c, *t, "side", Vec3{0, 1, 0}, who);
     e.localDirection = VecField(c, *t, "direction", Vec3{0, 0, 1}, who);
@@ -931,9 +931,9 @@ void LayOutElements(Compiler& c, std::map<std::string, int32_t>& ids) {
 
     // Authored elements start with the states the ideal care gives.
     const uint8_t* base = c.b.record.data();
-    const double startWater = EvalCurve(base, GetField(c.b, pr::waterEffectByLevel), GetField(c.b, pr::idealWater));
+    const double startWater = EvalCurve(base, GetField(c.b, plant_rec::waterEffectByLevel), GetField(c.b, plant_rec::idealWater));
     const double startFertilizer =
-        EvalCurve(base, GetField(c.b, pr::fertilizerEffectByLevel), GetField(c.b, pr::idealFertilizer));
+        EvalCurve(base, GetField(c.b, plant_rec::fertilizerEffectByLevel), GetField(c.b, plant_rec::idealFertilizer));
 
     const toml::node* en = c.root->get("elements");
     if (!en) return;
@@ -990,7 +990,7 @@ void Build(Compiler& c, int32_t elementSize) {
     std::size_t k = 0;
     for (auto& e : Entities(c, "types", kType)) {
         int32_t at = c.types[e.name];
-        uint8_t rules = GetAt(c.b, at, et::ruleCount);
+        uint8_t rules = GetAt(c.b, at, element_type_rec::ruleCount);
         for (int r = 0; r < rules; ++r, ++k) {
             auto& [node, name] = pending.childNames[k];
             auto it = c.types.find(name);
@@ -1143,19 +1143,19 @@ void OverflowWarnings(const Compiler& c, std::vector<std::string>& out) {
         msg += " make " + what + " overflow at every step";
         out.push_back(msg);
     };
-    check({{pr::waterUseByCount.offset, "water_use_by_count"},
-           {pr::waterUseByTemperature.offset, "water_use_by_temperature"},
-           {pr::seasonByDay.offset, "season_by_day"}},
+    check({{plant_rec::waterUseByCount.offset, "water_use_by_count"},
+           {plant_rec::waterUseByTemperature.offset, "water_use_by_temperature"},
+           {plant_rec::seasonByDay.offset, "season_by_day"}},
           "the water use");
-    check({{pr::fertilizerUseByCount.offset, "fertilizer_use_by_count"}, {pr::seasonByDay.offset, "season_by_day"}},
+    check({{plant_rec::fertilizerUseByCount.offset, "fertilizer_use_by_count"}, {plant_rec::seasonByDay.offset, "season_by_day"}},
           "the fertilizer use");
     for (const auto& [name, at] : c.models) {
         const std::size_t m = static_cast<std::size_t>(at);
-        check({{m + gm::growthByDay.offset, "growth_by_day"},
-               {pr::growthByLight.offset, "growth_by_light"},
-               {pr::growthByTemperature.offset, "growth_by_temperature"},
-               {m + gm::growthByFertilizer.offset, "growth_by_fertilizer"},
-               {m + gm::growthByWater.offset, "growth_by_water"}},
+        check({{m + growth_model_rec::growthByDay.offset, "growth_by_day"},
+               {plant_rec::growthByLight.offset, "growth_by_light"},
+               {plant_rec::growthByTemperature.offset, "growth_by_temperature"},
+               {m + growth_model_rec::growthByFertilizer.offset, "growth_by_fertilizer"},
+               {m + growth_model_rec::growthByWater.offset, "growth_by_water"}},
               "the growth of growth model '" + name + "'");
     }
     // Any other curve of the record that gives nothing but overflows.
@@ -1204,16 +1204,16 @@ bool CompileSpecies(const std::string& text, const std::string& fileName, const 
             Base64Into(c, raw->get("file"), "raw 'file'", file);
         } else {
             int32_t rules = MaxRules(c);
-            int32_t elementSize = static_cast<int32_t>(el::fixedSize) + ((rules + 7) / 8) * 8;
+            int32_t elementSize = static_cast<int32_t>(element_rec::fixedSize) + ((rules + 7) / 8) * 8;
             if (const toml::table* pt = Section(c, "plant"))
                 elementSize = static_cast<int32_t>(Integer(c, *pt, "element_size", elementSize, "plant",
-                                                           static_cast<int32_t>(el::fixedSize) + rules, 1 << 20));
+                                                           static_cast<int32_t>(element_rec::fixedSize) + rules, 1 << 20));
             Build(c, elementSize);  // finds the constants
             c.layingOut = true;
             Build(c, elementSize);
             if (warnings) OverflowWarnings(c, *warnings);
-            SetField(c.b, pr::faceCapacity, c.faceCapacity);
-            SetField(c.b, pr::vertexCapacity, c.vertexCapacity);
+            SetField(c.b, plant_rec::faceCapacity, c.faceCapacity);
+            SetField(c.b, plant_rec::vertexCapacity, c.vertexCapacity);
             AlignRecord(c.b, 8);
             Plant p = BuildPlant(c.b);
             const toml::table* pt = Section(c, "plant");
@@ -1223,7 +1223,7 @@ bool CompileSpecies(const std::string& text, const std::string& fileName, const 
             if (!keepGeometry) {
                 p.lastGeometryStep = -1;
                 // The geometry pass is keyed to stepCount; make it run.
-                if (Get(p, pr::stepCount) == -1) Put(p, pr::stepCount, 0);
+                if (Get(p, plant_rec::stepCount) == -1) Put(p, plant_rec::stepCount, 0);
                 UpdateGeometry(p);
             }
             // Icon: given bytes, or rendered from the grown plant.
@@ -1240,22 +1240,22 @@ bool CompileSpecies(const std::string& text, const std::string& fileName, const 
             if (!given || it->get("days") || it->get("seed")) {
                 double days = it ? Number(c, *it, "days", 30.0, "icon") : 30.0;
                 seed = it ? static_cast<uint32_t>(Integer(c, *it, "seed", 1, "icon", 0, 0xFFFFFFFFll)) : 1u;
-                steps = IconSteps(days, Get(p, pr::stepPeriod));
+                steps = IconSteps(days, Get(p, plant_rec::stepPeriod));
             }
             if (given) {
                 Base64Into(c, it->get("data"), "icon 'data'", icon);
-                if (icon.size() > pr::iconSize) c.Fail(it->get("data"), "icon: more than 2240 bytes");
+                if (icon.size() > plant_rec::iconSize) c.Fail(it->get("data"), "icon: more than 2240 bytes");
             } else {
                 icon = options.renderIcon ? RenderPlantIcon(p, steps, seed) : EncodeIcon(IconImage{});
             }
             // The stored capacity means nothing to a loader (it takes the
             // element count); a grown plant file carries its own.
             if (pt && pt->get("capacity"))
-                Put(p, pr::capacity, static_cast<int32_t>(Integer(c, *pt, "capacity", 0, "plant")));
-            std::memset(p.record.data(), 0, pr::iconSize);
+                Put(p, plant_rec::capacity, static_cast<int32_t>(Integer(c, *pt, "capacity", 0, "plant")));
+            std::memset(p.record.data(), 0, plant_rec::iconSize);
             std::memcpy(p.record.data(), icon.data(), icon.size());
-            Put(p, pr::iconSteps, steps);
-            Put(p, pr::iconSeed, seed);
+            Put(p, plant_rec::iconSteps, steps);
+            Put(p, plant_rec::iconSeed, seed);
             file = SerializePlant(p);
         }
         Plant check;

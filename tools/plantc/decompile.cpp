@@ -95,27 +95,27 @@ struct Walker {
         if (n.materials.count(at)) return;
         n.materials[at];
         for (std::size_t w = 0; w < 12; ++w) Ramp(static_cast<int32_t>(SafeWord(base, size, at, w)));
-        Desc(at, mt::uByWater);
-        Desc(at, mt::vByFertilizer);
+        Desc(at, material_rec::uByWater);
+        Desc(at, material_rec::vByFertilizer);
     }
     void Shape(int32_t at) {
         if (n.shapes.count(at)) return;
         n.shapes[at];
-        n.vertexLists.insert(static_cast<int32_t>(SafeWord(base, size, at, sh::vertexList)));
-        uint32_t faces = SafeWord(base, size, at, sh::faceCount);
-        std::size_t w = sh::faces;
+        n.vertexLists.insert(static_cast<int32_t>(SafeWord(base, size, at, shape_rec::vertexList)));
+        uint32_t faces = SafeWord(base, size, at, shape_rec::faceCount);
+        std::size_t w = shape_rec::faces;
         for (uint32_t f = 0; f < faces; ++f) {
-            Material(static_cast<int32_t>(SafeWord(base, size, at, w + fc::material)));
-            w += 2 + SafeWord(base, size, at, w + fc::refCount);
+            Material(static_cast<int32_t>(SafeWord(base, size, at, w + face_rec::material)));
+            w += 2 + SafeWord(base, size, at, w + face_rec::refCount);
         }
     }
     void Appearance(int32_t at) {
         if (n.appearances.count(at)) return;
         n.appearances[at];
-        uint32_t cols = SafeWord(base, size, at, ap::columns), rows = SafeWord(base, size, at, ap::rows);
+        uint32_t cols = SafeWord(base, size, at, appearance_rec::columns), rows = SafeWord(base, size, at, appearance_rec::rows);
         if (cols == 0 || rows == 0) return;  // not drawn: nothing more is read
-        for (std::size_t d : {ap::columnByGrowth, ap::rowByWater, ap::lightByAngle, ap::edgeByLength}) Desc(at, d);
-        for (uint32_t i = 0; i < cols * rows; ++i) Shape(static_cast<int32_t>(SafeWord(base, size, at, ap::shapes + i)));
+        for (std::size_t d : {appearance_rec::columnByGrowth, appearance_rec::rowByWater, appearance_rec::lightByAngle, appearance_rec::edgeByLength}) Desc(at, d);
+        for (uint32_t i = 0; i < cols * rows; ++i) Shape(static_cast<int32_t>(SafeWord(base, size, at, appearance_rec::shapes + i)));
     }
     void Inside(int32_t at, uint64_t bytes) {
         if (at < 0 || static_cast<uint64_t>(at) + bytes > size) throw OutsideRecord{};
@@ -126,28 +126,28 @@ struct Walker {
             if (f.kind == FieldKind::curve) Ref(LoadAt<CurveRef>(base + at + f.offset));
     }
     void Model(int32_t at) {
-        Inside(at, gm::size);
+        Inside(at, growth_model_rec::size);
         if (n.models.count(at)) return;
         n.models[at];
         SpeciesView g{base, at};
-        Appearance(g[gm::appearance]);
+        Appearance(g[growth_model_rec::appearance]);
         Curves(at, kGrowthModelFields);
     }
     void Type(int32_t at) {
-        Inside(at, et::fixedSize);
+        Inside(at, element_type_rec::fixedSize);
         if (n.types.count(at)) return;
         n.types[at];
         SpeciesView t{base, at};
-        Inside(at, et::fixedSize + et::ruleSize * t[et::ruleCount]);
-        Model(t[et::growthModel]);
+        Inside(at, element_type_rec::fixedSize + element_type_rec::ruleSize * t[element_type_rec::ruleCount]);
+        Model(t[element_type_rec::growthModel]);
         Curves(at, kElementTypeFields);
-        for (int r = 0; r < t[et::ruleCount]; ++r) {
+        for (int r = 0; r < t[element_type_rec::ruleCount]; ++r) {
             SpeciesView rule = ChildRuleOf(t, r);
             Curves(rule.offset, kChildRuleFields);
-            Inside(rule[cr::placement], pl::size);
-            n.placements[rule[cr::placement]];
-            Curves(rule[cr::placement], kPlacementFields);
-            Type(rule[cr::childType]);
+            Inside(rule[child_rule_rec::placement], placement_rec::size);
+            n.placements[rule[child_rule_rec::placement]];
+            Curves(rule[child_rule_rec::placement], kPlacementFields);
+            Type(rule[child_rule_rec::childType]);
         }
     }
 };
@@ -197,7 +197,7 @@ struct SourceWriter {
     // Where the record at `at` ends: at the next record's start.
     int32_t endOf(int32_t at) const {
         auto it = starts.upper_bound(at);
-        return it == starts.end() ? Get(p, pr::headerSize) : *it;
+        return it == starts.end() ? Get(p, plant_rec::headerSize) : *it;
     }
     uint32_t word(std::size_t off) const { return SafeWord(base, size, off, 0); }
 
@@ -262,12 +262,12 @@ struct SourceWriter {
     // [user_colours]: labels and the four user colours
     void UserColoursSection() {
         s += "\n[user_colours]\n";
-        s += "pot_label = " + Quote(GetText(p, pr::potColorLabel)) + "\n";
-        s += "saucer_label = " + Quote(GetText(p, pr::saucerColorLabel)) + "\n";
-        s += "pot = " + ColourText(word(pr::potColor.offset)) + "\n";
-        s += "saucer = " + ColourText(word(pr::saucerColor.offset)) + "\n";
-        s += "default_pot = " + ColourText(word(pr::defaultPotColor.offset)) + "\n";
-        s += "default_saucer = " + ColourText(word(pr::defaultSaucerColor.offset)) + "\n";
+        s += "pot_label = " + Quote(GetText(p, plant_rec::potColourLabel)) + "\n";
+        s += "saucer_label = " + Quote(GetText(p, plant_rec::saucerColourLabel)) + "\n";
+        s += "pot = " + ColourText(word(plant_rec::potColour.offset)) + "\n";
+        s += "saucer = " + ColourText(word(plant_rec::saucerColour.offset)) + "\n";
+        s += "default_pot = " + ColourText(word(plant_rec::defaultPotColour.offset)) + "\n";
+        s += "default_saucer = " + ColourText(word(plant_rec::defaultSaucerColour.offset)) + "\n";
     }
 
     // Every named curve with its points and repeat stretch
@@ -310,16 +310,16 @@ struct SourceWriter {
             s += "\n[materials." + name + "]\n";
             for (std::size_t k = 0; k < 12; ++k)
                 s += std::string(keys[k]) + " = " + Quote(n.ramps.at(static_cast<int32_t>(SafeWord(base, size, at, k)))) + "\n";
-            s += "u = " + DescText(n, base, size, at, mt::uByWater) + "\n";
-            s += "v = " + DescText(n, base, size, at, mt::vByFertilizer) + "\n";
+            s += "u = " + DescText(n, base, size, at, material_rec::uByWater) + "\n";
+            s += "v = " + DescText(n, base, size, at, material_rec::vByFertilizer) + "\n";
         }
     }
 
     // Shapes as raw meshes: vertices, and faces with their edge flags
     void Shapes() {
         for (auto& [at, name] : n.shapes) {
-            uint32_t unit = SafeWord(base, size, at, sh::unit), vc = SafeWord(base, size, at, sh::vertexCount);
-            int32_t vl = static_cast<int32_t>(SafeWord(base, size, at, sh::vertexList));
+            uint32_t unit = SafeWord(base, size, at, shape_rec::unit), vc = SafeWord(base, size, at, shape_rec::vertexCount);
+            int32_t vl = static_cast<int32_t>(SafeWord(base, size, at, shape_rec::vertexList));
             s += "\n[shapes." + name + "]\nkind = \"mesh\"\nraw = true\nunit = " + std::to_string(unit) + "\nvertices = [";
             for (uint32_t i = 0; i < vc; ++i) {
                 s += i ? ", [" : "[";
@@ -328,17 +328,17 @@ struct SourceWriter {
                 s += "]";
             }
             s += "]\nfaces = [\n";
-            uint32_t faces = SafeWord(base, size, at, sh::faceCount);
-            std::size_t wd = sh::faces;
+            uint32_t faces = SafeWord(base, size, at, shape_rec::faceCount);
+            std::size_t wd = shape_rec::faces;
             for (uint32_t f = 0; f < faces; ++f) {
-                uint32_t refs = SafeWord(base, size, at, wd + fc::refCount);
+                uint32_t refs = SafeWord(base, size, at, wd + face_rec::refCount);
                 std::string v, e;
                 for (uint32_t k = 0; k < refs; ++k) {
-                    uint32_t r = SafeWord(base, size, at, wd + fc::refs + k);
-                    v += (k ? ", " : "") + std::to_string(r & fc::indexMask);
-                    e += (k ? ", " : "") + std::to_string(r >> fc::flagShift);
+                    uint32_t r = SafeWord(base, size, at, wd + face_rec::refs + k);
+                    v += (k ? ", " : "") + std::to_string(r & face_rec::indexMask);
+                    e += (k ? ", " : "") + std::to_string(r >> face_rec::flagShift);
                 }
-                s += "  { material = " + Quote(n.materials.at(static_cast<int32_t>(SafeWord(base, size, at, wd + fc::material)))) +
+                s += "  { material = " + Quote(n.materials.at(static_cast<int32_t>(SafeWord(base, size, at, wd + face_rec::material)))) +
                      ", v = [" + v + "], e = [" + e + "] },\n";
                 wd += 2 + refs;
             }
@@ -350,7 +350,7 @@ struct SourceWriter {
     void Appearances() {
         for (auto& [at, name] : n.appearances) {
             s += "\n[appearances." + name + "]\n";
-            uint32_t cols = SafeWord(base, size, at, ap::columns), rows = SafeWord(base, size, at, ap::rows);
+            uint32_t cols = SafeWord(base, size, at, appearance_rec::columns), rows = SafeWord(base, size, at, appearance_rec::rows);
             if (cols == 0 || rows == 0) {
                 s += "hidden = true\n";
                 continue;
@@ -359,19 +359,19 @@ struct SourceWriter {
             for (uint32_t r = 0; r < rows; ++r) {
                 s += r ? ", [" : "[";
                 for (uint32_t c = 0; c < cols; ++c)
-                    s += (c ? ", " : "") + Quote(n.shapes.at(static_cast<int32_t>(SafeWord(base, size, at, ap::shapes + r * cols + c))));
+                    s += (c ? ", " : "") + Quote(n.shapes.at(static_cast<int32_t>(SafeWord(base, size, at, appearance_rec::shapes + r * cols + c))));
                 s += "]";
             }
             s += "]\n";
             s += "word3 = " + std::to_string(SafeWord(base, size, at, 3)) + "\n";
-            s += "u_threshold = " + std::to_string(SafeWord(base, size, at, ap::uThreshold)) + "\n";
-            s += "v_threshold = " + std::to_string(SafeWord(base, size, at, ap::vThreshold)) + "\n";
-            s += "column = " + DescText(n, base, size, at, ap::columnByGrowth) + "\n";
-            s += "row = " + DescText(n, base, size, at, ap::rowByWater) + "\n";
-            s += "light = " + DescText(n, base, size, at, ap::lightByAngle) + "\n";
-            s += "edge_light = " + DescText(n, base, size, at, ap::edgeByLength) + "\n";
-            uint32_t gw = SafeWord(base, size, at, ap::gridWidth);
-            std::size_t first = ap::shapes + static_cast<std::size_t>(cols) * rows;
+            s += "u_threshold = " + std::to_string(SafeWord(base, size, at, appearance_rec::uThreshold)) + "\n";
+            s += "v_threshold = " + std::to_string(SafeWord(base, size, at, appearance_rec::vThreshold)) + "\n";
+            s += "column = " + DescText(n, base, size, at, appearance_rec::columnByGrowth) + "\n";
+            s += "row = " + DescText(n, base, size, at, appearance_rec::rowByWater) + "\n";
+            s += "light = " + DescText(n, base, size, at, appearance_rec::lightByAngle) + "\n";
+            s += "edge_light = " + DescText(n, base, size, at, appearance_rec::edgeByLength) + "\n";
+            uint32_t gw = SafeWord(base, size, at, appearance_rec::gridWidth);
+            std::size_t first = appearance_rec::shapes + static_cast<std::size_t>(cols) * rows;
             std::size_t words = (static_cast<std::size_t>(endOf(at) - at)) / 4;
             std::size_t gridRows = gw && words > first ? (words - first) / gw : 0;
             s += "mix = [";
@@ -389,7 +389,7 @@ struct SourceWriter {
         for (auto& [at, name] : n.models) {
             SpeciesView g{base, at};
             s += "\n[growth_models." + name + "]\n";
-            s += "appearance = " + Quote(n.appearances.at(g[gm::appearance])) + "\n";
+            s += "appearance = " + Quote(n.appearances.at(g[growth_model_rec::appearance])) + "\n";
             Fields(kGrowthModelFields, at);
         }
     }
@@ -407,15 +407,15 @@ struct SourceWriter {
         for (auto& [at, name] : n.types) {
             SpeciesView t{base, at};
             s += "\n[types." + name + "]\n";
-            s += "growth_model = " + Quote(n.models.at(t[et::growthModel])) + "\n";
+            s += "growth_model = " + Quote(n.models.at(t[element_type_rec::growthModel])) + "\n";
             Fields(kElementTypeFields, at);
-            s += "max_children = " + std::to_string(t[et::maxChildren]) + "\n";
+            s += "max_children = " + std::to_string(t[element_type_rec::maxChildren]) + "\n";
             s += "rules = [\n";
-            for (int r = 0; r < t[et::ruleCount]; ++r) {
+            for (int r = 0; r < t[element_type_rec::ruleCount]; ++r) {
                 SpeciesView rule = ChildRuleOf(t, r);
-                s += "  { child = " + Quote(n.types.at(rule[cr::childType])) + ", max = " + std::to_string(rule[cr::maxCount]);
+                s += "  { child = " + Quote(n.types.at(rule[child_rule_rec::childType])) + ", max = " + std::to_string(rule[child_rule_rec::maxCount]);
                 for (const RecordField& f : kChildRuleFields) s += ", " + FieldText(f, rule.at());
-                s += ", placement = " + Quote(n.placements.at(rule[cr::placement])) + " },\n";
+                s += ", placement = " + Quote(n.placements.at(rule[child_rule_rec::placement])) + " },\n";
             }
             s += "]\n";
         }
@@ -424,49 +424,49 @@ struct SourceWriter {
     // The root frame, then every element with its whole state
     void RootAndElements() {
         const uint8_t* r0 = ElementAt(p, 0);
-        s += "\n[root]\ntype = " + Quote(n.types.at(Get(r0, el::type))) + "\n";
-        s += std::string("counted = ") + (Get(r0, el::counted) ? "true" : "false") + "\n";
-        s += "growth = " + Num(Get(r0, el::growth)) + "\n";
-        s += "axis_x = " + VecText(Get(r0, el::axisX)) + "\n";
-        s += "axis_y = " + VecText(Get(r0, el::axisY)) + "\n";
-        s += "axis_z = " + VecText(Get(r0, el::axisZ)) + "\n";
-        s += "position = " + VecText(Get(r0, el::position)) + "\n";
-        s += "extent = [" + Num(Get(r0, el::extentX)) + ", " + Num(Get(r0, el::extentY)) + ", " + Num(Get(r0, el::extentZ)) + "]\n";
+        s += "\n[root]\ntype = " + Quote(n.types.at(Get(r0, element_rec::type))) + "\n";
+        s += std::string("counted = ") + (Get(r0, element_rec::counted) ? "true" : "false") + "\n";
+        s += "growth = " + Num(Get(r0, element_rec::growth)) + "\n";
+        s += "axis_x = " + VecText(Get(r0, element_rec::axisX)) + "\n";
+        s += "axis_y = " + VecText(Get(r0, element_rec::axisY)) + "\n";
+        s += "axis_z = " + VecText(Get(r0, element_rec::axisZ)) + "\n";
+        s += "position = " + VecText(Get(r0, element_rec::position)) + "\n";
+        s += "extent = [" + Num(Get(r0, element_rec::extentX)) + ", " + Num(Get(r0, element_rec::extentY)) + ", " + Num(Get(r0, element_rec::extentZ)) + "]\n";
         for (int32_t i = 1; i < ElementCount(p); ++i) {
             const uint8_t* e = ElementAt(p, i);
             s += "\n[[elements]]\n";
-            s += "parent = " + std::to_string(Get(e, el::parent)) + "\n";
-            s += "rule = " + std::to_string(Get(e, el::rule)) + "\n";
-            s += "type = " + Quote(n.types.at(Get(e, el::type))) + "\n";
-            s += std::string("counted = ") + (Get(e, el::counted) ? "true" : "false") + "\n";
-            s += "orient = " + std::to_string(Get(e, el::orientRef)) + "\n";
-            s += "twist = " + std::to_string(Get(e, el::twistRef)) + "\n";
-            s += "growth = " + Num(Get(e, el::growth)) + "\n";
-            s += "scale = [" + Num(Get(e, el::scaleXY)) + ", " + Num(Get(e, el::scaleZ)) + "]\n";
-            s += "water_state = " + Num(Get(e, el::waterState)) + "\n";
-            s += "fertilizer_state = " + Num(Get(e, el::fertilizerState)) + "\n";
-            s += "water_trend = " + std::to_string(Get(e, el::waterTrend)) + "\n";
-            s += "fertilizer_trend = " + std::to_string(Get(e, el::fertilizerTrend)) + "\n";
-            s += "rates = [" + Num(Get(e, el::waterFallRate)) + ", " + Num(Get(e, el::waterRiseRate)) + ", " +
-                 Num(Get(e, el::fertilizerFallRate)) + ", " + Num(Get(e, el::fertilizerRiseRate)) + "]\n";
-            s += "side = " + VecText(Get(e, el::localSide)) + "\n";
-            s += "direction = " + VecText(Get(e, el::localDirection)) + "\n";
-            s += "attachment = " + VecText(Get(e, el::attachment)) + "\n";
-            s += "axis_x = " + VecText(Get(e, el::axisX)) + "\n";
-            s += "axis_y = " + VecText(Get(e, el::axisY)) + "\n";
-            s += "axis_z = " + VecText(Get(e, el::axisZ)) + "\n";
-            s += "position = " + VecText(Get(e, el::position)) + "\n";
-            s += "extent = [" + Num(Get(e, el::extentX)) + ", " + Num(Get(e, el::extentY)) + ", " + Num(Get(e, el::extentZ)) + "]\n";
+            s += "parent = " + std::to_string(Get(e, element_rec::parent)) + "\n";
+            s += "rule = " + std::to_string(Get(e, element_rec::rule)) + "\n";
+            s += "type = " + Quote(n.types.at(Get(e, element_rec::type))) + "\n";
+            s += std::string("counted = ") + (Get(e, element_rec::counted) ? "true" : "false") + "\n";
+            s += "orient = " + std::to_string(Get(e, element_rec::orientRef)) + "\n";
+            s += "twist = " + std::to_string(Get(e, element_rec::twistRef)) + "\n";
+            s += "growth = " + Num(Get(e, element_rec::growth)) + "\n";
+            s += "scale = [" + Num(Get(e, element_rec::scaleXY)) + ", " + Num(Get(e, element_rec::scaleZ)) + "]\n";
+            s += "water_state = " + Num(Get(e, element_rec::waterState)) + "\n";
+            s += "fertilizer_state = " + Num(Get(e, element_rec::fertilizerState)) + "\n";
+            s += "water_trend = " + std::to_string(Get(e, element_rec::waterTrend)) + "\n";
+            s += "fertilizer_trend = " + std::to_string(Get(e, element_rec::fertilizerTrend)) + "\n";
+            s += "rates = [" + Num(Get(e, element_rec::waterFallRate)) + ", " + Num(Get(e, element_rec::waterRiseRate)) + ", " +
+                 Num(Get(e, element_rec::fertilizerFallRate)) + ", " + Num(Get(e, element_rec::fertilizerRiseRate)) + "]\n";
+            s += "side = " + VecText(Get(e, element_rec::localSide)) + "\n";
+            s += "direction = " + VecText(Get(e, element_rec::localDirection)) + "\n";
+            s += "attachment = " + VecText(Get(e, element_rec::attachment)) + "\n";
+            s += "axis_x = " + VecText(Get(e, element_rec::axisX)) + "\n";
+            s += "axis_y = " + VecText(Get(e, element_rec::axisY)) + "\n";
+            s += "axis_z = " + VecText(Get(e, element_rec::axisZ)) + "\n";
+            s += "position = " + VecText(Get(e, element_rec::position)) + "\n";
+            s += "extent = [" + Num(Get(e, element_rec::extentX)) + ", " + Num(Get(e, element_rec::extentY)) + ", " + Num(Get(e, element_rec::extentZ)) + "]\n";
         }
     }
 
     // The icon bytes
     void Icon() {
-        s += "\n[icon]\ndata = \"" + EncodeBase64(base, pr::iconSize) + "\"\n";
-        const uint32_t steps = Get(p, pr::iconSteps), seed = Get(p, pr::iconSeed);
+        s += "\n[icon]\ndata = \"" + EncodeBase64(base, plant_rec::iconSize) + "\"\n";
+        const uint32_t steps = Get(p, plant_rec::iconSteps), seed = Get(p, plant_rec::iconSeed);
         if (steps == 0 && seed == 0) return;
         // The days that compile back to exactly these steps.
-        const int32_t period = Get(p, pr::stepPeriod);
+        const int32_t period = Get(p, plant_rec::stepPeriod);
         double days = 0.0;
         if (period > 0) {
             days = static_cast<double>(steps) * period / 86400.0;
@@ -487,7 +487,7 @@ std::string Structured(const Plant& p, int32_t fileCapacity) {
     w.n.curves[probe.oneCurve] = "one";
     w.n.curves[probe.zeroCurve] = "zero";
     w.Curves(0, kEnvironmentFields);
-    for (int32_t i = 0; i < ElementCount(p); ++i) w.Type(Get(ElementAt(p, i), el::type));
+    for (int32_t i = 0; i < ElementCount(p); ++i) w.Type(Get(ElementAt(p, i), element_rec::type));
     NameAll(w.n.curves, "c"), NameAll(w.n.colours, "k"), NameAll(w.n.ramps, "r"), NameAll(w.n.materials, "m");
     NameAll(w.n.shapes, "s"), NameAll(w.n.appearances, "a"), NameAll(w.n.models, "g");
     NameAll(w.n.placements, "p"), NameAll(w.n.types, "t");
@@ -526,7 +526,7 @@ bool DecompilePlant(std::span<const uint8_t> file, std::string& source, std::str
     // The loader replaces the stored capacity; the file's own value is kept.
     std::string s;
     try {
-        s = Structured(p, LoadAt<int32_t>(file.data() + pr::capacity.offset));
+        s = Structured(p, LoadAt<int32_t>(file.data() + plant_rec::capacity.offset));
     } catch (const OutsideRecord&) {
         s.clear();  // records the loader never reads point outside: carried raw
     } catch (const std::out_of_range&) {

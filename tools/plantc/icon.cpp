@@ -161,16 +161,16 @@ std::vector<uint8_t> RenderPlantIcon(const Plant& species, uint32_t steps, uint3
     Plant p = GrowSpeciesCopy(species, steps, seed);
     // Fit the grown plant into a 160-pixel square.
     constexpr int32_t kScreen = 160;
-    Put(p, pr::minHeight, 0.85);
-    Put(p, pr::maxHeight, 0.85);
-    Put(p, pr::minWidth, 0.0);
-    Put(p, pr::maxWidth, 0.85);
-    Put(p, pr::anchorX, 0.5);
-    Put(p, pr::anchorY, 0.95);
+    Put(p, plant_rec::minHeight, 0.85);
+    Put(p, plant_rec::maxHeight, 0.85);
+    Put(p, plant_rec::minWidth, 0.0);
+    Put(p, plant_rec::maxWidth, 0.85);
+    Put(p, plant_rec::anchorX, 0.5);
+    Put(p, plant_rec::anchorY, 0.95);
     RenderParams params;
     params.screenWidth = kScreen;
     params.screenHeight = kScreen;
-    params.pixelsPerUnit = Get(p, pr::unitHeight) * kScreen;
+    params.pixelsPerUnit = Get(p, plant_rec::unitHeight) * kScreen;
     SoftImage img;
     RenderRect rect{};
     IconImage icon;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
         Plant p;
         if (LoadPlantBytes(result, p) == kLoadOk) {
-            for (const std::string& w : InfoPageFitWarnings(GetText(p, pr::plantName), GetText(p, pr::careTips)))
+            for (const std::string& w : InfoPageFitWarnings(GetText(p, plant_rec::plantName), GetText(p, plant_rec::careTips)))
                 std::fprintf(stderr, "%s: warning: %s\n", in.c_str(), w.c_str());
         }
     }

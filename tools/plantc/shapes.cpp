@@ -159,17 +159,17 @@ void Lathe(const toml::table& t, FMesh& m, const std::string& material) {
             FFace f;
             f.material = mats.empty() ? material : mats[i];
             f.line = line;
-            uint32_t f0 = (spines && isCrest(j)) ? fc::flagPoint : 0;
-            uint32_t f1 = ringEdges.count(static_cast<int>(i)) ? fc::flagEdge : 0;
-            uint32_t f2 = (crest && ribs > 0 && isCrest(j1)) ? fc::flagEdge : 0;
-            uint32_t f3 = (i + 2 == profile.size() && ringEdges.count(static_cast<int>(i + 1))) ? fc::flagEdge : 0;
-            if (spines && i + 2 == profile.size() && isCrest(j)) f3 = fc::flagPoint;
+            uint32_t f0 = (spines && isCrest(j)) ? face_rec::flagPoint : 0;
+            uint32_t f1 = ringEdges.count(static_cast<int>(i)) ? face_rec::flagEdge : 0;
+            uint32_t f2 = (crest && ribs > 0 && isCrest(j1)) ? face_rec::flagEdge : 0;
+            uint32_t f3 = (i + 2 == profile.size() && ringEdges.count(static_cast<int>(i + 1))) ? face_rec::flagEdge : 0;
+            if (spines && i + 2 == profile.size() && isCrest(j)) f3 = face_rec::flagPoint;
             f.refs = {{ring[i][j], f0}, {ring[i][j1], f1}, {ring[i + 1][j1], f2}, {ring[i + 1][j], f3}};
             AddFace(m, f);
         }
     }
     std::string capMat = Str(t, "cap_material", mats.empty() ? material : mats.back());
-    uint32_t capFlag = Bool(t, "cap_edges", false) ? fc::flagEdge : 0;
+    uint32_t capFlag = Bool(t, "cap_edges", false) ? face_rec::flagEdge : 0;
     if (Bool(t, "cap_top", false)) {
         FFace f;
         f.material = capMat;
@@ -211,9 +211,9 @@ void Blade(const toml::table& t, FMesh& m, const std::string& material) {
     double bend = Num(t, "bend", 0.0) * kPi / 180.0;
     std::string edges = Str(t, "edges", "outline");
     if (edges != "outline" && edges != "none") Fail(t.get("edges"), "'edges' is \"outline\" or \"none\"");
-    uint32_t outline = edges == "outline" ? fc::flagEdge : 0;
-    uint32_t rib = Bool(t, "midrib_edge", false) ? fc::flagEdge : 0;
-    uint32_t baseEdge = Bool(t, "base_edge", false) ? fc::flagEdge : 0;
+    uint32_t outline = edges == "outline" ? face_rec::flagEdge : 0;
+    uint32_t rib = Bool(t, "midrib_edge", false) ? face_rec::flagEdge : 0;
+    uint32_t baseEdge = Bool(t, "base_edge", false) ? face_rec::flagEdge : 0;
     bool tipPoints = Bool(t, "tip_points", false);
     const int line = LineOf(t.get("width"));
     // The midrib follows an arc whose angle grows evenly along the blade.
@@ -242,7 +242,7 @@ void Blade(const toml::table& t, FMesh& m, const std::string& material) {
         bool last = i + 1 == segs;
         uint32_t across0 = i == 0 ? baseEdge : 0;
         uint32_t across1 = last ? outline : 0;
-        uint32_t rim = (tipPoints && (i & 1)) ? fc::flagPoint : outline;
+        uint32_t rim = (tipPoints && (i & 1)) ? face_rec::flagPoint : outline;
         FFace f;
         f.material = material;
         f.line = line;
@@ -383,7 +383,7 @@ bool BuildShapeMesh(const toml::table& t, MeshData& mesh, uint32_t& unit, std::s
             MeshFace mf;
             mf.material = f.material;
             mf.line = f.line;
-            for (auto& r : f.refs) mf.refs.push_back(static_cast<uint32_t>(r.first) | (r.second << fc::flagShift));
+            for (auto& r : f.refs) mf.refs.push_back(static_cast<uint32_t>(r.first) | (r.second << face_rec::flagShift));
             mesh.faces.push_back(mf);
         }
         return true;

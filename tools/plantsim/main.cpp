@@ -128,9 +128,9 @@ int RunGrowCommand(int argc, char** argv) {
 
     Plant plant;
     if (!LoadOrComplain(inPath, plant)) return 1;
-    if (*daysOpt && !StepsForDays(days, Get(plant, pr::stepPeriod), &steps)) {
+    if (*daysOpt && !StepsForDays(days, Get(plant, plant_rec::stepPeriod), &steps)) {
         std::fprintf(stderr, "plantsim grow: --days %s does not give a step count for '%s' (stepPeriod %d)\n",
-                     FormatNumber(days).c_str(), inPath.c_str(), static_cast<int>(Get(plant, pr::stepPeriod)));
+                     FormatNumber(days).c_str(), inPath.c_str(), static_cast<int>(Get(plant, plant_rec::stepPeriod)));
         return 2;
     }
     std::string careError;
@@ -186,18 +186,18 @@ int RunInfoCommand(int argc, char** argv) {
 
     Plant plant;
     if (!LoadOrComplain(inPath, plant)) return 1;
-    const int32_t period = Get(plant, pr::stepPeriod), count = Get(plant, pr::stepCount);
-    std::printf("name: %s\n", GetText(plant, pr::plantName).c_str());
+    const int32_t period = Get(plant, plant_rec::stepPeriod), count = Get(plant, plant_rec::stepCount);
+    std::printf("name: %s\n", GetText(plant, plant_rec::plantName).c_str());
     std::printf("age: %s\n", AgeText(period, count).c_str());
     std::printf("elements: %d\n", static_cast<int>(ElementCount(plant)));
     std::printf("stepCount: %d\n", static_cast<int>(count));
     std::printf("stepPeriod: %d\n", static_cast<int>(period));
-    std::printf("water: %s\n", FormatNumber(Get(plant, pr::waterLevel)).c_str());
-    std::printf("fertilizer: %s\n", FormatNumber(Get(plant, pr::fertilizerLevel)).c_str());
-    std::printf("light: %s\n", FormatNumber(Get(plant, pr::lightLevel)).c_str());
-    std::printf("temperature: %s\n", FormatNumber(Get(plant, pr::temperature)).c_str());
-    std::printf("flags: 0x%08x\n", static_cast<unsigned>(Get(plant, pr::flags)));
-    std::printf("version: %s\n", FormatNumber(Get(plant, pr::version)).c_str());
+    std::printf("water: %s\n", FormatNumber(Get(plant, plant_rec::waterLevel)).c_str());
+    std::printf("fertilizer: %s\n", FormatNumber(Get(plant, plant_rec::fertilizerLevel)).c_str());
+    std::printf("light: %s\n", FormatNumber(Get(plant, plant_rec::lightLevel)).c_str());
+    std::printf("temperature: %s\n", FormatNumber(Get(plant, plant_rec::temperature)).c_str());
+    std::printf("flags: 0x%08x\n", static_cast<unsigned>(Get(plant, plant_rec::flags)));
+    std::printf("version: %s\n", FormatNumber(Get(plant, plant_rec::version)).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -16,17 +16,17 @@ bool ApplyCare(Plant& p, const CareSettings& care, std::string* error) {
     if (!inRange(care.fertilizer, 0.0, 1.0)) return fail("--fertilizer must be between 0 and 1");
     if (!inRange(care.light, 0.0, 1.0)) return fail("--light must be between 0 and 1");
     if (!inRange(care.temperature, 0.0, 50.0)) return fail("--temperature must be between 0 and 50 (degrees Celsius)");
-    uint32_t flags = Get(p, pr::flags);
+    uint32_t flags = Get(p, plant_rec::flags);
     if (care.autoCare && *care.autoCare && !(flags & plantflag::autoCareAllowed))
         return fail("this plant does not allow the automatic care system (--auto-care on)");
 
-    if (care.water) Put(p, pr::waterLevel, *care.water);
-    if (care.fertilizer) Put(p, pr::fertilizerLevel, *care.fertilizer);
-    if (care.light) Put(p, pr::lightLevel, *care.light);
-    if (care.temperature) Put(p, pr::temperature, *care.temperature);
+    if (care.water) Put(p, plant_rec::waterLevel, *care.water);
+    if (care.fertilizer) Put(p, plant_rec::fertilizerLevel, *care.fertilizer);
+    if (care.light) Put(p, plant_rec::lightLevel, *care.light);
+    if (care.temperature) Put(p, plant_rec::temperature, *care.temperature);
     if (care.autoCare) {
         flags = *care.autoCare ? (flags | plantflag::autoCare) : (flags & ~plantflag::autoCare);
-        Put(p, pr::flags, flags);
+        Put(p, plant_rec::flags, flags);
     }
     return true;
 }

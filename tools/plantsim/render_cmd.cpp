@@ -70,7 +70,7 @@ RenderParams ParamsFor(const Plant& p, int32_t width, int32_t height) {
     RenderParams r;
     r.screenWidth = width;
     r.screenHeight = height;
-    r.pixelsPerUnit = Get(p, pr::unitHeight) * static_cast<double>(height);
+    r.pixelsPerUnit = Get(p, plant_rec::unitHeight) * static_cast<double>(height);
     return r;
 }
 
@@ -166,7 +166,7 @@ int RunRenderCommand(int argc, char** argv) {
         std::fprintf(stderr, "plantsim render: cannot write '%s'\n", outPath.c_str());
         return 1;
     }
-    const double scale = Get(plant, pr::plantScale);
+    const double scale = Get(plant, plant_rec::plantScale);
     if (!listPath.empty()) {
         nlohmann::json list = {{"plantScale", scale},
                                {"rect", {rect.left, rect.top, rect.right, rect.bottom}},
@@ -202,11 +202,11 @@ bool AddFrame(FrameOptions& f, const Plant& grown) {
     FrameOptions::Frame fr;
     RenderRect rect{};
     const int32_t result = RenderSoftware(copy, f.width, f.height, fr.img, rect);
-    const int32_t count = Get(grown, pr::stepCount);
+    const int32_t count = Get(grown, plant_rec::stepCount);
     char name[64];
     std::snprintf(name, sizeof name, "frame-%06u.png", static_cast<unsigned>(count));
     fr.file = (std::filesystem::path(f.dir) / name).string();
-    fr.age = AgeText(Get(grown, pr::stepPeriod), count);
+    fr.age = AgeText(Get(grown, plant_rec::stepPeriod), count);
     if (result == kRenderDone) {
         if (!WriteImagePng(fr.file, fr.img)) {
             f.error = "cannot write '" + fr.file + "'";

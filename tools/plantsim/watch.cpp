@@ -68,9 +68,9 @@ bool WatchRound(const WatchSettings& s, WatchResult& result, std::string& error)
         return false;
     }
     uint32_t steps = s.steps;
-    if (!s.bySteps && !StepsForDays(s.days, Get(plant, pr::stepPeriod), &steps)) {
+    if (!s.bySteps && !StepsForDays(s.days, Get(plant, plant_rec::stepPeriod), &steps)) {
         error = s.source + ": --days " + FormatNumber(s.days) + " gives no step count at stepPeriod " +
-                std::to_string(Get(plant, pr::stepPeriod));
+                std::to_string(Get(plant, plant_rec::stepPeriod));
         return false;
     }
     if (!ApplyCare(plant, s.care, &error)) {
@@ -115,7 +115,7 @@ bool WatchRound(const WatchSettings& s, WatchResult& result, std::string& error)
     }
     result.elements = ElementCount(plant);
     result.frames = frames.frames.size();
-    result.age = AgeText(Get(plant, pr::stepPeriod), Get(plant, pr::stepCount));
+    result.age = AgeText(Get(plant, plant_rec::stepPeriod), Get(plant, plant_rec::stepCount));
     return true;
 }
 

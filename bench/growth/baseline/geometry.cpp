@@ -69,51 +69,51 @@ void TurnAbout(Vec3& d, Vec3& s, Vec3 w1, Vec3 w3, AzimuthFn newAzimuth) {
 void OldComputeGeometry(Plant& p, int32_t index) {
     const uint8_t* base = RecordBase(p);
     uint8_t* e = ElementAt(p, index);
-    SpeciesView type = ElementTypeOf(p, Get(e, el::type));
+    SpeciesView type = ElementTypeOf(p, Get(e, element_rec::type));
     SpeciesView g = GrowthModelOf(p, type);
-    const double growth = Get(e, el::growth);
-    const double waterState = Get(e, el::waterState);
+    const double growth = Get(e, element_rec::growth);
+    const double waterState = Get(e, element_rec::waterState);
 
     // 1. Extents, shrunk by wilting.
-    double wilt = OldEvalCurve(base, g[gm::extentByWater], waterState);
-    double scaleXY = Get(e, el::scaleXY);
-    double extentX = OldEvalCurve(base, type[et::extentXByGrowth], growth) * wilt * scaleXY;
-    double extentY = OldEvalCurve(base, type[et::extentYByGrowth], growth) * wilt * scaleXY;
-    double extentZ = OldEvalCurve(base, type[et::extentZByGrowth], growth) * Get(e, el::scaleZ) * wilt;
-    Put(e, el::extentX, extentX);
-    Put(e, el::extentY, extentY);
-    Put(e, el::extentZ, extentZ);
+    double wilt = OldEvalCurve(base, g[growth_model_rec::extentByWater], waterState);
+    double scaleXY = Get(e, element_rec::scaleXY);
+    double extentX = OldEvalCurve(base, type[element_type_rec::extentXByGrowth], growth) * wilt * scaleXY;
+    double extentY = OldEvalCurve(base, type[element_type_rec::extentYByGrowth], growth) * wilt * scaleXY;
+    double extentZ = OldEvalCurve(base, type[element_type_rec::extentZByGrowth], growth) * Get(e, element_rec::scaleZ) * wilt;
+    Put(e, element_rec::extentX, extentX);
+    Put(e, element_rec::extentY, extentY);
+    Put(e, element_rec::extentZ, extentZ);
 
     // 2. Base point on the parent, in units of the parent's extents.
-    const uint8_t* pe = ElementAt(p, EarlierIndex(Get(e, el::parent), index));
-    Vec3 att = Get(e, el::attachment);
+    const uint8_t* pe = ElementAt(p, EarlierIndex(Get(e, element_rec::parent), index));
+    Vec3 att = Get(e, element_rec::attachment);
     Vec3 onParent, scaled, position;
-    OldVec3Set(scaled, att.x * Get(pe, el::extentX), att.y * Get(pe, el::extentY), att.z * Get(pe, el::extentZ));
-    OldFrameToWorld(onParent, scaled, Get(pe, el::axisX), Get(pe, el::axisY), Get(pe, el::axisZ));
-    OldVec3Add(position, Get(pe, el::position), onParent);
-    Put(e, el::position, position);
+    OldVec3Set(scaled, att.x * Get(pe, element_rec::extentX), att.y * Get(pe, element_rec::extentY), att.z * Get(pe, element_rec::extentZ));
+    OldFrameToWorld(onParent, scaled, Get(pe, element_rec::axisX), Get(pe, element_rec::axisY), Get(pe, element_rec::axisZ));
+    OldVec3Add(position, Get(pe, element_rec::position), onParent);
+    Put(e, element_rec::position, position);
 
     // 3.
-    double twist = OldEvalCurve(base, g[gm::twistByGrowth], growth);
-    double droop = OldEvalCurve(base, g[gm::droopByWater], waterState);
+    double twist = OldEvalCurve(base, g[growth_model_rec::twistByGrowth], growth);
+    double droop = OldEvalCurve(base, g[growth_model_rec::droopByWater], waterState);
 
     // 4. Side and direction carried by the orientation ancestor.
-    const uint8_t* re = ElementAt(p, EarlierIndex(Get(e, el::orientRef), index));
+    const uint8_t* re = ElementAt(p, EarlierIndex(Get(e, element_rec::orientRef), index));
     Vec3 s, d;
-    OldFrameToWorld(s, Get(e, el::localSide), Get(re, el::axisX), Get(re, el::axisY), Get(re, el::axisZ));
-    OldFrameToWorld(d, Get(e, el::localDirection), Get(re, el::axisX), Get(re, el::axisY), Get(re, el::axisZ));
+    OldFrameToWorld(s, Get(e, element_rec::localSide), Get(re, element_rec::axisX), Get(re, element_rec::axisY), Get(re, element_rec::axisZ));
+    OldFrameToWorld(d, Get(e, element_rec::localDirection), Get(re, element_rec::axisX), Get(re, element_rec::axisY), Get(re, element_rec::axisZ));
 
     // 5. Twist about an axis of the twist ancestor or of the element itself.
-    const int32_t twistMode = g[gm::twistMode];
+    const int32_t twistMode = g[growth_model_rec::twistMode];
     if (twist != 0 && twistMode != 0) {
-        const uint8_t* qe = ElementAt(p, EarlierIndex(Get(e, el::twistRef), index));
-        Vec3 qx = Get(qe, el::axisX), qy = Get(qe, el::axisY), qz = Get(qe, el::axisZ);
+        const uint8_t* qe = ElementAt(p, EarlierIndex(Get(e, element_rec::twistRef), index));
+        Vec3 qx = Get(qe, element_rec::axisX), qy = Get(qe, element_rec::axisY), qz = Get(qe, element_rec::axisZ);
         Vec3 a = HorizontalAcross(d, qx, qy);
         Vec3 c;
         OldVec3Cross(c, a, d);
         Vec3 w1, w3;
         bool known = true;
-        switch (std::llabs(static_cast<long long>(g[gm::twistAxes]))) {
+        switch (std::llabs(static_cast<long long>(g[growth_model_rec::twistAxes]))) {
             case 0: w1 = qx; w3 = qz; break;
             case 1: w1 = qy; w3 = qz; break;
             case 2: w1 = qz; w3 = qx; break;
@@ -138,8 +138,8 @@ void OldComputeGeometry(Plant& p, int32_t index) {
     // within the vertical plane through the direction.
     if (droop != 1) {
         const uint8_t* ze = ElementAt(p, 0);
-        Vec3 zz = Get(ze, el::axisZ);
-        Vec3 a = HorizontalAcross(d, Get(ze, el::axisX), Get(ze, el::axisY));
+        Vec3 zz = Get(ze, element_rec::axisZ);
+        Vec3 a = HorizontalAcross(d, Get(ze, element_rec::axisX), Get(ze, element_rec::axisY));
         Vec3 down{-zz.x, -zz.y, -zz.z};
         TurnAbout(d, s, a, down, [&](double phi) { return droop * phi; });
     }
@@ -150,13 +150,13 @@ void OldComputeGeometry(Plant& p, int32_t index) {
     OldVec3Normalize(x);
     OldVec3Normalize(s);
     OldVec3Normalize(d);
-    Put(e, el::axisX, x);
-    Put(e, el::axisY, s);
-    Put(e, el::axisZ, d);
+    Put(e, element_rec::axisX, x);
+    Put(e, element_rec::axisY, s);
+    Put(e, element_rec::axisZ, d);
 }
 
 void OldUpdateGeometry(Plant& p) {
-    const int32_t step = Get(p, pr::stepCount);
+    const int32_t step = Get(p, plant_rec::stepCount);
     if (step == p.lastGeometryStep) return;
     for (int32_t i = 1; i < ElementCount(p); ++i) OldComputeGeometry(p, i);
     p.lastGeometryStep = step;

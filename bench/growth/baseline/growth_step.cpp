@@ -23,41 +23,41 @@ bool OldPlantDayOfYear(int32_t clock, int32_t* day) {
 
 static void RunOneStep(Plant& p, RandomState& r, OldStepCurveCache& cache) {
     // 1. The clock advances one period (wrapping as 32-bit integers do).
-    uint32_t clock = static_cast<uint32_t>(Get(p, pr::clock)) + static_cast<uint32_t>(Get(p, pr::stepPeriod));
-    Put(p, pr::clock, static_cast<int32_t>(clock));
+    uint32_t clock = static_cast<uint32_t>(Get(p, plant_rec::clock)) + static_cast<uint32_t>(Get(p, plant_rec::stepPeriod));
+    Put(p, plant_rec::clock, static_cast<int32_t>(clock));
 
     // 2. Calendar day.
-    int32_t day = Get(p, pr::dayOfYear);
-    if (OldPlantDayOfYear(static_cast<int32_t>(clock), &day)) Put(p, pr::dayOfYear, day);
+    int32_t day = Get(p, plant_rec::dayOfYear);
+    if (OldPlantDayOfYear(static_cast<int32_t>(clock), &day)) Put(p, plant_rec::dayOfYear, day);
 
     // 3. Age.
-    Put(p, pr::stepCount, static_cast<int32_t>(static_cast<uint32_t>(Get(p, pr::stepCount)) + 1u));
+    Put(p, plant_rec::stepCount, static_cast<int32_t>(static_cast<uint32_t>(Get(p, plant_rec::stepCount)) + 1u));
 
     const uint8_t* base = RecordBase(p);
 
     // 4. Season.
-    double season = OldEvalCurve(base, Get(p, pr::seasonByDay), static_cast<double>(Get(p, pr::dayOfYear)));
+    double season = OldEvalCurve(base, Get(p, plant_rec::seasonByDay), static_cast<double>(Get(p, plant_rec::dayOfYear)));
 
     // 5. Consumption, or automatic care.
-    if (Get(p, pr::flags) & plantflag::autoCare) {
-        Put(p, pr::waterLevel, Get(p, pr::idealWater));
-        Put(p, pr::fertilizerLevel, Get(p, pr::idealFertilizer));
-        Put(p, pr::temperature, Get(p, pr::idealTemperature));
-        Put(p, pr::lightLevel, Get(p, pr::idealLight));
+    if (Get(p, plant_rec::flags) & plantflag::autoCare) {
+        Put(p, plant_rec::waterLevel, Get(p, plant_rec::idealWater));
+        Put(p, plant_rec::fertilizerLevel, Get(p, plant_rec::idealFertilizer));
+        Put(p, plant_rec::temperature, Get(p, plant_rec::idealTemperature));
+        Put(p, plant_rec::lightLevel, Get(p, plant_rec::idealLight));
     } else {
-        double c = static_cast<double>(static_cast<uint32_t>(Get(p, pr::elementCount)));
-        double water = Get(p, pr::waterLevel) - OldEvalCurve(base, Get(p, pr::waterUseByCount), c) *
-                                                    OldEvalCurve(base, Get(p, pr::waterUseByTemperature), Get(p, pr::temperature)) *
+        double c = static_cast<double>(static_cast<uint32_t>(Get(p, plant_rec::elementCount)));
+        double water = Get(p, plant_rec::waterLevel) - OldEvalCurve(base, Get(p, plant_rec::waterUseByCount), c) *
+                                                    OldEvalCurve(base, Get(p, plant_rec::waterUseByTemperature), Get(p, plant_rec::temperature)) *
                                                     season;
-        Put(p, pr::waterLevel, water);
+        Put(p, plant_rec::waterLevel, water);
         double fertilizer =
-            Get(p, pr::fertilizerLevel) - OldEvalCurve(base, Get(p, pr::fertilizerUseByCount), c) * season;
-        Put(p, pr::fertilizerLevel, fertilizer);
+            Get(p, plant_rec::fertilizerLevel) - OldEvalCurve(base, Get(p, plant_rec::fertilizerUseByCount), c) * season;
+        Put(p, plant_rec::fertilizerLevel, fertilizer);
     }
 
     // 6. How well the soil suits the plant.
-    Put(p, pr::waterEffect, OldEvalCurve(base, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel)));
-    Put(p, pr::fertilizerEffect, OldEvalCurve(base, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel)));
+    Put(p, plant_rec::waterEffect, OldEvalCurve(base, Get(p, plant_rec::waterEffectByLevel), Get(p, plant_rec::waterLevel)));
+    Put(p, plant_rec::fertilizerEffect, OldEvalCurve(base, Get(p, plant_rec::fertilizerEffectByLevel), Get(p, plant_rec::fertilizerLevel)));
 
     // 7. Every element but the root, in index order; elementCount is read
     // anew each pass, so children born now are grown in this step too.

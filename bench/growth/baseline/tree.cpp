@@ -13,9 +13,9 @@ namespace {
 
 constexpr uint64_t kMaxArrayBytes = 1ull << 30;  // largest element array a birth may ask for
 
-int32_t Capacity(const Plant& p) { return Get(p, pr::capacity); }
+int32_t Capacity(const Plant& p) { return Get(p, plant_rec::capacity); }
 
-int32_t ParentOf(const Plant& p, int32_t i) { return Get(ElementAt(p, i), el::parent); }
+int32_t ParentOf(const Plant& p, int32_t i) { return Get(ElementAt(p, i), element_rec::parent); }
 
 // Whether element i lies in the subtree below `root` (i > root).  Parents
 // come before their children, so the walk up stops as soon as it passes
@@ -38,19 +38,19 @@ void CompactOneByOne(Plant& p, int32_t index) {
     int32_t j = index;
     while (j < ElementCount(p)) {
         const int32_t count = ElementCount(p);
-        if (Get(ElementAt(p, j), el::growth) != -1.0) {
+        if (Get(ElementAt(p, j), element_rec::growth) != -1.0) {
             ++j;
             continue;
         }
         for (int32_t m = 1; m < count; ++m) {
             uint8_t* e = ElementAt(p, m);
-            for (std::size_t f : {el::parent.offset, el::orientRef.offset, el::twistRef.offset}) {
+            for (std::size_t f : {element_rec::parent.offset, element_rec::orientRef.offset, element_rec::twistRef.offset}) {
                 const uint32_t r = LoadAt<uint32_t>(e + f);
                 if (r > static_cast<uint32_t>(j)) StoreAt<uint32_t>(e + f, r - 1);
             }
         }
         std::memmove(ElementAt(p, j), ElementAt(p, j + 1), static_cast<std::size_t>(count - j) * size);
-        Put(p, pr::elementCount, count - 1);
+        Put(p, plant_rec::elementCount, count - 1);
     }
 }
 
@@ -60,14 +60,14 @@ int32_t OldAddChild(Plant& p, int32_t parentIndex, int ruleIndex) {
     const int32_t size = ElementSize(p);
     const int32_t count = ElementCount(p);
     if (parentIndex < 0 || parentIndex >= count || ruleIndex < 0 ||
-        static_cast<int64_t>(el::ruleChildCounts) + ruleIndex >= size) {
+        static_cast<int64_t>(element_rec::ruleChildCounts) + ruleIndex >= size) {
         return -1;
     }
     if (count >= Capacity(p)) {
         // A capacityStep of 0 or less would never make room: grow by one
         // slot.  An array that would pass kMaxArrayBytes (only a damaged
         // file asks for one) is not attempted: no child this time.
-        int32_t step = Get(p, pr::capacityStep);
+        int32_t step = Get(p, plant_rec::capacityStep);
         if (step <= 0) step = 1;
         const int64_t grown = static_cast<int64_t>(Capacity(p)) + step;
         if (grown + 1 > INT32_MAX) return -1;
@@ -82,16 +82,16 @@ int32_t OldAddChild(Plant& p, int32_t parentIndex, int ruleIndex) {
         std::copy_n(p.elements.begin(), static_cast<std::size_t>(count) * static_cast<std::size_t>(size),
                     bigger.begin());
         p.elements.swap(bigger);
-        Put(p, pr::capacity, capacity);
+        Put(p, plant_rec::capacity, capacity);
     }
     uint8_t* parent = ElementAt(p, parentIndex);
-    parent[el::ruleChildCounts + static_cast<std::size_t>(ruleIndex)] += 1;
-    Put(parent, el::childCount, Get(parent, el::childCount) + 1);
+    parent[element_rec::ruleChildCounts + static_cast<std::size_t>(ruleIndex)] += 1;
+    Put(parent, element_rec::childCount, Get(parent, element_rec::childCount) + 1);
 
     uint8_t* e = ElementAt(p, count);
-    Put(e, el::parent, parentIndex);
-    Put(e, el::rule, static_cast<uint8_t>(ruleIndex));
-    Put(p, pr::elementCount, count + 1);
+    Put(e, element_rec::parent, parentIndex);
+    Put(e, element_rec::rule, static_cast<uint8_t>(ruleIndex));
+    Put(p, plant_rec::elementCount, count + 1);
     return count;
 }
 
@@ -101,7 +101,7 @@ int32_t OldAddChild(Plant& p, int32_t parentIndex, int ruleIndex) {
 void OldMarkDead(Plant& p, int32_t index) {
     const int32_t count = ElementCount(p);
     if (index < 0 || index >= count) return;
-    Put(ElementAt(p, index), el::growth, -1.0);
+    Put(ElementAt(p, index), element_rec::growth, -1.0);
     // Parents come before children, so one pass that remembers which
     // elements belong to the subtree finds them all.
     std::vector<uint8_t> member;
@@ -109,7 +109,7 @@ void OldMarkDead(Plant& p, int32_t index) {
         member.assign(static_cast<std::size_t>(count - index), 0);
     } catch (const std::bad_alloc&) {
         for (int32_t i = index + 1; i < count; ++i) {  // slower, needs no memory
-            if (InSubtree(p, index, i)) Put(ElementAt(p, i), el::growth, -1.0);
+            if (InSubtree(p, index, i)) Put(ElementAt(p, i), element_rec::growth, -1.0);
         }
         return;
     }
@@ -118,7 +118,7 @@ void OldMarkDead(Plant& p, int32_t index) {
         const int32_t parent = ParentOf(p, i);
         if (parent >= index && parent < i && member[static_cast<std::size_t>(parent - index)]) {
             member[static_cast<std::size_t>(i - index)] = 1;
-            Put(ElementAt(p, i), el::growth, -1.0);
+            Put(ElementAt(p, i), element_rec::growth, -1.0);
         }
     }
 }
@@ -129,12 +129,12 @@ void OldRemoveElement(Plant& p, int32_t index) {
     const int32_t size = ElementSize(p);
     {
         uint8_t* e = ElementAt(p, index);
-        const int32_t parentIndex = Get(e, el::parent);
-        const uint8_t rule = Get(e, el::rule);
+        const int32_t parentIndex = Get(e, element_rec::parent);
+        const uint8_t rule = Get(e, element_rec::rule);
         if (parentIndex >= 0 && parentIndex < count) {
             uint8_t* parent = ElementAt(p, parentIndex);
-            if (el::ruleChildCounts + rule < static_cast<std::size_t>(size)) parent[el::ruleChildCounts + rule] -= 1;
-            Put(parent, el::childCount, Get(parent, el::childCount) - 1);
+            if (element_rec::ruleChildCounts + rule < static_cast<std::size_t>(size)) parent[element_rec::ruleChildCounts + rule] -= 1;
+            Put(parent, element_rec::childCount, Get(parent, element_rec::childCount) - 1);
         }
     }
     OldMarkDead(p, index);
@@ -143,7 +143,7 @@ void OldRemoveElement(Plant& p, int32_t index) {
     // a reference r (compared unsigned) drops by the number of removed
     // elements below it, which is what removing them one at a time and
     // decrementing every reference above each gives.
-    auto dead = [&](int32_t i) { return Get(ElementAt(p, i), el::growth) == -1.0; };
+    auto dead = [&](int32_t i) { return Get(ElementAt(p, i), element_rec::growth) == -1.0; };
     std::vector<int32_t> removed;
     try {
         for (int32_t i = index; i < count; ++i) {
@@ -162,9 +162,9 @@ void OldRemoveElement(Plant& p, int32_t index) {
     };
     for (int32_t m = 1; m < count; ++m) {
         uint8_t* e = ElementAt(p, m);
-        Put(e, el::parent, static_cast<int32_t>(shift(static_cast<uint32_t>(Get(e, el::parent)))));
-        Put(e, el::orientRef, static_cast<int32_t>(shift(static_cast<uint32_t>(Get(e, el::orientRef)))));
-        Put(e, el::twistRef, static_cast<int32_t>(shift(static_cast<uint32_t>(Get(e, el::twistRef)))));
+        Put(e, element_rec::parent, static_cast<int32_t>(shift(static_cast<uint32_t>(Get(e, element_rec::parent)))));
+        Put(e, element_rec::orientRef, static_cast<int32_t>(shift(static_cast<uint32_t>(Get(e, element_rec::orientRef)))));
+        Put(e, element_rec::twistRef, static_cast<int32_t>(shift(static_cast<uint32_t>(Get(e, element_rec::twistRef)))));
     }
     int32_t to = removed.front();
     for (int32_t from = removed.front(); from < count; ++from) {
@@ -173,7 +173,7 @@ void OldRemoveElement(Plant& p, int32_t index) {
         ++to;
     }
     std::memset(ElementAt(p, to), 0, static_cast<std::size_t>(count - to) * static_cast<std::size_t>(size));
-    Put(p, pr::elementCount, to);
+    Put(p, plant_rec::elementCount, to);
 }
 
 bool OldCheckTreeInvariants(const Plant& p, std::string* reason) {
@@ -182,42 +182,42 @@ bool OldCheckTreeInvariants(const Plant& p, std::string* reason) {
         return false;
     };
     const int32_t size = ElementSize(p), count = ElementCount(p), capacity = Capacity(p);
-    if (size < static_cast<int32_t>(el::fixedSize)) return fail("elementSize below 304");
+    if (size < static_cast<int32_t>(element_rec::fixedSize)) return fail("elementSize below 304");
     if (count < 1) return fail("no root element");
     if (capacity < count) return fail("capacity below elementCount");
     if (p.elements.size() < static_cast<std::size_t>(capacity + 1) * static_cast<std::size_t>(size)) {
         return fail("element array smaller than capacity + 1 slots");
     }
     if (ParentOf(p, 0) != -1) return fail("element 0: parent is not -1");
-    const std::size_t counters = static_cast<std::size_t>(size) - el::ruleChildCounts;
+    const std::size_t counters = static_cast<std::size_t>(size) - element_rec::ruleChildCounts;
     std::vector<int32_t> children(static_cast<std::size_t>(count), 0);
     std::vector<uint8_t> ruleChildren(static_cast<std::size_t>(count) * counters, 0);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* e = ElementAt(p, i);
         const std::string w = "element " + std::to_string(i);
-        if (Get(e, el::growth) == -1.0) return fail(w + ": marked dead");
+        if (Get(e, element_rec::growth) == -1.0) return fail(w + ": marked dead");
         if (i == 0) continue;
-        const int32_t parent = Get(e, el::parent);
+        const int32_t parent = Get(e, element_rec::parent);
         if (parent < 0 || parent >= i) return fail(w + ": parent " + std::to_string(parent) + " not an earlier element");
-        for (int32_t ref : {Get(e, el::orientRef), Get(e, el::twistRef)}) {
+        for (int32_t ref : {Get(e, element_rec::orientRef), Get(e, element_rec::twistRef)}) {
             if (ref != 0 && (ref < 0 || ref >= i || !(ref == parent || InSubtree(p, ref, parent)))) {
                 return fail(w + ": reference " + std::to_string(ref) + " is not an ancestor");
             }
         }
         children[static_cast<std::size_t>(parent)] += 1;
-        const uint8_t rule = Get(e, el::rule);
+        const uint8_t rule = Get(e, element_rec::rule);
         if (rule >= counters) return fail(w + ": rule beyond the counters");
         ruleChildren[static_cast<std::size_t>(parent) * counters + rule] += 1;
     }
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* e = ElementAt(p, i);
         const std::string w = "element " + std::to_string(i);
-        if (Get(e, el::childCount) != children[static_cast<std::size_t>(i)]) {
-            return fail(w + ": childCount " + std::to_string(Get(e, el::childCount)) + ", living children " +
+        if (Get(e, element_rec::childCount) != children[static_cast<std::size_t>(i)]) {
+            return fail(w + ": childCount " + std::to_string(Get(e, element_rec::childCount)) + ", living children " +
                         std::to_string(children[static_cast<std::size_t>(i)]));
         }
         for (std::size_t r = 0; r < counters; ++r) {
-            if (e[el::ruleChildCounts + r] != ruleChildren[static_cast<std::size_t>(i) * counters + r]) {
+            if (e[element_rec::ruleChildCounts + r] != ruleChildren[static_cast<std::size_t>(i) * counters + r]) {
                 return fail(w + ": ruleChildCounts entry " + std::to_string(r) + " does not match its children");
             }
         }

@@ -11,21 +11,21 @@ namespace {
 
 Plant MakePlant() {
     Plant p;
-    p.record.assign(pr::fixedEnd, 0);
-    Put(p, pr::waterLevel, 0.5);
-    Put(p, pr::fertilizerLevel, 0.25);
-    Put(p, pr::lightLevel, 0.75);
-    Put(p, pr::temperature, 22.25);
-    Put(p, pr::idealWater, 0.6);
-    Put(p, pr::idealFertilizer, 0.4);
-    Put(p, pr::idealTemperature, 24.0);
-    Put(p, pr::idealLight, 0.9);
-    Put(p, pr::brightnessCorrection, 0.0);
-    Put(p, pr::plantScale, 1.7);
-    Put(p, pr::anchorX, 0.2);
-    Put(p, pr::anchorY, 0.3);
-    Put(p, pr::potColor, ColourEntry{7, 10, 20, 30});
-    Put(p, pr::saucerColor, ColourEntry{8, 40, 50, 60});
+    p.record.assign(plant_rec::fixedEnd, 0);
+    Put(p, plant_rec::waterLevel, 0.5);
+    Put(p, plant_rec::fertilizerLevel, 0.25);
+    Put(p, plant_rec::lightLevel, 0.75);
+    Put(p, plant_rec::temperature, 22.25);
+    Put(p, plant_rec::idealWater, 0.6);
+    Put(p, plant_rec::idealFertilizer, 0.4);
+    Put(p, plant_rec::idealTemperature, 24.0);
+    Put(p, plant_rec::idealLight, 0.9);
+    Put(p, plant_rec::brightnessCorrection, 0.0);
+    Put(p, plant_rec::plantScale, 1.7);
+    Put(p, plant_rec::anchorX, 0.2);
+    Put(p, plant_rec::anchorY, 0.3);
+    Put(p, plant_rec::potColour, ColourEntry{7, 10, 20, 30});
+    Put(p, plant_rec::saucerColour, ColourEntry{8, 40, 50, 60});
     return p;
 }
 
@@ -133,8 +133,8 @@ TEST_CASE("level steps, bars and synchronisation") {
 
 TEST_CASE("opening reads the record") {
     Plant p = MakePlant();
-    Put(p, pr::flags, plantflag::growWhileOff | plantflag::autoCareAllowed | plantflag::welcomeShown);
-    Put(p, pr::brightnessCorrection, 0.1);
+    Put(p, plant_rec::flags, plantflag::growWhileOff | plantflag::autoCareAllowed | plantflag::welcomeShown);
+    Put(p, plant_rec::brightnessCorrection, 0.1);
     CareDraft d = Opened(p);
     CHECK(d.water == 0.5);
     CHECK(d.waterBase == 0.5);
@@ -148,15 +148,15 @@ TEST_CASE("opening reads the record") {
     CHECK_FALSE(d.autoCare);
     CHECK(d.autoCareAllowed);
     CHECK(d.brightness == 110);
-    CHECK(d.potColor.red == 30);
-    CHECK(d.saucerColor.blue == 40);
+    CHECK(d.potColour.red == 30);
+    CHECK(d.saucerColour.blue == 40);
     CHECK_FALSE(d.defaultPlacement);
 }
 
 TEST_CASE("applying the draft") {
     Plant p = MakePlant();
     const uint32_t otherBits = plantflag::autoCareAllowed | plantflag::cleanShutdown | plantflag::welcomeShown | 0x100;
-    Put(p, pr::flags, otherBits | plantflag::autoStart);
+    Put(p, plant_rec::flags, otherBits | plantflag::autoStart);
 
     SUBCASE("care values only: no change level, other flag bits kept") {
         CareDraft d = Opened(p);
@@ -168,12 +168,12 @@ TEST_CASE("applying the draft") {
         d.growWhileOff = true;
         d.showOldImage = true;
         CHECK(ApplyDraftToRecord(p, d) == 0);
-        CHECK(Get(p, pr::waterLevel) == 0.7);
-        CHECK(Get(p, pr::fertilizerLevel) == 0.3);
-        CHECK(Get(p, pr::lightLevel) == 0.1);
-        CHECK(Get(p, pr::temperature) == 30.0);
-        CHECK(Get(p, pr::flags) == (otherBits | plantflag::growWhileOff | plantflag::showOldImage));
-        CHECK(Get(p, pr::plantScale) == 1.7);
+        CHECK(Get(p, plant_rec::waterLevel) == 0.7);
+        CHECK(Get(p, plant_rec::fertilizerLevel) == 0.3);
+        CHECK(Get(p, plant_rec::lightLevel) == 0.1);
+        CHECK(Get(p, plant_rec::temperature) == 30.0);
+        CHECK(Get(p, plant_rec::flags) == (otherBits | plantflag::growWhileOff | plantflag::showOldImage));
+        CHECK(Get(p, plant_rec::plantScale) == 1.7);
     }
     SUBCASE("automatic care stores the ideal values") {
         CareDraft d = Opened(p);
@@ -181,29 +181,29 @@ TEST_CASE("applying the draft") {
         d.temperature = 3.0;
         d.autoCare = true;
         CHECK(ApplyDraftToRecord(p, d) == 0);
-        CHECK(Get(p, pr::waterLevel) == 0.6);
-        CHECK(Get(p, pr::fertilizerLevel) == 0.4);
-        CHECK(Get(p, pr::temperature) == 24.0);
-        CHECK(Get(p, pr::lightLevel) == 0.9);
-        CHECK((Get(p, pr::flags) & plantflag::autoCare) != 0);
+        CHECK(Get(p, plant_rec::waterLevel) == 0.6);
+        CHECK(Get(p, plant_rec::fertilizerLevel) == 0.4);
+        CHECK(Get(p, plant_rec::temperature) == 24.0);
+        CHECK(Get(p, plant_rec::lightLevel) == 0.9);
+        CHECK((Get(p, plant_rec::flags) & plantflag::autoCare) != 0);
     }
     SUBCASE("colour and brightness give 2, default placement 1") {
         CareDraft d = Opened(p);
         d.changeLevel = 3;  // a colour was chosen
-        d.potColor = ColourEntry{7, 1, 2, 3};
+        d.potColour = ColourEntry{7, 1, 2, 3};
         d.brightness = 90;
         CHECK(ApplyDraftToRecord(p, d) == 2);
-        CHECK(Get(p, pr::brightnessCorrection) == doctest::Approx(-0.1));
-        CHECK(Get(p, pr::potColor).blue == 1);
+        CHECK(Get(p, plant_rec::brightnessCorrection) == doctest::Approx(-0.1));
+        CHECK(Get(p, plant_rec::potColour).blue == 1);
 
         CareDraft e = Opened(p);
         e.changeLevel = 3;
         e.brightness = 110;
         e.defaultPlacement = true;
         CHECK(ApplyDraftToRecord(p, e) == 1);
-        CHECK(Get(p, pr::plantScale) == 1.0);
-        CHECK(Get(p, pr::anchorX) == 0.5);
-        CHECK(Get(p, pr::anchorY) == 0.8);
+        CHECK(Get(p, plant_rec::plantScale) == 1.0);
+        CHECK(Get(p, plant_rec::anchorX) == 0.5);
+        CHECK(Get(p, plant_rec::anchorY) == 0.8);
     }
     SUBCASE("a colour alone keeps 3") {
         CareDraft d = Opened(p);
@@ -282,18 +282,18 @@ TEST_CASE("brightness: a stored percent opens as itself, and an unchanged OK cha
     for (size_t i = 0; i < sizeof stored / sizeof stored[0]; ++i) {
         CAPTURE(stored[i]);
         Plant p = MakePlant();
-        Put(p, pr::brightnessCorrection, stored[i]);
+        Put(p, plant_rec::brightnessCorrection, stored[i]);
         CareDraft d = Opened(p);
         CHECK(d.brightness == percent[i]);
         CHECK(BrightnessPercent(stored[i]) == percent[i]);
         // OK without a change: no new image, and the stored value stays.
         CHECK(ApplyDraftToRecord(p, d) == 0);
-        CHECK(Get(p, pr::brightnessCorrection) == stored[i]);
+        CHECK(Get(p, plant_rec::brightnessCorrection) == stored[i]);
         // A real change is stored and asks for a new image.
         d = Opened(p);
         d.brightness = percent[i] == 100 ? 101 : 100;
         CHECK(ApplyDraftToRecord(p, d) == 2);
-        CHECK(BrightnessPercent(Get(p, pr::brightnessCorrection)) == d.brightness);
+        CHECK(BrightnessPercent(Get(p, plant_rec::brightnessCorrection)) == d.brightness);
     }
 }
 

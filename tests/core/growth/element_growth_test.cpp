@@ -19,18 +19,18 @@ TEST_CASE("trends: a child takes its parent's trends in its own next step") {
     BranchPlant bp;
     MakeBranchPlant(bp);
     AddLeaf(bp);
-    Put(ElementBytes(bp.b, 1), el::waterTrend, int8_t{-1});
-    Put(ElementBytes(bp.b, 1), el::fertilizerTrend, int8_t{1});
+    Put(ElementBytes(bp.b, 1), element_rec::waterTrend, int8_t{-1});
+    Put(ElementBytes(bp.b, 1), element_rec::fertilizerTrend, int8_t{1});
     Plant p = Finish(bp.b);
     RandomState r;
     GrowthStep(p, r, 1);
-    CHECK(EGet(p, 2, el::waterTrend) == -1);
-    CHECK(EGet(p, 2, el::fertilizerTrend) == 1);
+    CHECK(EGet(p, 2, element_rec::waterTrend) == -1);
+    CHECK(EGet(p, 2, element_rec::fertilizerTrend) == 1);
     // The trend moves the states at the element's own rates (speed 1),
     // although they were ideal.
-    CHECK(EGet(p, 2, el::waterState) == 1.0 + -0.01);
-    CHECK(EGet(p, 2, el::fertilizerState) == 1.0 + 0.01);
-    CHECK(EGet(p, 1, el::waterState) == 1.0 + -0.01);
+    CHECK(EGet(p, 2, element_rec::waterState) == 1.0 + -0.01);
+    CHECK(EGet(p, 2, element_rec::fertilizerState) == 1.0 + 0.01);
+    CHECK(EGet(p, 1, element_rec::waterState) == 1.0 + -0.01);
 }
 
 TEST_CASE("trends: ageFactor exactly -1 starts the water trend without a draw") {
@@ -56,14 +56,14 @@ TEST_CASE("trends: ageFactor exactly -1 starts the water trend without a draw") 
         BranchPlant bp;
         MakeBranchPlant(bp);
         int32_t leaf = AddLeaf(bp);
-        PutAt(bp.b, bp.leafModel, gm::ageFactor, MakeCurveRef(AppendConstantCurve(bp.b, c.ageFactor)));
-        Put(ElementBytes(bp.b, leaf), el::waterState, c.waterState);
+        PutAt(bp.b, bp.leafModel, growth_model_rec::ageFactor, MakeCurveRef(AppendConstantCurve(bp.b, c.ageFactor)));
+        Put(ElementBytes(bp.b, leaf), element_rec::waterState, c.waterState);
         Plant p = Finish(bp.b);
         RandomState r;
         SeedRandom(r, 99);
         RandomState expect = Advanced(r, c.draws);
         GrowthStep(p, r, 1);
-        CHECK(EGet(p, leaf, el::waterTrend) == c.trend);
+        CHECK(EGet(p, leaf, element_rec::waterTrend) == c.trend);
         CHECK(r.state == expect.state);
     }
 }
@@ -72,51 +72,51 @@ TEST_CASE("trends: the comfort band forces the direction") {
     PlantBuilder b;
     TestPlantParts parts;
     MakeTestPlant(b, &parts);
-    PutAt(b, parts.growthModel, gm::waterHighTrend, 1.2);
-    PutAt(b, parts.growthModel, gm::waterLowTrend, 0.8);
-    PutAt(b, parts.growthModel, gm::fertilizerLowTrend, 0.9);
-    Put(ElementBytes(b, 1), el::waterState, 1.25);
-    Put(ElementBytes(b, 1), el::fertilizerState, 0.9);  // at the bound: forced
-    Put(ElementBytes(b, 1), el::fertilizerTrend, int8_t{1});
+    PutAt(b, parts.growthModel, growth_model_rec::waterHighTrend, 1.2);
+    PutAt(b, parts.growthModel, growth_model_rec::waterLowTrend, 0.8);
+    PutAt(b, parts.growthModel, growth_model_rec::fertilizerLowTrend, 0.9);
+    Put(ElementBytes(b, 1), element_rec::waterState, 1.25);
+    Put(ElementBytes(b, 1), element_rec::fertilizerState, 0.9);  // at the bound: forced
+    Put(ElementBytes(b, 1), element_rec::fertilizerTrend, int8_t{1});
     Plant p = Finish(b);
     RandomState r;
     GrowthStep(p, r, 1);
-    CHECK(EGet(p, 1, el::waterTrend) == 1);
-    CHECK(EGet(p, 1, el::fertilizerTrend) == -1);
-    CHECK(EGet(p, 1, el::waterState) == 1.25 + 0.01);
-    CHECK(EGet(p, 1, el::fertilizerState) == 0.9 + -0.01);
+    CHECK(EGet(p, 1, element_rec::waterTrend) == 1);
+    CHECK(EGet(p, 1, element_rec::fertilizerTrend) == -1);
+    CHECK(EGet(p, 1, element_rec::waterState) == 1.25 + 0.01);
+    CHECK(EGet(p, 1, element_rec::fertilizerState) == 0.9 + -0.01);
 
     // A band whose low mark lies above its high mark: both tests hold and
     // the downward one, tested second, wins.
     PlantBuilder b2;
     MakeTestPlant(b2, &parts);
-    PutAt(b2, parts.growthModel, gm::waterHighTrend, 0.5);
-    PutAt(b2, parts.growthModel, gm::waterLowTrend, 1.5);
-    PutAt(b2, parts.growthModel, gm::fertilizerHighTrend, 0.5);
-    PutAt(b2, parts.growthModel, gm::fertilizerLowTrend, 1.5);
+    PutAt(b2, parts.growthModel, growth_model_rec::waterHighTrend, 0.5);
+    PutAt(b2, parts.growthModel, growth_model_rec::waterLowTrend, 1.5);
+    PutAt(b2, parts.growthModel, growth_model_rec::fertilizerHighTrend, 0.5);
+    PutAt(b2, parts.growthModel, growth_model_rec::fertilizerLowTrend, 1.5);
     Plant q = Finish(b2);
     GrowthStep(q, r, 1);
-    CHECK(EGet(q, 1, el::waterTrend) == -1);
-    CHECK(EGet(q, 1, el::fertilizerTrend) == -1);
+    CHECK(EGet(q, 1, element_rec::waterTrend) == -1);
+    CHECK(EGet(q, 1, element_rec::fertilizerTrend) == -1);
 }
 
 TEST_CASE("states follow the plant's effects at the adapt speed, not at all when equal") {
     PlantBuilder b;
     TestPlantParts parts;
     MakeTestPlant(b, &parts);
-    PutAt(b, parts.growthModel, gm::adaptByGrowth, MakeCurveRef(AppendConstantCurve(b, 0.5)));
+    PutAt(b, parts.growthModel, growth_model_rec::adaptByGrowth, MakeCurveRef(AppendConstantCurve(b, 0.5)));
     int32_t effect = AppendConstantCurve(b, 2.0);
-    SetField(b, pr::waterEffectByLevel, MakeCurveRef(effect));
-    Put(ElementBytes(b, 1), el::waterState, 3.0);          // wetter than the effect: falls
-    Put(ElementBytes(b, 1), el::fertilizerState, 1.0);     // equal to the effect (1): stays
-    Put(ElementBytes(b, 1), el::waterFallRate, -0.25);
+    SetField(b, plant_rec::waterEffectByLevel, MakeCurveRef(effect));
+    Put(ElementBytes(b, 1), element_rec::waterState, 3.0);          // wetter than the effect: falls
+    Put(ElementBytes(b, 1), element_rec::fertilizerState, 1.0);     // equal to the effect (1): stays
+    Put(ElementBytes(b, 1), element_rec::waterFallRate, -0.25);
     Plant p = Finish(b);
     RandomState r;
     GrowthStep(p, r, 1);
-    CHECK(Get(p, pr::waterEffect) == 2.0);
-    CHECK(EGet(p, 1, el::waterState) == 3.0 + 0.5 * -0.25);
-    CHECK(EGet(p, 1, el::fertilizerState) == 1.0);
-    CHECK(EGet(p, 1, el::waterTrend) == 0);
+    CHECK(Get(p, plant_rec::waterEffect) == 2.0);
+    CHECK(EGet(p, 1, element_rec::waterState) == 3.0 + 0.5 * -0.25);
+    CHECK(EGet(p, 1, element_rec::fertilizerState) == 1.0);
+    CHECK(EGet(p, 1, element_rec::waterTrend) == 0);
 }
 
 TEST_CASE("death: the bounds survive, one step beyond them dies") {
@@ -130,34 +130,34 @@ TEST_CASE("death: the bounds survive, one step beyond them dies") {
         const bool water = w == WaterMin || w == WaterMax;
         const bool down = w == WaterMin || w == FertMin;
         switch (w) {
-            case WaterMin: PutAt(b, parts.growthModel, gm::waterMin, 0.5); break;
-            case WaterMax: PutAt(b, parts.growthModel, gm::waterMax, 1.5); break;
-            case FertMin: PutAt(b, parts.growthModel, gm::fertilizerMin, 0.5); break;
-            case FertMax: PutAt(b, parts.growthModel, gm::fertilizerMax, 1.5); break;
+            case WaterMin: PutAt(b, parts.growthModel, growth_model_rec::waterMin, 0.5); break;
+            case WaterMax: PutAt(b, parts.growthModel, growth_model_rec::waterMax, 1.5); break;
+            case FertMin: PutAt(b, parts.growthModel, growth_model_rec::fertilizerMin, 0.5); break;
+            case FertMax: PutAt(b, parts.growthModel, growth_model_rec::fertilizerMax, 1.5); break;
         }
         e = ElementBytes(b, 1);
         const double start = down ? 0.75 : 1.25;
         const int8_t trend = down ? -1 : 1;
         if (water) {
-            Put(e, el::waterState, start);
-            Put(e, el::waterTrend, trend);
-            Put(e, el::waterFallRate, -0.25);
-            Put(e, el::waterRiseRate, 0.25);
+            Put(e, element_rec::waterState, start);
+            Put(e, element_rec::waterTrend, trend);
+            Put(e, element_rec::waterFallRate, -0.25);
+            Put(e, element_rec::waterRiseRate, 0.25);
         } else {
-            Put(e, el::fertilizerState, start);
-            Put(e, el::fertilizerTrend, trend);
-            Put(e, el::fertilizerFallRate, -0.25);
-            Put(e, el::fertilizerRiseRate, 0.25);
+            Put(e, element_rec::fertilizerState, start);
+            Put(e, element_rec::fertilizerTrend, trend);
+            Put(e, element_rec::fertilizerFallRate, -0.25);
+            Put(e, element_rec::fertilizerRiseRate, 0.25);
         }
         Plant p = Finish(b);
         RandomState r;
         GrowthStep(p, r, 1);
         REQUIRE(ElementCount(p) == 2);  // exactly on the bound: alive
-        CHECK((water ? EGet(p, 1, el::waterState) : EGet(p, 1, el::fertilizerState)) == (down ? 0.5 : 1.5));
-        CHECK(EGet(p, 1, el::growth) == 1.0);
+        CHECK((water ? EGet(p, 1, element_rec::waterState) : EGet(p, 1, element_rec::fertilizerState)) == (down ? 0.5 : 1.5));
+        CHECK(EGet(p, 1, element_rec::growth) == 1.0);
         GrowthStep(p, r, 1);
         CHECK(ElementCount(p) == 1);  // beyond it: removed in that step
-        CHECK(EGet(p, 0, el::childCount) == 0);
+        CHECK(EGet(p, 0, element_rec::childCount) == 0);
         CHECK(RuleCount(p, 0, 0) == 0);
         std::vector<uint8_t> zero(static_cast<std::size_t>(ElementSize(p)), 0);
         CHECK(std::memcmp(ElementAt(p, 1), zero.data(), zero.size()) == 0);
@@ -169,17 +169,17 @@ TEST_CASE("development: rate from day, light, temperature and fertilizer; water 
     PlantBuilder b;
     TestPlantParts parts;
     MakeTestPlant(b, &parts);
-    PutAt(b, parts.growthModel, gm::growthByDay, MakeCurveRef(AppendConstantCurve(b, 0.5)));
-    SetField(b, pr::growthByLight, MakeCurveRef(AppendCurve(b, {{0, 0}, {1, 4}})));       // light 0.5: 2
-    SetField(b, pr::growthByTemperature, MakeCurveRef(AppendCurve(b, {{0, 0}, {40, 3}})));  // 20: 1.5
-    PutAt(b, parts.growthModel, gm::growthByFertilizer, MakeCurveRef(AppendConstantCurve(b, 0.25)));
-    PutAt(b, parts.growthModel, gm::growthByWater, MakeCurveRef(AppendConstantCurve(b, 3.0)));
-    Put(ElementBytes(b, 1), el::growth, 10.0);
+    PutAt(b, parts.growthModel, growth_model_rec::growthByDay, MakeCurveRef(AppendConstantCurve(b, 0.5)));
+    SetField(b, plant_rec::growthByLight, MakeCurveRef(AppendCurve(b, {{0, 0}, {1, 4}})));       // light 0.5: 2
+    SetField(b, plant_rec::growthByTemperature, MakeCurveRef(AppendCurve(b, {{0, 0}, {40, 3}})));  // 20: 1.5
+    PutAt(b, parts.growthModel, growth_model_rec::growthByFertilizer, MakeCurveRef(AppendConstantCurve(b, 0.25)));
+    PutAt(b, parts.growthModel, growth_model_rec::growthByWater, MakeCurveRef(AppendConstantCurve(b, 3.0)));
+    Put(ElementBytes(b, 1), element_rec::growth, 10.0);
     Plant p = Finish(b);
     RandomState r;
     GrowthStep(p, r, 1);
     const double rate = 0.5 * 2.0 * 1.5 * 0.25;
-    CHECK(EGet(p, 1, el::growth) == 10.0 + rate * 3.0);
+    CHECK(EGet(p, 1, element_rec::growth) == 10.0 + rate * 3.0);
 }
 
 TEST_CASE("births: children are grown in the step of their birth, one per rule") {
@@ -189,14 +189,14 @@ TEST_CASE("births: children are grown in the step of their birth, one per rule")
     RandomState r;
     GrowthStep(p, r, 1);
     REQUIRE(ElementCount(p) == 4);
-    CHECK(EGet(p, 1, el::childCount) == 2);
+    CHECK(EGet(p, 1, element_rec::childCount) == 2);
     CHECK(RuleCount(p, 1, 0) == 1);
     CHECK(RuleCount(p, 1, 1) == 1);
     for (int32_t i = 2; i < 4; ++i) {
-        CHECK(EGet(p, i, el::parent) == 1);
-        CHECK(EGet(p, i, el::rule) == i - 2);
-        CHECK(EGet(p, i, el::type) == bp.leafType);
-        CHECK(EGet(p, i, el::growth) == 1.0);  // grown once already
+        CHECK(EGet(p, i, element_rec::parent) == 1);
+        CHECK(EGet(p, i, element_rec::rule) == i - 2);
+        CHECK(EGet(p, i, element_rec::type) == bp.leafType);
+        CHECK(EGet(p, i, element_rec::growth) == 1.0);  // grown once already
     }
     CHECK(CheckTreeInvariants(p));
 }
@@ -205,12 +205,12 @@ TEST_CASE("births: the birth chance reads the growth after this step's developme
     BranchPlant bp;
     MakeBranchPlant(bp);
     // No chance below growth 0.5; the stem starts at 0 and grows by 1.
-    PutAt(bp.b, RuleOffset(bp.stemType, 0), cr::birthByGrowth,
+    PutAt(bp.b, RuleOffset(bp.stemType, 0), child_rule_rec::birthByGrowth,
           MakeCurveRef(AppendCurve(bp.b, {{0, 0}, {0.5, 0}, {0.5, 1}})));
     // Its water state after this step's change steers the chance too.
-    PutAt(bp.b, bp.leafModel, gm::birthByParentWater, MakeCurveRef(AppendCurve(bp.b, {{0, 0}, {0.995, 0}, {0.995, 1}})));
-    Put(ElementBytes(bp.b, 1), el::waterState, 0.99);
-    Put(ElementBytes(bp.b, 1), el::waterTrend, int8_t{1});  // +0.01: about 1.0 after the change
+    PutAt(bp.b, bp.leafModel, growth_model_rec::birthByParentWater, MakeCurveRef(AppendCurve(bp.b, {{0, 0}, {0.995, 0}, {0.995, 1}})));
+    Put(ElementBytes(bp.b, 1), element_rec::waterState, 0.99);
+    Put(ElementBytes(bp.b, 1), element_rec::waterTrend, int8_t{1});  // +0.01: about 1.0 after the change
     Plant p = Finish(bp.b);
     RandomState r;
     GrowthStep(p, r, 1);
@@ -221,29 +221,29 @@ TEST_CASE("births: random properties drawn in order") {
     BranchPlant bp;
     MakeBranchPlant(bp);
     PlantBuilder& b = bp.b;
-    PutAt(b, bp.leafModel, gm::scaleXYMin, 0.5);
-    PutAt(b, bp.leafModel, gm::scaleXYMax, 1.5);
-    PutAt(b, bp.leafModel, gm::scaleZMin, 2.0);
-    PutAt(b, bp.leafModel, gm::scaleZMax, 1.0);  // lo above hi is fine
-    PutAt(b, bp.leafModel, gm::waterRateSpread, 0.3);
-    PutAt(b, bp.leafModel, gm::fertilizerRateSpread, 0.1);
-    PutAt(b, bp.leafModel, gm::waterFallBase, -0.02);
-    PutAt(b, bp.leafModel, gm::waterRiseBase, 0.03);
-    PutAt(b, bp.leafModel, gm::fertilizerFallBase, -0.04);
-    PutAt(b, bp.leafModel, gm::fertilizerRiseBase, 0.05);
-    PutAt(b, bp.placement, pl::attachScaleMin, 0.25);
-    PutAt(b, bp.placement, pl::attachScaleMax, 0.75);
-    PutAt(b, bp.placement, pl::polarMin, 0.2);
-    PutAt(b, bp.placement, pl::polarMax, 0.9);
-    PutAt(b, bp.placement, pl::azimuthMin, -1.0);
-    PutAt(b, bp.placement, pl::azimuthMax, 2.0);
-    PutAt(b, bp.placement, pl::rollMin, 0.1);
-    PutAt(b, bp.placement, pl::rollMax, 0.4);
-    PutAt(b, bp.placement, pl::polarFlip, 0.5);
-    PutAt(b, bp.placement, pl::azimuthFlip, 0.5);
-    PutAt(b, bp.placement, pl::rollFlip, 0.5);
-    SetField(b, pr::idealWater, 0.6);
-    SetField(b, pr::waterEffectByLevel, MakeCurveRef(AppendCurve(b, {{0, 0}, {1, 2}})));
+    PutAt(b, bp.leafModel, growth_model_rec::scaleXYMin, 0.5);
+    PutAt(b, bp.leafModel, growth_model_rec::scaleXYMax, 1.5);
+    PutAt(b, bp.leafModel, growth_model_rec::scaleZMin, 2.0);
+    PutAt(b, bp.leafModel, growth_model_rec::scaleZMax, 1.0);  // lo above hi is fine
+    PutAt(b, bp.leafModel, growth_model_rec::waterRateSpread, 0.3);
+    PutAt(b, bp.leafModel, growth_model_rec::fertilizerRateSpread, 0.1);
+    PutAt(b, bp.leafModel, growth_model_rec::waterFallBase, -0.02);
+    PutAt(b, bp.leafModel, growth_model_rec::waterRiseBase, 0.03);
+    PutAt(b, bp.leafModel, growth_model_rec::fertilizerFallBase, -0.04);
+    PutAt(b, bp.leafModel, growth_model_rec::fertilizerRiseBase, 0.05);
+    PutAt(b, bp.placement, placement_rec::attachScaleMin, 0.25);
+    PutAt(b, bp.placement, placement_rec::attachScaleMax, 0.75);
+    PutAt(b, bp.placement, placement_rec::polarMin, 0.2);
+    PutAt(b, bp.placement, placement_rec::polarMax, 0.9);
+    PutAt(b, bp.placement, placement_rec::azimuthMin, -1.0);
+    PutAt(b, bp.placement, placement_rec::azimuthMax, 2.0);
+    PutAt(b, bp.placement, placement_rec::rollMin, 0.1);
+    PutAt(b, bp.placement, placement_rec::rollMax, 0.4);
+    PutAt(b, bp.placement, placement_rec::polarFlip, 0.5);
+    PutAt(b, bp.placement, placement_rec::azimuthFlip, 0.5);
+    PutAt(b, bp.placement, placement_rec::rollFlip, 0.5);
+    SetField(b, plant_rec::idealWater, 0.6);
+    SetField(b, plant_rec::waterEffectByLevel, MakeCurveRef(AppendCurve(b, {{0, 0}, {1, 2}})));
     Plant p = Finish(b);
 
     RandomState r;
@@ -272,26 +272,26 @@ TEST_CASE("births: random properties drawn in order") {
     GrowthStep(p, r, 1);
     REQUIRE(ElementCount(p) == 3);
     CHECK(r.state == q.state);
-    CHECK(EGet(p, 2, el::scaleXY) == scaleXY);
-    CHECK(EGet(p, 2, el::scaleZ) == scaleZ);
-    CHECK(EGet(p, 2, el::waterFallRate) == wf);
-    CHECK(EGet(p, 2, el::waterRiseRate) == wr);
-    CHECK(EGet(p, 2, el::fertilizerFallRate) == ff);
-    CHECK(EGet(p, 2, el::fertilizerRiseRate) == fr);
-    Vec3 a = EGet(p, 2, el::attachment);
+    CHECK(EGet(p, 2, element_rec::scaleXY) == scaleXY);
+    CHECK(EGet(p, 2, element_rec::scaleZ) == scaleZ);
+    CHECK(EGet(p, 2, element_rec::waterFallRate) == wf);
+    CHECK(EGet(p, 2, element_rec::waterRiseRate) == wr);
+    CHECK(EGet(p, 2, element_rec::fertilizerFallRate) == ff);
+    CHECK(EGet(p, 2, element_rec::fertilizerRiseRate) == fr);
+    Vec3 a = EGet(p, 2, element_rec::attachment);
     CHECK(a.x == 0.0);
     CHECK(a.y == 0.0);
     CHECK(a.z == attach);  // (0, 0, 1) scaled
-    CHECK(EGet(p, 2, el::counted) == 1);
+    CHECK(EGet(p, 2, element_rec::counted) == 1);
     // Born at the ideal water effect (1.2), then one step of adapting
     // toward the plant's effect (2.0).
-    CHECK(EGet(p, 2, el::waterState) == doctest::Approx(1.2 + wr).epsilon(1e-15));
+    CHECK(EGet(p, 2, element_rec::waterState) == doctest::Approx(1.2 + wr).epsilon(1e-15));
     // Parent frame = orientation frame (identity axes): the local direction
     // is the drawn direction itself.
-    Vec3 d = EGet(p, 2, el::localDirection);
+    Vec3 d = EGet(p, 2, element_rec::localDirection);
     Vec3 expected{std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar)};
     CHECK(NearVec(d, expected, 1e-12));
-    Vec3 s = EGet(p, 2, el::localSide);
+    Vec3 s = EGet(p, 2, element_rec::localSide);
     CHECK(Near(s.x * d.x + s.y * d.y + s.z * d.z, 0.0, 1e-12));  // side perpendicular to direction
 }
 
@@ -329,11 +329,11 @@ TEST_CASE("branching: limits, used-up rules and rule counters up to 127") {
         BranchPlant bp;
         MakeBranchPlant(bp, 3, c.maxChildren);
         PlantBuilder& b = bp.b;
-        PutAt(b, RuleOffset(bp.stemType, 0), cr::maxCount, c.maxCount0);
-        PutAt(b, bp.stemModel, gm::branchingByRate, MakeCurveRef(AppendConstantCurve(b, c.branching)));
+        PutAt(b, RuleOffset(bp.stemType, 0), child_rule_rec::maxCount, c.maxCount0);
+        PutAt(b, bp.stemModel, growth_model_rec::branchingByRate, MakeCurveRef(AppendConstantCurve(b, c.branching)));
         for (int i = 0; i < c.existingByRule0; ++i) AddLeaf(bp);
         Plant p = Finish(b);
-        if (c.forcedCounter0) ElementAt(p, 1)[el::ruleChildCounts] = c.forcedCounter0;
+        if (c.forcedCounter0) ElementAt(p, 1)[element_rec::ruleChildCounts] = c.forcedCounter0;
         const int32_t before = ElementCount(p);
         RandomState r;
         SeedRandom(r, 7);
@@ -362,8 +362,8 @@ TEST_CASE("births: reference ancestors by generations and by counted nodes") {
         TestPlantParts parts;
         MakeTestPlant(b, &parts);
         b.elements.resize(static_cast<std::size_t>(b.elementSize));  // root only
-        Put(ElementBytes(b, 0), el::childCount, 0);
-        ElementBytes(b, 0)[el::ruleChildCounts] = 0;
+        Put(ElementBytes(b, 0), element_rec::childCount, 0);
+        ElementBytes(b, 0)[element_rec::ruleChildCounts] = 0;
         PlacementFields ps;
         ps.orientSelector = c.orientSelector;
         ps.twistSelector = c.twistSelector;
@@ -388,9 +388,9 @@ TEST_CASE("births: reference ancestors by generations and by counted nodes") {
         RandomState r;
         REQUIRE(GrowElement(p, r, 3) == 4);
         REQUIRE(ElementCount(p) == 5);
-        CHECK(EGet(p, 4, el::parent) == 3);
-        CHECK(EGet(p, 4, el::orientRef) == c.orientRef);
-        CHECK(EGet(p, 4, el::twistRef) == c.twistRef);
+        CHECK(EGet(p, 4, element_rec::parent) == 3);
+        CHECK(EGet(p, 4, element_rec::orientRef) == c.orientRef);
+        CHECK(EGet(p, 4, element_rec::twistRef) == c.twistRef);
         CHECK(CheckTreeInvariants(p));
     }
 }
@@ -421,20 +421,20 @@ TEST_CASE("births: a degenerate frame still gives a finite, loadable newborn") {
         stem.maxChildren = 4;
         stem.rules.push_back(DefaultChildRuleFields(bp.b, bp.leafType, place));
         const int32_t stemType = AppendElementType(bp.b, stem);
-        Put(ElementBytes(bp.b, 1), el::type, stemType);
+        Put(ElementBytes(bp.b, 1), element_rec::type, stemType);
         SetRuleChildType(bp.b, bp.parts.rootType, 0, stemType);
         uint8_t* root = ElementBytes(bp.b, 0);
-        Put(root, el::axisX, Vec3{0, 0, 0});
-        Put(root, el::axisY, Vec3{0, 0, 0});
-        Put(root, el::axisZ, Vec3{0, 0, 0});
+        Put(root, element_rec::axisX, Vec3{0, 0, 0});
+        Put(root, element_rec::axisY, Vec3{0, 0, 0});
+        Put(root, element_rec::axisZ, Vec3{0, 0, 0});
         Plant p = Finish(bp.b);
         RandomState r;
         GrowthStep(p, r, 2);
         REQUIRE(ElementCount(p) > 2);
         for (int32_t i = 1; i < ElementCount(p); ++i) {
             CAPTURE(i);
-            for (const Vec3& v : {EGet(p, i, el::localSide), EGet(p, i, el::localDirection), EGet(p, i, el::axisX),
-                                  EGet(p, i, el::axisY), EGet(p, i, el::axisZ)}) {
+            for (const Vec3& v : {EGet(p, i, element_rec::localSide), EGet(p, i, element_rec::localDirection), EGet(p, i, element_rec::axisX),
+                                  EGet(p, i, element_rec::axisY), EGet(p, i, element_rec::axisZ)}) {
                 CHECK(Near(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0, 1e-12));
             }
         }

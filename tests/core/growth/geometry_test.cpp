@@ -23,19 +23,19 @@ Plant StemFrame(const FrameCase& c) {
     PlantBuilder b;
     TestPlantParts parts;
     MakeTestPlant(b, &parts);
-    PutAt(b, parts.growthModel, gm::droopByWater, MakeCurveRef(AppendConstantCurve(b, c.droop)));
-    PutAt(b, parts.growthModel, gm::twistByGrowth, MakeCurveRef(AppendConstantCurve(b, c.twist)));
-    PutAt(b, parts.growthModel, gm::twistMode, c.twistMode);
-    PutAt(b, parts.growthModel, gm::twistAxes, c.twistAxes);
-    Put(ElementBytes(b, 1), el::localDirection, c.localDirection);
-    Put(ElementBytes(b, 1), el::localSide, c.localSide);
+    PutAt(b, parts.growthModel, growth_model_rec::droopByWater, MakeCurveRef(AppendConstantCurve(b, c.droop)));
+    PutAt(b, parts.growthModel, growth_model_rec::twistByGrowth, MakeCurveRef(AppendConstantCurve(b, c.twist)));
+    PutAt(b, parts.growthModel, growth_model_rec::twistMode, c.twistMode);
+    PutAt(b, parts.growthModel, growth_model_rec::twistAxes, c.twistAxes);
+    Put(ElementBytes(b, 1), element_rec::localDirection, c.localDirection);
+    Put(ElementBytes(b, 1), element_rec::localSide, c.localSide);
     Plant p = Finish(b);
     UpdateGeometry(p);
     return p;
 }
 
 void CheckFrameIsOrthonormal(const Plant& p, int32_t i) {
-    Vec3 x = EGet(p, i, el::axisX), y = EGet(p, i, el::axisY), z = EGet(p, i, el::axisZ);
+    Vec3 x = EGet(p, i, element_rec::axisX), y = EGet(p, i, element_rec::axisY), z = EGet(p, i, element_rec::axisZ);
     CHECK(Near(Dot(x, x), 1.0, kTol));
     CHECK(Near(Dot(y, y), 1.0, kTol));
     CHECK(Near(Dot(z, z), 1.0, kTol));
@@ -49,20 +49,20 @@ TEST_CASE("geometry: extents from the size curves, wilting and the random scales
     PlantBuilder b;
     TestPlantParts parts;
     MakeTestPlant(b, &parts);
-    PutAt(b, parts.stemType, et::extentXByGrowth, MakeCurveRef(AppendCurve(b, {{0, 0}, {10, 4}})));
-    PutAt(b, parts.stemType, et::extentYByGrowth, MakeCurveRef(AppendConstantCurve(b, 3.0)));
-    PutAt(b, parts.stemType, et::extentZByGrowth, MakeCurveRef(AppendConstantCurve(b, 4.0)));
-    PutAt(b, parts.growthModel, gm::extentByWater, MakeCurveRef(AppendCurve(b, {{0, 0}, {2, 1}})));
+    PutAt(b, parts.stemType, element_type_rec::extentXByGrowth, MakeCurveRef(AppendCurve(b, {{0, 0}, {10, 4}})));
+    PutAt(b, parts.stemType, element_type_rec::extentYByGrowth, MakeCurveRef(AppendConstantCurve(b, 3.0)));
+    PutAt(b, parts.stemType, element_type_rec::extentZByGrowth, MakeCurveRef(AppendConstantCurve(b, 4.0)));
+    PutAt(b, parts.growthModel, growth_model_rec::extentByWater, MakeCurveRef(AppendCurve(b, {{0, 0}, {2, 1}})));
     uint8_t* e = ElementBytes(b, 1);
-    Put(e, el::growth, 5.0);
-    Put(e, el::waterState, 1.0);  // wilt 0.5
-    Put(e, el::scaleXY, 1.5);
-    Put(e, el::scaleZ, 2.5);
+    Put(e, element_rec::growth, 5.0);
+    Put(e, element_rec::waterState, 1.0);  // wilt 0.5
+    Put(e, element_rec::scaleXY, 1.5);
+    Put(e, element_rec::scaleZ, 2.5);
     Plant p = Finish(b);
     UpdateGeometry(p);
-    CHECK(EGet(p, 1, el::extentX) == 2.0 * 0.5 * 1.5);
-    CHECK(EGet(p, 1, el::extentY) == 3.0 * 0.5 * 1.5);
-    CHECK(EGet(p, 1, el::extentZ) == 4.0 * 2.5 * 0.5);
+    CHECK(EGet(p, 1, element_rec::extentX) == 2.0 * 0.5 * 1.5);
+    CHECK(EGet(p, 1, element_rec::extentY) == 3.0 * 0.5 * 1.5);
+    CHECK(EGet(p, 1, element_rec::extentZ) == 4.0 * 2.5 * 0.5);
 }
 
 TEST_CASE("geometry: extents multiply in the order curve, wilt, scale (z: curve, scale, wilt)") {
@@ -73,17 +73,17 @@ TEST_CASE("geometry: extents multiply in the order curve, wilt, scale (z: curve,
     TestPlantParts parts;
     MakeTestPlant(b, &parts);
     int32_t sizeCurve = AppendConstantCurve(b, size);
-    PutAt(b, parts.stemType, et::extentXByGrowth, MakeCurveRef(sizeCurve));
-    PutAt(b, parts.stemType, et::extentYByGrowth, MakeCurveRef(sizeCurve));
-    PutAt(b, parts.stemType, et::extentZByGrowth, MakeCurveRef(sizeCurve));
-    PutAt(b, parts.growthModel, gm::extentByWater, MakeCurveRef(AppendConstantCurve(b, wilt)));
-    Put(ElementBytes(b, 1), el::scaleXY, scale);
-    Put(ElementBytes(b, 1), el::scaleZ, scale);
+    PutAt(b, parts.stemType, element_type_rec::extentXByGrowth, MakeCurveRef(sizeCurve));
+    PutAt(b, parts.stemType, element_type_rec::extentYByGrowth, MakeCurveRef(sizeCurve));
+    PutAt(b, parts.stemType, element_type_rec::extentZByGrowth, MakeCurveRef(sizeCurve));
+    PutAt(b, parts.growthModel, growth_model_rec::extentByWater, MakeCurveRef(AppendConstantCurve(b, wilt)));
+    Put(ElementBytes(b, 1), element_rec::scaleXY, scale);
+    Put(ElementBytes(b, 1), element_rec::scaleZ, scale);
     Plant p = Finish(b);
     UpdateGeometry(p);
-    CHECK(EGet(p, 1, el::extentX) == size * wilt * scale);
-    CHECK(EGet(p, 1, el::extentY) == size * wilt * scale);
-    CHECK(EGet(p, 1, el::extentZ) == size * scale * wilt);
+    CHECK(EGet(p, 1, element_rec::extentX) == size * wilt * scale);
+    CHECK(EGet(p, 1, element_rec::extentY) == size * wilt * scale);
+    CHECK(EGet(p, 1, element_rec::extentZ) == size * scale * wilt);
 }
 
 TEST_CASE("geometry: the base point sits on the parent, at its tip for (0, 0, 1)") {
@@ -91,10 +91,10 @@ TEST_CASE("geometry: the base point sits on the parent, at its tip for (0, 0, 1)
     MakeBranchPlant(bp);
     PlantBuilder& b = bp.b;
     // The stem is 3 long and leans along the root's x axis.
-    PutAt(b, bp.stemType, et::extentZByGrowth, MakeCurveRef(AppendConstantCurve(b, 3.0)));
-    Put(ElementBytes(b, 0), el::position, Vec3{1, 2, 3});
-    Put(ElementBytes(b, 1), el::localDirection, Vec3{1, 0, 0});
-    Put(ElementBytes(b, 1), el::localSide, Vec3{0, 1, 0});
+    PutAt(b, bp.stemType, element_type_rec::extentZByGrowth, MakeCurveRef(AppendConstantCurve(b, 3.0)));
+    Put(ElementBytes(b, 0), element_rec::position, Vec3{1, 2, 3});
+    Put(ElementBytes(b, 1), element_rec::localDirection, Vec3{1, 0, 0});
+    Put(ElementBytes(b, 1), element_rec::localSide, Vec3{0, 1, 0});
     ElementFields tip;
     tip.parent = 1;
     tip.type = bp.leafType;
@@ -103,18 +103,18 @@ TEST_CASE("geometry: the base point sits on the parent, at its tip for (0, 0, 1)
     ElementFields side = tip;
     side.attachment = Vec3{0.5, 0, 0.5};
     AppendElement(b, side, false);
-    Put(ElementBytes(b, 1), el::childCount, 2);
-    ElementBytes(b, 1)[el::ruleChildCounts] = 2;
-    PutAt(b, RuleOffset(bp.stemType, 0), cr::maxCount, uint8_t{2});
+    Put(ElementBytes(b, 1), element_rec::childCount, 2);
+    ElementBytes(b, 1)[element_rec::ruleChildCounts] = 2;
+    PutAt(b, RuleOffset(bp.stemType, 0), child_rule_rec::maxCount, uint8_t{2});
     Plant p = Finish(b);
     UpdateGeometry(p);
     // The root's extents are 0, so the stem stands on the root's base point.
-    CHECK(NearVec(EGet(p, 1, el::position), Vec3{1, 2, 3}, 0.0));
-    CHECK(NearVec(EGet(p, 2, el::position), Vec3{4, 2, 3}, kTol));
+    CHECK(NearVec(EGet(p, 1, element_rec::position), Vec3{1, 2, 3}, 0.0));
+    CHECK(NearVec(EGet(p, 2, element_rec::position), Vec3{4, 2, 3}, kTol));
     // x of the stem's frame is side x direction = (0, 0, 1) for this stem;
     // half its x extent (1) up, half its length along root x.
-    CHECK(NearVec(EGet(p, 1, el::axisX), Vec3{0, 0, -1}, kTol));
-    CHECK(NearVec(EGet(p, 3, el::position), Vec3{1 + 1.5, 2, 3 - 0.5}, kTol));
+    CHECK(NearVec(EGet(p, 1, element_rec::axisX), Vec3{0, 0, -1}, kTol));
+    CHECK(NearVec(EGet(p, 3, element_rec::position), Vec3{1 + 1.5, 2, 3 - 0.5}, kTol));
 }
 
 TEST_CASE("geometry: with zero extents children sit at the parent's base point") {
@@ -122,10 +122,10 @@ TEST_CASE("geometry: with zero extents children sit at the parent's base point")
     MakeBranchPlant(bp);
     PlantBuilder& b = bp.b;
     int32_t grows = AppendCurve(b, {{0, 0}, {10, 10}});
-    PutAt(b, bp.stemType, et::extentXByGrowth, MakeCurveRef(grows));
-    PutAt(b, bp.stemType, et::extentYByGrowth, MakeCurveRef(grows));
-    PutAt(b, bp.stemType, et::extentZByGrowth, MakeCurveRef(grows));
-    Put(ElementBytes(b, 0), el::position, Vec3{0.5, -1, 2});
+    PutAt(b, bp.stemType, element_type_rec::extentXByGrowth, MakeCurveRef(grows));
+    PutAt(b, bp.stemType, element_type_rec::extentYByGrowth, MakeCurveRef(grows));
+    PutAt(b, bp.stemType, element_type_rec::extentZByGrowth, MakeCurveRef(grows));
+    Put(ElementBytes(b, 0), element_rec::position, Vec3{0.5, -1, 2});
     ElementFields leaf;
     leaf.parent = 1;
     leaf.type = bp.leafType;
@@ -133,9 +133,9 @@ TEST_CASE("geometry: with zero extents children sit at the parent's base point")
     AppendElement(b, leaf);
     Plant p = Finish(b);
     UpdateGeometry(p);
-    CHECK(EGet(p, 1, el::extentX) == 0.0);
-    CHECK(EGet(p, 1, el::extentZ) == 0.0);
-    CHECK(NearVec(EGet(p, 2, el::position), Vec3{0.5, -1, 2}, 0.0));
+    CHECK(EGet(p, 1, element_rec::extentX) == 0.0);
+    CHECK(EGet(p, 1, element_rec::extentZ) == 0.0);
+    CHECK(NearVec(EGet(p, 2, element_rec::position), Vec3{0.5, -1, 2}, 0.0));
 }
 
 TEST_CASE("geometry: droop 1 leaves the carried direction untouched") {
@@ -143,8 +143,8 @@ TEST_CASE("geometry: droop 1 leaves the carried direction untouched") {
     c.localDirection = Vec3{0.6, 0, 0.8};
     c.localSide = Vec3{0, 1, 0};
     Plant p = StemFrame(c);
-    CHECK(NearVec(EGet(p, 1, el::axisZ), Vec3{0.6, 0, 0.8}, 1e-15));
-    CHECK(NearVec(EGet(p, 1, el::axisY), Vec3{0, 1, 0}, 1e-15));
+    CHECK(NearVec(EGet(p, 1, element_rec::axisZ), Vec3{0.6, 0, 0.8}, 1e-15));
+    CHECK(NearVec(EGet(p, 1, element_rec::axisY), Vec3{0, 1, 0}, 1e-15));
     CheckFrameIsOrthonormal(p, 1);
 }
 
@@ -173,7 +173,7 @@ TEST_CASE("geometry: droop scales the angle from straight down, in the vertical 
         f.localSide = std::fabs(c.direction.y) > 0.5 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
         f.droop = c.droop;
         Plant p = StemFrame(f);
-        CHECK(NearVec(EGet(p, 1, el::axisZ), c.expected, kTol));
+        CHECK(NearVec(EGet(p, 1, element_rec::axisZ), c.expected, kTol));
         CheckFrameIsOrthonormal(p, 1);
     }
 }
@@ -190,8 +190,8 @@ TEST_CASE("geometry: twist mode 1 about the own direction rolls the side vector"
         twisted.twistMode = 1;
         twisted.twistAxes = -3;  // the sign of the axes value does not matter
         Plant p1 = StemFrame(twisted);
-        Vec3 d0 = EGet(p0, 1, el::axisZ), d1 = EGet(p1, 1, el::axisZ);
-        Vec3 s0 = EGet(p0, 1, el::axisY), s1 = EGet(p1, 1, el::axisY);
+        Vec3 d0 = EGet(p0, 1, element_rec::axisZ), d1 = EGet(p1, 1, element_rec::axisZ);
+        Vec3 s0 = EGet(p0, 1, element_rec::axisY), s1 = EGet(p1, 1, element_rec::axisY);
         CHECK(NearVec(d0, d1, kTol));
         CHECK(Near(Dot(s0, s1), std::cos(0.3), kTol));
         CHECK(Near(Dot(s1, d1), 0.0, kTol));
@@ -203,8 +203,8 @@ TEST_CASE("geometry: twist mode 1 about the own direction rolls the side vector"
     up.twistMode = 1;
     up.twistAxes = 3;
     Plant p = StemFrame(up);
-    CHECK(NearVec(EGet(p, 1, el::axisY), Vec3{-std::sin(0.3), std::cos(0.3), 0}, kTol));
-    CHECK(NearVec(EGet(p, 1, el::axisZ), Vec3{0, 0, 1}, kTol));
+    CHECK(NearVec(EGet(p, 1, element_rec::axisY), Vec3{-std::sin(0.3), std::cos(0.3), 0}, kTol));
+    CHECK(NearVec(EGet(p, 1, element_rec::axisZ), Vec3{0, 0, 1}, kTol));
 }
 
 TEST_CASE("geometry: twist modes set, add to or scale the azimuth about the twist ancestor's z") {
@@ -225,7 +225,7 @@ TEST_CASE("geometry: twist modes set, add to or scale the azimuth about the twis
         f.twistMode = c.mode;
         f.twistAxes = 2;  // turn about the root's z, azimuth from its x
         Plant p = StemFrame(f);
-        Vec3 d = EGet(p, 1, el::axisZ);
+        Vec3 d = EGet(p, 1, element_rec::axisZ);
         CHECK(Near(std::atan2(d.y, d.x), c.expectedAzimuth, kTol));
         CHECK(Near(d.z, std::cos(polar), kTol));
         CheckFrameIsOrthonormal(p, 1);
@@ -236,7 +236,7 @@ TEST_CASE("geometry: the whole tree is computed once per step, before the first 
     BranchPlant bp;
     MakeBranchPlant(bp);
     PlantBuilder& b = bp.b;
-    PutAt(b, bp.stemType, et::extentZByGrowth, MakeCurveRef(AppendCurve(b, {{0, 0}, {100, 100}})));
+    PutAt(b, bp.stemType, element_type_rec::extentZByGrowth, MakeCurveRef(AppendCurve(b, {{0, 0}, {100, 100}})));
     ElementFields second;
     second.parent = 0;
     second.type = bp.stemType;
@@ -249,16 +249,16 @@ TEST_CASE("geometry: the whole tree is computed once per step, before the first 
     // grew afterwards and gave birth too, without a second refresh, and the
     // refresh at the end of the batch is keyed to the same step.
     REQUIRE(ElementCount(p) == 5);
-    CHECK(EGet(p, 1, el::growth) == 1.0);
-    CHECK(EGet(p, 2, el::growth) == 1.0);
-    CHECK(EGet(p, 1, el::extentZ) == 1.0);
-    CHECK(EGet(p, 2, el::extentZ) == 0.0);
+    CHECK(EGet(p, 1, element_rec::growth) == 1.0);
+    CHECK(EGet(p, 2, element_rec::growth) == 1.0);
+    CHECK(EGet(p, 1, element_rec::extentZ) == 1.0);
+    CHECK(EGet(p, 2, element_rec::extentZ) == 0.0);
     CHECK(p.lastGeometryStep == 1);
     UpdateGeometry(p);
-    CHECK(EGet(p, 2, el::extentZ) == 0.0);
+    CHECK(EGet(p, 2, element_rec::extentZ) == 0.0);
     // The next step brings everything up to date again.
     GrowthStep(p, r, 1);
-    CHECK(EGet(p, 2, el::extentZ) == 2.0);
+    CHECK(EGet(p, 2, element_rec::extentZ) == 2.0);
 }
 
 TEST_CASE("geometry: parallel or missing side and direction still give a finite, right-handed frame") {
@@ -290,7 +290,7 @@ TEST_CASE("geometry: parallel or missing side and direction still give a finite,
         f.twistMode = c.twistMode;
         const Plant p = StemFrame(f);
         CheckFrameIsOrthonormal(p, 1);
-        const Vec3 x = EGet(p, 1, el::axisX), y = EGet(p, 1, el::axisY), z = EGet(p, 1, el::axisZ);
+        const Vec3 x = EGet(p, 1, element_rec::axisX), y = EGet(p, 1, element_rec::axisY), z = EGet(p, 1, element_rec::axisZ);
         CHECK(Near(Dot(x, z), 0.0, kTol));
         const Vec3 yz{y.y * z.z - y.z * z.y, y.z * z.x - y.x * z.z, y.x * z.y - y.y * z.x};
         CHECK(NearVec(yz, x, kTol));  // x = y cross z

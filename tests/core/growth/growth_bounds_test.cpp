@@ -7,7 +7,7 @@ namespace {
 
 int32_t CountType(const Plant& p, int32_t type) {
     int32_t n = 0;
-    for (int32_t i = 0; i < ElementCount(p); ++i) n += EGet(p, i, el::type) == type;
+    for (int32_t i = 0; i < ElementCount(p); ++i) n += EGet(p, i, element_rec::type) == type;
     return n;
 }
 
@@ -19,8 +19,8 @@ Plant DoublingChain() {
     TestPlantParts parts;
     MakeTestPlant(b, &parts);
     b.elements.resize(static_cast<std::size_t>(b.elementSize));  // root only
-    Put(ElementBytes(b, 0), el::childCount, 0);
-    ElementBytes(b, 0)[el::ruleChildCounts] = 0;
+    Put(ElementBytes(b, 0), element_rec::childCount, 0);
+    ElementBytes(b, 0)[element_rec::ruleChildCounts] = 0;
     ElementTypeFields chain = DefaultElementTypeFields(b, parts.growthModel);
     chain.maxChildren = 5;
     chain.rules.push_back(DefaultChildRuleFields(b, 0, parts.placement));
@@ -60,8 +60,8 @@ TEST_CASE("a step whose deaths move the array again and again ends early and goe
     TestPlantParts parts;
     MakeTestPlant(b, &parts, 16384);
     b.elements.resize(static_cast<std::size_t>(b.elementSize));
-    Put(ElementBytes(b, 0), el::childCount, 0);
-    ElementBytes(b, 0)[el::ruleChildCounts] = 0;
+    Put(ElementBytes(b, 0), element_rec::childCount, 0);
+    ElementBytes(b, 0)[element_rec::ruleChildCounts] = 0;
     GrowthModelFields dying = DefaultGrowthModelFields(b);
     dying.waterMin = 2.0;
     dying.appearance = parts.appearance;

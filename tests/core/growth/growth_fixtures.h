@@ -54,7 +54,7 @@ inline void EPut(Plant& p, int32_t i, F f, const typename F::type& v) {
     Put(ElementAt(p, i), f, v);
 }
 inline uint8_t RuleCount(const Plant& p, int32_t i, int rule) {
-    return ElementAt(p, i)[el::ruleChildCounts + static_cast<std::size_t>(rule)];
+    return ElementAt(p, i)[element_rec::ruleChildCounts + static_cast<std::size_t>(rule)];
 }
 
 // Draws k numbers from a copy of r and returns the copy.
@@ -107,6 +107,6 @@ inline void MakeBranchPlant(BranchPlant& bp, int stemRules = 1, uint32_t maxChil
     stem.maxChildren = maxChildren;
     for (int i = 0; i < stemRules; ++i) stem.rules.push_back(DefaultChildRuleFields(b, bp.leafType, bp.placement));
     bp.stemType = AppendElementType(b, stem);
-    Put(ElementBytes(b, 1), el::type, bp.stemType);
+    Put(ElementBytes(b, 1), element_rec::type, bp.stemType);
     SetRuleChildType(b, bp.parts.rootType, 0, bp.stemType);
 }

@@ -142,20 +142,20 @@ WildSpecies MakeWildSpecies(PlantBuilder& b, bool mortal, double birthScale = 1.
     t.growth = 1.0;
     AppendElement(b, t);
 
-    SetField(b, pr::seasonByDay, MakeCurveRef(AppendCurve(b, {{0, 0.5}, {182, 1.5}, {364, 0.5}})));
-    SetField(b, pr::waterUseByCount, MakeCurveRef(AppendCurve(b, {{0, 0.001}, {1000, 0.01}})));
-    SetField(b, pr::fertilizerUseByCount, MakeCurveRef(AppendCurve(b, {{0, 0.0005}, {1000, 0.005}})));
-    SetField(b, pr::waterUseByTemperature, MakeCurveRef(AppendCurve(b, {{0, 0.5}, {40, 2}})));
-    SetField(b, pr::waterEffectByLevel, MakeCurveRef(AppendCurve(b, {{0, 0.4}, {0.5, 1.0}, {2, 1.6}})));
-    SetField(b, pr::fertilizerEffectByLevel, MakeCurveRef(AppendCurve(b, {{0, 0.5}, {0.5, 1.0}, {2, 1.5}})));
-    SetField(b, pr::growthByLight, MakeCurveRef(AppendCurve(b, {{0, 0}, {1, 2}})));
-    SetField(b, pr::growthByTemperature, MakeCurveRef(AppendCurve(b, {{0, 0}, {25, 1.5}, {50, 0}})));
-    SetField(b, pr::idealWater, 0.5);
-    SetField(b, pr::idealFertilizer, 0.5);
-    SetField(b, pr::waterLevel, 0.5);
-    SetField(b, pr::fertilizerLevel, 0.5);
-    SetField(b, pr::stepPeriod, 600);
-    SetField(b, pr::clock, 1700000000);
+    SetField(b, plant_rec::seasonByDay, MakeCurveRef(AppendCurve(b, {{0, 0.5}, {182, 1.5}, {364, 0.5}})));
+    SetField(b, plant_rec::waterUseByCount, MakeCurveRef(AppendCurve(b, {{0, 0.001}, {1000, 0.01}})));
+    SetField(b, plant_rec::fertilizerUseByCount, MakeCurveRef(AppendCurve(b, {{0, 0.0005}, {1000, 0.005}})));
+    SetField(b, plant_rec::waterUseByTemperature, MakeCurveRef(AppendCurve(b, {{0, 0.5}, {40, 2}})));
+    SetField(b, plant_rec::waterEffectByLevel, MakeCurveRef(AppendCurve(b, {{0, 0.4}, {0.5, 1.0}, {2, 1.6}})));
+    SetField(b, plant_rec::fertilizerEffectByLevel, MakeCurveRef(AppendCurve(b, {{0, 0.5}, {0.5, 1.0}, {2, 1.5}})));
+    SetField(b, plant_rec::growthByLight, MakeCurveRef(AppendCurve(b, {{0, 0}, {1, 2}})));
+    SetField(b, plant_rec::growthByTemperature, MakeCurveRef(AppendCurve(b, {{0, 0}, {25, 1.5}, {50, 0}})));
+    SetField(b, plant_rec::idealWater, 0.5);
+    SetField(b, plant_rec::idealFertilizer, 0.5);
+    SetField(b, plant_rec::waterLevel, 0.5);
+    SetField(b, plant_rec::fertilizerLevel, 0.5);
+    SetField(b, plant_rec::stepPeriod, 600);
+    SetField(b, plant_rec::clock, 1700000000);
     return s;
 }
 
@@ -164,7 +164,7 @@ WildSpecies MakeWildSpecies(PlantBuilder& b, bool mortal, double birthScale = 1.
 void MakeWildPlant(PlantBuilder& b, bool withCare) {
     InitPlantBuilder(b);
     MakeWildSpecies(b, true);
-    SetField(b, pr::flags, plantflag::autoCareAllowed | (withCare ? plantflag::autoCare : 0u));
+    SetField(b, plant_rec::flags, plantflag::autoCareAllowed | (withCare ? plantflag::autoCare : 0u));
     FinalizePlant(b);
 }
 
@@ -173,7 +173,7 @@ void MakeSizedPlant(PlantBuilder& b, int count, uint32_t layoutSeed) {
     // Births rare enough that the size stays near `count` over a run, but
     // frequent enough that most steps refresh the whole tree.
     WildSpecies s = MakeWildSpecies(b, false, 4.0 / count);
-    SetField(b, pr::flags, plantflag::autoCareAllowed | plantflag::autoCare);
+    SetField(b, plant_rec::flags, plantflag::autoCareAllowed | plantflag::autoCare);
     uint32_t state = layoutSeed;
     auto next = [&]() {
         state = state * 1664525u + 1013904223u;
@@ -186,12 +186,12 @@ void MakeSizedPlant(PlantBuilder& b, int count, uint32_t layoutSeed) {
         if (pick >= open.size()) pick = open.size() - 1;
         int32_t parent = open[pick];
         uint8_t* pe = ElementBytes(b, parent);
-        const bool trunk = Get(pe, el::type) == s.trunkType;
+        const bool trunk = Get(pe, element_rec::type) == s.trunkType;
         // Branches keep to their rules' maxCount; the trunk takes up to 120
         // children per rule (its counters stay within their byte).
         auto full = [&](int rule) {
             const int cap = trunk ? 120 : (rule == 0 ? 2 : 3);
-            return pe[el::ruleChildCounts + static_cast<std::size_t>(rule)] >= cap;
+            return pe[element_rec::ruleChildCounts + static_cast<std::size_t>(rule)] >= cap;
         };
         int rule = next() < 0.4 ? 0 : 1;
         if (full(rule)) rule = 1 - rule;

@@ -39,12 +39,12 @@ int32_t Add(Forest& f, int32_t parent, uint8_t rule, int32_t orientRef = 0, int3
     return AppendElement(f.b, e);
 }
 
-int32_t P(const Plant& p, int32_t i) { return Get(ElementAt(p, i), el::parent); }
-int32_t Orient(const Plant& p, int32_t i) { return Get(ElementAt(p, i), el::orientRef); }
-int32_t Twist(const Plant& p, int32_t i) { return Get(ElementAt(p, i), el::twistRef); }
-double Tag(const Plant& p, int32_t i) { return Get(ElementAt(p, i), el::position).x; }
-int32_t Children(const Plant& p, int32_t i) { return Get(ElementAt(p, i), el::childCount); }
-uint8_t RuleCount(const Plant& p, int32_t i, int r) { return ElementAt(p, i)[el::ruleChildCounts + r]; }
+int32_t P(const Plant& p, int32_t i) { return Get(ElementAt(p, i), element_rec::parent); }
+int32_t Orient(const Plant& p, int32_t i) { return Get(ElementAt(p, i), element_rec::orientRef); }
+int32_t Twist(const Plant& p, int32_t i) { return Get(ElementAt(p, i), element_rec::twistRef); }
+double Tag(const Plant& p, int32_t i) { return Get(ElementAt(p, i), element_rec::position).x; }
+int32_t Children(const Plant& p, int32_t i) { return Get(ElementAt(p, i), element_rec::childCount); }
+uint8_t RuleCount(const Plant& p, int32_t i, int r) { return ElementAt(p, i)[element_rec::ruleChildCounts + r]; }
 
 bool SlotZero(const Plant& p, int32_t i) {
     const uint8_t* e = ElementAt(p, i);
@@ -56,30 +56,30 @@ bool SlotZero(const Plant& p, int32_t i) {
 
 // The operations written out step by step, as a reference.
 void RefMarkDead(Plant& p, int32_t index) {
-    Put(ElementAt(p, index), el::growth, -1.0);
+    Put(ElementAt(p, index), element_rec::growth, -1.0);
     for (int32_t i = index + 1; i < ElementCount(p); ++i) {
         if (P(p, i) == index) RefMarkDead(p, i);
     }
 }
 void RefRemoveElement(Plant& p, int32_t index) {
     uint8_t* e = ElementAt(p, index);
-    uint8_t* parent = ElementAt(p, Get(e, el::parent));
-    parent[el::ruleChildCounts + Get(e, el::rule)] -= 1;
-    Put(parent, el::childCount, Get(parent, el::childCount) - 1);
+    uint8_t* parent = ElementAt(p, Get(e, element_rec::parent));
+    parent[element_rec::ruleChildCounts + Get(e, element_rec::rule)] -= 1;
+    Put(parent, element_rec::childCount, Get(parent, element_rec::childCount) - 1);
     RefMarkDead(p, index);
     int32_t j = index;
     while (j < ElementCount(p)) {
-        if (Get(ElementAt(p, j), el::growth) == -1.0) {
+        if (Get(ElementAt(p, j), element_rec::growth) == -1.0) {
             for (int32_t m = 1; m < ElementCount(p); ++m) {
                 uint8_t* x = ElementAt(p, m);
-                for (std::size_t off : {el::parent.offset, el::orientRef.offset, el::twistRef.offset}) {
+                for (std::size_t off : {element_rec::parent.offset, element_rec::orientRef.offset, element_rec::twistRef.offset}) {
                     const uint32_t r = LoadAt<uint32_t>(x + off);
                     if (r > static_cast<uint32_t>(j)) StoreAt<uint32_t>(x + off, r - 1);
                 }
             }
             const std::size_t size = static_cast<std::size_t>(ElementSize(p));
             std::memmove(ElementAt(p, j), ElementAt(p, j + 1), static_cast<std::size_t>(ElementCount(p) - j) * size);
-            Put(p, pr::elementCount, ElementCount(p) - 1);
+            Put(p, plant_rec::elementCount, ElementCount(p) - 1);
         } else {
             ++j;
         }
@@ -92,16 +92,16 @@ TEST_CASE("AddChild into a full array grows it by capacityStep") {
     Forest f;
     StartForest(f);
     for (int i = 0; i < 4; ++i) Add(f, 0, static_cast<uint8_t>(i % 4));
-    SetField(f.b, pr::capacityStep, 10);
+    SetField(f.b, plant_rec::capacityStep, 10);
     Plant p = BuildPlant(f.b);
     REQUIRE(ElementCount(p) == 5);
-    REQUIRE(Get(p, pr::capacity) == 5);
+    REQUIRE(Get(p, plant_rec::capacity) == 5);
     const std::vector<uint8_t> before(p.elements.begin(), p.elements.begin() + 5 * ElementSize(p));
 
     const int32_t n = AddChild(p, 2, 3);
     CHECK(n == 5);
     CHECK(ElementCount(p) == 6);
-    CHECK(Get(p, pr::capacity) == 15);
+    CHECK(Get(p, plant_rec::capacity) == 15);
     REQUIRE(p.elements.size() == 16u * static_cast<std::size_t>(ElementSize(p)));
     // Old records unchanged except the parent's two counters.
     for (int32_t i = 0; i < 5; ++i) {
@@ -111,29 +111,29 @@ TEST_CASE("AddChild into a full array grows it by capacityStep") {
     CHECK(Children(p, 2) == 1);
     CHECK(RuleCount(p, 2, 3) == 1);
     CHECK(P(p, 5) == 2);
-    CHECK(Get(ElementAt(p, 5), el::rule) == 3);
+    CHECK(Get(ElementAt(p, 5), element_rec::rule) == 3);
     for (int32_t i = 6; i <= 15; ++i) CHECK(SlotZero(p, i));
     // The new element starts as a zero slot apart from parent and rule.
-    CHECK(Get(ElementAt(p, 5), el::type) == 0);
-    CHECK(Get(ElementAt(p, 5), el::growth) == 0.0);
+    CHECK(Get(ElementAt(p, 5), element_rec::type) == 0);
+    CHECK(Get(ElementAt(p, 5), element_rec::growth) == 0.0);
 
     // Room left: no reallocation.
     const uint8_t* base = p.elements.data();
     CHECK(AddChild(p, 0, 0) == 6);
     CHECK(p.elements.data() == base);
-    CHECK(Get(p, pr::capacity) == 15);
+    CHECK(Get(p, plant_rec::capacity) == 15);
 }
 
 TEST_CASE("AddChild with capacityStep 0 or negative still makes room") {
     for (int32_t step : {0, -5}) {
         Forest f;
         StartForest(f);
-        SetField(f.b, pr::capacityStep, step);
+        SetField(f.b, plant_rec::capacityStep, step);
         Plant p = BuildPlant(f.b);
         CHECK(AddChild(p, 0, 0) == 1);
-        CHECK(Get(p, pr::capacity) == 2);
+        CHECK(Get(p, plant_rec::capacity) == 2);
         CHECK(AddChild(p, 1, 1) == 2);
-        CHECK(Get(p, pr::capacity) == 3);
+        CHECK(Get(p, plant_rec::capacity) == 3);
         CHECK(CheckTreeInvariants(p));
     }
 }
@@ -141,11 +141,11 @@ TEST_CASE("AddChild with capacityStep 0 or negative still makes room") {
 TEST_CASE("AddChild honours a large capacityStep exactly") {
     Forest f;
     StartForest(f);
-    SetField(f.b, pr::capacityStep, 5000);
+    SetField(f.b, plant_rec::capacityStep, 5000);
     Plant p = BuildPlant(f.b);
-    const int32_t before = Get(p, pr::capacity);
+    const int32_t before = Get(p, plant_rec::capacity);
     CHECK(AddChild(p, 0, 0) == 1);
-    CHECK(Get(p, pr::capacity) == before + 5000);
+    CHECK(Get(p, plant_rec::capacity) == before + 5000);
     CHECK(p.elements.size() == static_cast<std::size_t>(before + 5001) * static_cast<std::size_t>(ElementSize(p)));
     CHECK(CheckTreeInvariants(p));
 }
@@ -155,12 +155,12 @@ TEST_CASE("AddChild grows the array by at most kMaxCapacityStep slots, whatever 
         CAPTURE(step);
         Forest f;
         StartForest(f);
-        SetField(f.b, pr::capacityStep, step);
+        SetField(f.b, plant_rec::capacityStep, step);
         Plant p = BuildPlant(f.b);
-        const int32_t before = Get(p, pr::capacity);
+        const int32_t before = Get(p, plant_rec::capacity);
         CHECK(AddChild(p, 0, 0) == 1);
-        CHECK(Get(p, pr::capacity) == before + kMaxCapacityStep);
-        CHECK(Get(p, pr::capacityStep) == step);  // the file's value stays as it was
+        CHECK(Get(p, plant_rec::capacity) == before + kMaxCapacityStep);
+        CHECK(Get(p, plant_rec::capacityStep) == step);  // the file's value stays as it was
         CHECK(CheckTreeInvariants(p));
     }
 }
@@ -172,9 +172,9 @@ TEST_CASE("RemoveElement leaves a rule counter that is already 0 at 0") {
     StartForest(f);
     Plant p = BuildPlant(f.b);
     REQUIRE(AddChild(p, 0, 0) == 1);
-    ElementAt(p, 0)[el::ruleChildCounts] = 0;
+    ElementAt(p, 0)[element_rec::ruleChildCounts] = 0;
     RemoveElement(p, 1);
-    CHECK(ElementAt(p, 0)[el::ruleChildCounts] == 0);
+    CHECK(ElementAt(p, 0)[element_rec::ruleChildCounts] == 0);
 }
 
 TEST_CASE("AddChild refuses what names no element or no counter") {
@@ -207,7 +207,7 @@ TEST_CASE("RemoveElement takes the whole subtree and renumbers the rest") {
 
     RemoveElement(p, 1);
     CHECK(ElementCount(p) == 4);
-    CHECK(Get(p, pr::capacity) == 8);  // the array does not shrink
+    CHECK(Get(p, plant_rec::capacity) == 8);  // the array does not shrink
     CHECK(Tag(p, 1) == 5.0);
     CHECK(Tag(p, 2) == 6.0);
     CHECK(Tag(p, 3) == 7.0);
@@ -219,8 +219,8 @@ TEST_CASE("RemoveElement takes the whole subtree and renumbers the rest") {
     CHECK(RuleCount(p, 0, 1) == 0);
     CHECK(RuleCount(p, 0, 2) == 1);
     std::vector<uint8_t> rootNow(ElementAt(p, 0), ElementAt(p, 1));
-    rootNow[el::childCount.offset] = root[el::childCount.offset];
-    rootNow[el::ruleChildCounts + 1] = root[el::ruleChildCounts + 1];
+    rootNow[element_rec::childCount.offset] = root[element_rec::childCount.offset];
+    rootNow[element_rec::ruleChildCounts + 1] = root[element_rec::ruleChildCounts + 1];
     CHECK(rootNow == root);
     CHECK(Children(p, 1) == 1);
     CHECK(Children(p, 2) == 1);
@@ -277,7 +277,7 @@ TEST_CASE("MarkDead marks exactly the subtree") {
     const double expected[] = {0.0, -1.0, 0.5, -1.0, 0.5, -1.0};
     for (int32_t i = 0; i < 6; ++i) {
         CAPTURE(i);
-        CHECK(Get(ElementAt(p, i), el::growth) == expected[i]);
+        CHECK(Get(ElementAt(p, i), element_rec::growth) == expected[i]);
     }
 }
 
@@ -312,12 +312,12 @@ TEST_CASE("RemoveElement matches the one-at-a-time compaction on random trees") 
             int32_t refs[2] = {0, 0};
             for (int32_t& r : refs) {
                 int32_t a = parent;
-                while (a > 0 && rng() % 2) a = Get(ElementBytes(f.b, a), el::parent);
+                while (a > 0 && rng() % 2) a = Get(ElementBytes(f.b, a), element_rec::parent);
                 r = rng() % 3 == 0 ? 0 : a;
             }
             Add(f, parent, static_cast<uint8_t>(rng() % 4), refs[0], refs[1]);
         }
-        SetField(f.b, pr::capacityStep, 3);
+        SetField(f.b, plant_rec::capacityStep, 3);
         Plant p = BuildPlant(f.b);
         for (int k = 0; k < 3; ++k) AddChild(p, static_cast<int32_t>(rng() % static_cast<uint32_t>(ElementCount(p))), 1);
         REQUIRE(CheckTreeInvariants(p));
@@ -325,7 +325,7 @@ TEST_CASE("RemoveElement matches the one-at-a-time compaction on random trees") 
         // Now and then an unrelated element whose growth happens to be
         // exactly -1: the compaction takes it too, in both versions.
         const bool stray = rng() % 5 == 0;
-        if (stray) Put(ElementAt(p, static_cast<int32_t>(rng() % static_cast<uint32_t>(ElementCount(p)))), el::growth, -1.0);
+        if (stray) Put(ElementAt(p, static_cast<int32_t>(rng() % static_cast<uint32_t>(ElementCount(p)))), element_rec::growth, -1.0);
         Plant q = p;
         RemoveElement(p, victim);
         RefRemoveElement(q, victim);
@@ -353,13 +353,13 @@ TEST_CASE("CheckTreeInvariants notices broken counters, references and slots") {
         void (*spoil)(Plant&);
     };
     const Case cases[] = {
-        {"childCount", [](Plant& p) { Put(ElementAt(p, 1), el::childCount, 2); }},
-        {"rule counter", [](Plant& p) { ElementAt(p, 0)[el::ruleChildCounts + 3] = 1; }},
-        {"parent after", [](Plant& p) { Put(ElementAt(p, 2), el::parent, 3); }},
-        {"orientRef sibling", [](Plant& p) { Put(ElementAt(p, 2), el::orientRef, 3); }},
+        {"childCount", [](Plant& p) { Put(ElementAt(p, 1), element_rec::childCount, 2); }},
+        {"rule counter", [](Plant& p) { ElementAt(p, 0)[element_rec::ruleChildCounts + 3] = 1; }},
+        {"parent after", [](Plant& p) { Put(ElementAt(p, 2), element_rec::parent, 3); }},
+        {"orientRef sibling", [](Plant& p) { Put(ElementAt(p, 2), element_rec::orientRef, 3); }},
         {"zero slot", [](Plant& p) { ElementAt(p, 4)[7] = 1; }},
-        {"dead element", [](Plant& p) { Put(ElementAt(p, 3), el::growth, -1.0); }},
-        {"root parent", [](Plant& p) { Put(ElementAt(p, 0), el::parent, 0); }},
+        {"dead element", [](Plant& p) { Put(ElementAt(p, 3), element_rec::growth, -1.0); }},
+        {"root parent", [](Plant& p) { Put(ElementAt(p, 0), element_rec::parent, 0); }},
     };
     for (const Case& c : cases) {
         CAPTURE(c.what);

@@ -77,7 +77,7 @@ TEST_CASE("a plant's name in its record") {
     REQUIRE(SetPlantName(p, std::string(31, 'y')));
     CHECK(PlantNameOf(p) == std::string(31, 'y'));
     // A name field without a terminating zero is read within the field.
-    std::memset(p.record.data() + pr::plantName.offset, 'z', pr::plantName.size);
+    std::memset(p.record.data() + plant_rec::plantName.offset, 'z', plant_rec::plantName.size);
     CHECK(PlantNameOf(p) == std::string(32, 'z'));
 }
 
@@ -100,12 +100,12 @@ TEST_CASE("rows: species found after growing and renaming, age as the Info page 
     CHECK(row.age == "2 days, 2 hours");
 
     SUBCASE("other care tips are another species") {
-        mine.record[pr::careTips.offset] ^= 1;
+        mine.record[plant_rec::careTips.offset] ^= 1;
         DescribePlant(mine, names, species, row);
         CHECK(row.species == "Other");
     }
     SUBCASE("other species data is another species") {
-        mine.record[pr::fixedEnd + 40] ^= 1;
+        mine.record[plant_rec::fixedEnd + 40] ^= 1;
         DescribePlant(mine, names, species, row);
         CHECK(row.species == "Other");
     }
@@ -168,15 +168,15 @@ TEST_CASE("the species picture shows the species at its icon's age") {
     for (const char* name : {"tulip", "boston_fern", "lemon_tree"}) {
         CAPTURE(name);
         const Plant p = LoadSpecies(name);
-        const uint32_t steps = Get(p, pr::iconSteps), seed = Get(p, pr::iconSeed);
+        const uint32_t steps = Get(p, plant_rec::iconSteps), seed = Get(p, plant_rec::iconSeed);
         REQUIRE(steps > 0);
         Plant firstHour = p;  // as a file of an earlier build holds it: no age given
-        Put(firstHour, pr::iconSteps, 0u);
-        Put(firstHour, pr::iconSeed, 0u);
+        Put(firstHour, plant_rec::iconSteps, 0u);
+        Put(firstHour, plant_rec::iconSeed, 0u);
         Plant seedOnly = firstHour;
-        Put(seedOnly, pr::iconSeed, seed);
+        Put(seedOnly, plant_rec::iconSeed, seed);
         Plant grown = GrowSpeciesCopy(firstHour, steps, seed);
-        CHECK(Get(grown, pr::stepCount) == Get(p, pr::stepCount) + static_cast<int32_t>(steps));
+        CHECK(Get(grown, plant_rec::stepCount) == Get(p, plant_rec::stepCount) + static_cast<int32_t>(steps));
 
         const std::vector<uint32_t> picture = PlantPicture(p, 96, bg), young = PlantPicture(firstHour, 96, bg);
         REQUIRE(picture.size() == 96u * 96u);
@@ -192,7 +192,7 @@ TEST_CASE("the species picture shows the species at its icon's age") {
         }
         // Another seed grows another plant.
         Plant other = p;
-        Put(other, pr::iconSeed, seed + 1);
+        Put(other, plant_rec::iconSeed, seed + 1);
         CHECK(PlantPicture(other, 96, bg) != picture);
     }
 }
@@ -229,9 +229,9 @@ TEST_CASE("a species picture larger than its square is drawn at its size, its th
 
 TEST_CASE("a species picture grows for at most kMaxPictureSteps steps") {
     Plant p = LoadSpecies("tulip");
-    Put(p, pr::iconSteps, 0xFFFFFFFFu);
+    Put(p, plant_rec::iconSteps, 0xFFFFFFFFu);
     std::vector<uint32_t> capped = PlantPicture(p, 32, 0);
-    Put(p, pr::iconSteps, kMaxPictureSteps);
+    Put(p, plant_rec::iconSteps, kMaxPictureSteps);
     CHECK(capped == PlantPicture(p, 32, 0));
 }
 
@@ -288,38 +288,38 @@ TEST_CASE("running, not running, not responding, unknown; what each lets the com
     struct Case {
         bool answered;
         int owner;
-        HostState want;
+        HostStatus want;
         const char* text;
     };
     const Case cases[] = {
-        {true, 1, HostState::running, "Running"},
+        {true, 1, HostStatus::running, "Running"},
         // A host that answered before its owner object existed still runs.
-        {true, 0, HostState::running, "Running"},
-        {true, 2, HostState::running, "Running"},
-        {false, 1, HostState::notResponding, "Not responding"},
-        {false, 0, HostState::notRunning, "Not running"},
-        {false, 2, HostState::unknown, "Unknown"},
+        {true, 0, HostStatus::running, "Running"},
+        {true, 2, HostStatus::running, "Running"},
+        {false, 1, HostStatus::notResponding, "Not responding"},
+        {false, 0, HostStatus::notRunning, "Not running"},
+        {false, 2, HostStatus::unknown, "Unknown"},
     };
     for (const Case& c : cases) {
         CAPTURE(c.answered);
         CAPTURE(c.owner);
-        CHECK(HostStateOf(c.answered, c.owner) == c.want);
-        CHECK(std::string(HostStateText(c.want)) == c.text);
+        CHECK(HostStatusOf(c.answered, c.owner) == c.want);
+        CHECK(std::string(HostStatusText(c.want)) == c.text);
     }
     const PlantAction actions[] = {PlantAction::start, PlantAction::stop, PlantAction::autostart,
                                    PlantAction::recycle};
     for (PlantAction a : actions) {
         CAPTURE(static_cast<int>(a));
-        CHECK(ActionRefusal(HostState::running, a, "Fern").empty());
-        CHECK(ActionRefusal(HostState::notRunning, a, "Fern").empty());
-        std::string hung = ActionRefusal(HostState::notResponding, a, "Fern");
+        CHECK(ActionRefusal(HostStatus::running, a, "Fern").empty());
+        CHECK(ActionRefusal(HostStatus::notRunning, a, "Fern").empty());
+        std::string hung = ActionRefusal(HostStatus::notResponding, a, "Fern");
         CHECK(hung.find("\"Fern\" is running, but it is not responding") == 0);
         CHECK(hung.find("Nothing was changed.") != std::string::npos);
-        std::string unknown = ActionRefusal(HostState::unknown, a, "Fern");
+        std::string unknown = ActionRefusal(HostStatus::unknown, a, "Fern");
         CHECK(unknown.find("cannot find out whether \"Fern\" is running") != std::string::npos);
         CHECK(unknown.find("Nothing was changed.") != std::string::npos);
     }
-    CHECK(ActionRefusal(HostState::notResponding, PlantAction::recycle, "Fern").find("moved to the Recycle Bin") !=
+    CHECK(ActionRefusal(HostStatus::notResponding, PlantAction::recycle, "Fern").find("moved to the Recycle Bin") !=
           std::string::npos);
 }
 
@@ -350,10 +350,10 @@ TEST_CASE("condition from the soil levels: healthy, thirsty, wilting") {
         CAPTURE(c.water);
         CAPTURE(c.fertilizer);
         Plant p = aloe;
-        Put(p, pr::waterLevel, c.water);
-        Put(p, pr::fertilizerLevel, c.fertilizer);
-        uint32_t flags = Get(p, pr::flags);
-        Put(p, pr::flags, c.autoCare ? (flags | plantflag::autoCare) : (flags & ~plantflag::autoCare));
+        Put(p, plant_rec::waterLevel, c.water);
+        Put(p, plant_rec::fertilizerLevel, c.fertilizer);
+        uint32_t flags = Get(p, plant_rec::flags);
+        Put(p, plant_rec::flags, c.autoCare ? (flags | plantflag::autoCare) : (flags & ~plantflag::autoCare));
         CHECK(ConditionOf(p) == c.want);
     }
     CHECK(std::string(ConditionText(PlantCondition::healthy)) == "Healthy");
@@ -368,11 +368,11 @@ TEST_CASE("condition of every species left without water: thirsty, wilting, then
     for (const char* name : names) {
         CAPTURE(name);
         Plant p = LoadSpecies(name);
-        Put(p, pr::flags, Get(p, pr::flags) & ~plantflag::autoCare);
+        Put(p, plant_rec::flags, Get(p, plant_rec::flags) & ~plantflag::autoCare);
         CHECK(ConditionOf(p) == PlantCondition::healthy);
         RandomState rnd;
         SeedRandom(rnd, 3);
-        const uint32_t stepsPerDay = static_cast<uint32_t>(86400 / Get(p, pr::stepPeriod));
+        const uint32_t stepsPerDay = static_cast<uint32_t>(86400 / Get(p, plant_rec::stepPeriod));
         PlantCondition last = PlantCondition::healthy;
         std::vector<PlantCondition> seen{last};
         for (int day = 0; day < 400 && last != PlantCondition::dead; ++day) {
@@ -387,8 +387,8 @@ TEST_CASE("condition of every species left without water: thirsty, wilting, then
         CHECK(std::find(seen.begin(), seen.end(), PlantCondition::thirsty) != seen.end());
         CHECK(std::find(seen.begin(), seen.end(), PlantCondition::wilting) != seen.end());
         // Water brings nothing back.
-        Put(p, pr::waterLevel, Get(p, pr::idealWater));
-        Put(p, pr::fertilizerLevel, Get(p, pr::idealFertilizer));
+        Put(p, plant_rec::waterLevel, Get(p, plant_rec::idealWater));
+        Put(p, plant_rec::fertilizerLevel, Get(p, plant_rec::idealFertilizer));
         CHECK(ConditionOf(p) == PlantCondition::dead);
     }
 }
@@ -396,24 +396,24 @@ TEST_CASE("condition of every species left without water: thirsty, wilting, then
 TEST_CASE("a plant with nothing but its root is dead; one whose parts cannot die is not") {
     Plant p = LoadSpecies("tulip");
     Plant bare = p;
-    Put(bare, pr::elementCount, 1);
+    Put(bare, plant_rec::elementCount, 1);
     CHECK(ConditionOf(bare) == PlantCondition::dead);
     // Make every growth model immortal: nothing can die, so nothing is dead.
     Plant immortal = bare;
-    std::vector<int32_t> types{Get(ElementAt(p, 0), el::type)};
+    std::vector<int32_t> types{Get(ElementAt(p, 0), element_rec::type)};
     for (std::size_t k = 0; k < types.size(); ++k) {
         SpeciesView type = ElementTypeOf(p, types[k]);
-        for (int r = 0; r < type[et::ruleCount]; ++r) {
-            int32_t child = ChildRuleOf(type, r)[cr::childType];
+        for (int r = 0; r < type[element_type_rec::ruleCount]; ++r) {
+            int32_t child = ChildRuleOf(type, r)[child_rule_rec::childType];
             if (std::find(types.begin(), types.end(), child) == types.end()) types.push_back(child);
         }
     }
     for (int32_t t : types) {
-        uint8_t* g = immortal.record.data() + Get(immortal.record.data() + t, et::growthModel);
-        Put(g, gm::waterMin, -1000.0);
-        Put(g, gm::waterMax, 1000.0);
-        Put(g, gm::fertilizerMin, -1000.0);
-        Put(g, gm::fertilizerMax, 1000.0);
+        uint8_t* g = immortal.record.data() + Get(immortal.record.data() + t, element_type_rec::growthModel);
+        Put(g, growth_model_rec::waterMin, -1000.0);
+        Put(g, growth_model_rec::waterMax, 1000.0);
+        Put(g, growth_model_rec::fertilizerMin, -1000.0);
+        Put(g, growth_model_rec::fertilizerMax, 1000.0);
     }
     CHECK(ConditionOf(immortal) != PlantCondition::dead);
 }

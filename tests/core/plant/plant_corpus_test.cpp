@@ -66,7 +66,7 @@ TEST_CASE("plant files of the earlier build load, save back unchanged and grow o
         // Saved back at once: the same bytes but for the capacity, which
         // loading sets to the element count.
         std::vector<uint8_t> saved = SerializePlant(p);
-        StoreAt<int32_t>(file.data() + pr::capacity.offset, ElementCount(p));
+        StoreAt<int32_t>(file.data() + plant_rec::capacity.offset, ElementCount(p));
         CHECK(saved == file);
         RandomState r;
         SeedRandom(r, 11);

@@ -52,7 +52,7 @@ std::vector<uint8_t> RichPlantFile(PlantBuilder& b) {
     TestPlantParts parts;
     MakeTestPlant(b, &parts);
     const int32_t season = AppendCurve(b, {{0, 0.5}, {182, 1.5}, {365, 0.5}}, 3.0, 0.0, 365.0);
-    SetField(b, pr::seasonByDay, MakeCurveRef(season));
+    SetField(b, plant_rec::seasonByDay, MakeCurveRef(season));
     GrowthModelFields g = DefaultGrowthModelFields(b);
     g.appearance = parts.appearance;
     g.twistAxes = -5;
@@ -89,14 +89,14 @@ std::vector<uint8_t> RichPlantFile(PlantBuilder& b) {
 
 TEST_CASE("The test plant loads: capacity = elementCount, one zero slot after the elements") {
     std::vector<uint8_t> file = MakeTestPlantFile();
-    Poke<int32_t>(file, pr::capacity.offset, 1234);  // whatever the file holds is replaced
+    Poke<int32_t>(file, plant_rec::capacity.offset, 1234);  // whatever the file holds is replaced
     Plant p;
     std::string why;
     REQUIRE(Load(file, p, &why) == kLoadOk);
     CHECK(why.empty());
     CHECK(ElementCount(p) == 2);
-    CHECK(Get(p, pr::capacity) == 2);
-    CHECK(p.record.size() == static_cast<std::size_t>(Get(p, pr::headerSize)));
+    CHECK(Get(p, plant_rec::capacity) == 2);
+    CHECK(p.record.size() == static_cast<std::size_t>(Get(p, plant_rec::headerSize)));
     REQUIRE(p.elements.size() == 3u * static_cast<std::size_t>(ElementSize(p)));
     for (int32_t i = 0; i < ElementSize(p); ++i) CHECK(ElementAt(p, 2)[i] == 0);
     CHECK(CheckTreeInvariants(p));
@@ -111,7 +111,7 @@ TEST_CASE("A plant with elementCount 0 loads with one zero slot") {
     std::string why;
     REQUIRE(Load(file, p, &why) == kLoadOk);
     CHECK(ElementCount(p) == 0);
-    CHECK(Get(p, pr::capacity) == 0);
+    CHECK(Get(p, plant_rec::capacity) == 0);
     REQUIRE(p.elements.size() == static_cast<std::size_t>(ElementSize(p)));
     CHECK(std::all_of(p.elements.begin(), p.elements.end(), [](uint8_t v) { return v == 0; }));
 }
@@ -120,14 +120,14 @@ TEST_CASE("Load then serialise differs at most in capacity and the rectangle") {
     PlantBuilder b;
     std::vector<uint8_t> file = RichPlantFile(b);
     // Fill the icon, reserved and unused bytes with a pattern that must survive.
-    for (std::size_t i = 0; i < pr::iconSize; ++i) file[i] = static_cast<uint8_t>(i * 7 + 3);
-    for (std::size_t i = 0; i < pr::reserved1Size; ++i) file[pr::reserved1 + i] = static_cast<uint8_t>(0xA0 + i);
-    for (std::size_t i = 0; i < pr::reserved2Size; ++i) file[pr::reserved2 + i] = static_cast<uint8_t>(0xB0 + i);
-    for (std::size_t i = 0; i < pr::reserved3Size; ++i) file[pr::reserved3 + i] = static_cast<uint8_t>(i);
+    for (std::size_t i = 0; i < plant_rec::iconSize; ++i) file[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (std::size_t i = 0; i < plant_rec::reserved1Size; ++i) file[plant_rec::reserved1 + i] = static_cast<uint8_t>(0xA0 + i);
+    for (std::size_t i = 0; i < plant_rec::reserved2Size; ++i) file[plant_rec::reserved2 + i] = static_cast<uint8_t>(0xB0 + i);
+    for (std::size_t i = 0; i < plant_rec::reserved3Size; ++i) file[plant_rec::reserved3 + i] = static_cast<uint8_t>(i);
     for (std::size_t at : {2316u, 2628u, 3564u}) {
         for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(0xC0 + i);
     }
-    Poke<int32_t>(file, pr::capacity.offset, 77);
+    Poke<int32_t>(file, plant_rec::capacity.offset, 77);
 
     Plant p;
     std::string why;
@@ -135,28 +135,28 @@ TEST_CASE("Load then serialise differs at most in capacity and the rectangle") {
     std::vector<uint8_t> again = SerializePlant(p);
     REQUIRE(again.size() == file.size());
     for (std::size_t i = 0; i < file.size(); ++i) {
-        if (i >= pr::capacity.offset && i < pr::capacity.end) continue;
-        if (i >= pr::rectLeft.offset && i < pr::rectBottom.end) continue;
+        if (i >= plant_rec::capacity.offset && i < plant_rec::capacity.end) continue;
+        if (i >= plant_rec::rectLeft.offset && i < plant_rec::rectBottom.end) continue;
         if (again[i] != file[i]) {
             FAIL_CHECK("byte " << i << " changed");
             break;
         }
     }
-    CHECK(Get(again.data(), pr::capacity) == ElementCount(p));
+    CHECK(Get(again.data(), plant_rec::capacity) == ElementCount(p));
 
     // Through the disk, with the rectangle stored and several tree changes
     // and saves in between: reserved and unused bytes stay as they were.
     TempDir dir;
     const std::string path = dir.File("ROUND.PLT");
     StorePlantRect(p, 100, 50, 300, 450, 1000, 500);
-    CHECK(Get(p, pr::rectLeft) == 0.1);
-    CHECK(Get(p, pr::rectTop) == 0.1);
-    CHECK(Get(p, pr::rectRight) == 0.3);
-    CHECK(Get(p, pr::rectBottom) == 0.9);
+    CHECK(Get(p, plant_rec::rectLeft) == 0.1);
+    CHECK(Get(p, plant_rec::rectTop) == 0.1);
+    CHECK(Get(p, plant_rec::rectRight) == 0.3);
+    CHECK(Get(p, plant_rec::rectBottom) == 0.9);
     for (int round = 0; round < 3; ++round) {
         const int32_t child = AddChild(p, 0, 0);
         REQUIRE(child > 0);
-        Put(ElementAt(p, child), el::type, Get(ElementAt(p, 1), el::type));
+        Put(ElementAt(p, child), element_rec::type, Get(ElementAt(p, 1), element_rec::type));
         REQUIRE(SavePlantToPath(path, p) == kSaveOk);
         Plant q;
         REQUIRE_MESSAGE(LoadPlantFromPath(path, q, &why) == kLoadOk, why);
@@ -171,21 +171,21 @@ TEST_CASE("Load then serialise differs at most in capacity and the rectangle") {
                           disk.begin() + static_cast<std::ptrdiff_t>(at + n),
                           file.begin() + static_cast<std::ptrdiff_t>(at));
     };
-    CHECK(same(0, pr::iconSize));
-    CHECK(same(pr::reserved1, pr::reserved1Size));
-    CHECK(same(pr::reserved2, pr::reserved2Size));
-    CHECK(same(pr::reserved3, pr::reserved3Size));
+    CHECK(same(0, plant_rec::iconSize));
+    CHECK(same(plant_rec::reserved1, plant_rec::reserved1Size));
+    CHECK(same(plant_rec::reserved2, plant_rec::reserved2Size));
+    CHECK(same(plant_rec::reserved3, plant_rec::reserved3Size));
     CHECK(same(2316, 4));
     CHECK(same(2628, 4));
     CHECK(same(3564, 4));
-    CHECK(same(pr::fixedEnd, static_cast<std::size_t>(Get(file.data(), pr::headerSize)) - pr::fixedEnd));
-    CHECK(Get(disk.data(), pr::rectBottom) == 0.9);
+    CHECK(same(plant_rec::fixedEnd, static_cast<std::size_t>(Get(file.data(), plant_rec::headerSize)) - plant_rec::fixedEnd));
+    CHECK(Get(disk.data(), plant_rec::rectBottom) == 0.9);
     CHECK(!std::filesystem::exists(path + ".new"));
 }
 
 TEST_CASE("Short files fail with the code of the read that came up short") {
     const std::vector<uint8_t> good = MakeTestPlantFile();
-    const int32_t headerSize = Get(good.data(), pr::headerSize);
+    const int32_t headerSize = Get(good.data(), plant_rec::headerSize);
     struct Case {
         std::size_t length;
         int32_t code;
@@ -193,8 +193,8 @@ TEST_CASE("Short files fail with the code of the read that came up short") {
     const Case cases[] = {
         {0, kLoadShortFixed},
         {100, kLoadShortFixed},
-        {pr::fixedEnd - 1, kLoadShortFixed},
-        {pr::fixedEnd, kLoadShortRecord},
+        {plant_rec::fixedEnd - 1, kLoadShortFixed},
+        {plant_rec::fixedEnd, kLoadShortRecord},
         {static_cast<std::size_t>(headerSize) - 1, kLoadShortRecord},
         {static_cast<std::size_t>(headerSize), kLoadShortElements},
         {good.size() - 1, kLoadShortElements},
@@ -222,17 +222,17 @@ TEST_CASE("Absurd sizes are refused before anything is allocated") {
         int32_t code;
     };
     const Case cases[] = {
-        {"headerSize negative", pr::headerSize.offset, -8, kLoadNoRecordMem},
-        {"headerSize INT32_MIN", pr::headerSize.offset, INT32_MIN, kLoadNoRecordMem},
-        {"headerSize huge", pr::headerSize.offset, INT32_MAX, kLoadShortRecord},
-        {"headerSize below the fixed fields", pr::headerSize.offset, 3000, kLoadInconsistent},
-        {"elementCount huge", pr::elementCount.offset, INT32_MAX, kLoadShortElements},
-        {"elementCount negative", pr::elementCount.offset, -1, kLoadNoElementMem},
-        {"elementSize negative", pr::elementSize.offset, -320, kLoadNoElementMem},
-        {"elementSize huge", pr::elementSize.offset, INT32_MAX, kLoadNoElementMem},
-        {"elementSize too big for the file", pr::elementSize.offset, 60000, kLoadShortElements},
-        {"elementSize too small", pr::elementSize.offset, 100, kLoadInconsistent},
-        {"elementSize zero", pr::elementSize.offset, 0, kLoadInconsistent},
+        {"headerSize negative", plant_rec::headerSize.offset, -8, kLoadNoRecordMem},
+        {"headerSize INT32_MIN", plant_rec::headerSize.offset, INT32_MIN, kLoadNoRecordMem},
+        {"headerSize huge", plant_rec::headerSize.offset, INT32_MAX, kLoadShortRecord},
+        {"headerSize below the fixed fields", plant_rec::headerSize.offset, 3000, kLoadInconsistent},
+        {"elementCount huge", plant_rec::elementCount.offset, INT32_MAX, kLoadShortElements},
+        {"elementCount negative", plant_rec::elementCount.offset, -1, kLoadNoElementMem},
+        {"elementSize negative", plant_rec::elementSize.offset, -320, kLoadNoElementMem},
+        {"elementSize huge", plant_rec::elementSize.offset, INT32_MAX, kLoadNoElementMem},
+        {"elementSize too big for the file", plant_rec::elementSize.offset, 60000, kLoadShortElements},
+        {"elementSize too small", plant_rec::elementSize.offset, 100, kLoadInconsistent},
+        {"elementSize zero", plant_rec::elementSize.offset, 0, kLoadInconsistent},
     };
     for (const Case& c : cases) {
         CAPTURE(c.what);
@@ -245,8 +245,8 @@ TEST_CASE("Absurd sizes are refused before anything is allocated") {
     }
     // elementSize huge with no elements: one slot would still be huge.
     std::vector<uint8_t> file = good;
-    Poke<int32_t>(file, pr::elementCount.offset, 0);
-    Poke<int32_t>(file, pr::elementSize.offset, 1 << 30);
+    Poke<int32_t>(file, plant_rec::elementCount.offset, 0);
+    Poke<int32_t>(file, plant_rec::elementSize.offset, 1 << 30);
     Plant p;
     CHECK(Load(file, p) == kLoadNoElementMem);
 }
@@ -258,90 +258,90 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
         const char* reasonPart;
     };
     const Case cases[] = {
-        {"zero step period", [](PlantBuilder& b, const TestPlantParts&) { SetField(b, pr::stepPeriod, 0); },
+        {"zero step period", [](PlantBuilder& b, const TestPlantParts&) { SetField(b, plant_rec::stepPeriod, 0); },
          "stepPeriod"},
-        {"negative step period", [](PlantBuilder& b, const TestPlantParts&) { SetField(b, pr::stepPeriod, -60); },
+        {"negative step period", [](PlantBuilder& b, const TestPlantParts&) { SetField(b, plant_rec::stepPeriod, -60); },
          "stepPeriod"},
         {"fixed curve outside the record",
-         [](PlantBuilder& b, const TestPlantParts&) { SetField(b, pr::growthByLight, MakeCurveRef(99999)); },
+         [](PlantBuilder& b, const TestPlantParts&) { SetField(b, plant_rec::growthByLight, MakeCurveRef(99999)); },
          "growth_by_light"},
         {"fixed curve negative offset",
-         [](PlantBuilder& b, const TestPlantParts&) { SetField(b, pr::seasonByDay, MakeCurveRef(-16)); },
+         [](PlantBuilder& b, const TestPlantParts&) { SetField(b, plant_rec::seasonByDay, MakeCurveRef(-16)); },
          "season_by_day"},
         {"curve inside the fixed fields",
-         [](PlantBuilder& b, const TestPlantParts&) { SetField(b, pr::waterEffectByLevel, MakeCurveRef(2520)); },
+         [](PlantBuilder& b, const TestPlantParts&) { SetField(b, plant_rec::waterEffectByLevel, MakeCurveRef(2520)); },
          "water_effect_by_level"},
         {"curve with no points",
          [](PlantBuilder& b, const TestPlantParts&) {
              const int32_t c = AppendCurve(b, std::span<const CurvePoint>());
-             SetField(b, pr::growthByTemperature, MakeCurveRef(c));
+             SetField(b, plant_rec::growthByTemperature, MakeCurveRef(c));
          },
          "point count"},
         {"curve with NaN points",
          [](PlantBuilder& b, const TestPlantParts&) {
              const int32_t c = AppendConstantCurve(b, 1.0);
              PutAt(b, c, Field<double, 0>{}, std::numeric_limits<double>::quiet_NaN());
-             SetField(b, pr::growthByTemperature, MakeCurveRef(c));
+             SetField(b, plant_rec::growthByTemperature, MakeCurveRef(c));
          },
          "point count"},
         {"curve with infinite points",
          [](PlantBuilder& b, const TestPlantParts&) {
              const int32_t c = AppendConstantCurve(b, 1.0);
              PutAt(b, c, Field<double, 0>{}, std::numeric_limits<double>::infinity());
-             SetField(b, pr::growthByTemperature, MakeCurveRef(c));
+             SetField(b, plant_rec::growthByTemperature, MakeCurveRef(c));
          },
          "point count"},
         {"curve with too many points",
          [](PlantBuilder& b, const TestPlantParts&) {
              const int32_t c = AppendConstantCurve(b, 1.0);
              PutAt(b, c, Field<double, 0>{}, 1e9);
-             SetField(b, pr::growthByTemperature, MakeCurveRef(c));
+             SetField(b, plant_rec::growthByTemperature, MakeCurveRef(c));
          },
          "runs past"},
         {"curve header past the end",
          [](PlantBuilder& b, const TestPlantParts&) {
-             SetField(b, pr::growthByTemperature, MakeCurveRef(static_cast<int32_t>(b.record.size()) - 16));
+             SetField(b, plant_rec::growthByTemperature, MakeCurveRef(static_cast<int32_t>(b.record.size()) - 16));
          },
          "outside"},
         {"element type outside",
-         [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), el::type, 99999); },
+         [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), element_rec::type, 99999); },
          "element 1: type offset 99999 outside"},
         {"element type in the icon",
-         [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), el::type, 100); }, "element 1"},
+         [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), element_rec::type, 100); }, "element 1"},
         {"type's rules past the end",
          [](PlantBuilder& b, const TestPlantParts&) {
              const int32_t at = AppendElementType(b, DefaultElementTypeFields(b, 0));
-             PutAt(b, at, et::ruleCount, uint8_t{5});
-             Put(ElementBytes(b, 1), el::type, at);
+             PutAt(b, at, element_type_rec::ruleCount, uint8_t{5});
+             Put(ElementBytes(b, 1), element_rec::type, at);
          },
          "child rules run past"},
         {"more rules than counters",
          [](PlantBuilder& b, const TestPlantParts& t) {
              ElementTypeFields s = DefaultElementTypeFields(b, t.growthModel);
              for (int i = 0; i < 20; ++i) s.rules.push_back(DefaultChildRuleFields(b, t.stemType, t.placement));
-             Put(ElementBytes(b, 1), el::type, AppendElementType(b, s));
+             Put(ElementBytes(b, 1), element_rec::type, AppendElementType(b, s));
          },
          "counters"},
         {"growth model outside",
          [](PlantBuilder& b, const TestPlantParts& t) { SetTypeGrowthModel(b, t.stemType, 1 << 30); },
          "growth model"},
         {"growth model curve outside",
-         [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.growthModel, gm::adaptByGrowth, MakeCurveRef(5)); },
+         [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.growthModel, growth_model_rec::adaptByGrowth, MakeCurveRef(5)); },
          "adapt_by_growth"},
         {"twistAxes beyond 5",
-         [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.growthModel, gm::twistAxes, int32_t{6}); },
+         [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.growthModel, growth_model_rec::twistAxes, int32_t{6}); },
          "twistAxes"},
         {"twistAxes INT32_MIN",
-         [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.growthModel, gm::twistAxes, INT32_MIN); },
+         [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.growthModel, growth_model_rec::twistAxes, INT32_MIN); },
          "twistAxes"},
         {"extent curve outside",
-         [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.stemType, et::extentZByGrowth, MakeCurveRef(0)); },
+         [](PlantBuilder& b, const TestPlantParts& t) { PutAt(b, t.stemType, element_type_rec::extentZByGrowth, MakeCurveRef(0)); },
          "extent_z"},
         {"placement outside",
          [](PlantBuilder& b, const TestPlantParts& t) { SetRulePlacement(b, t.rootType, 0, -4); }, "placement"},
         {"birth curve outside",
          [](PlantBuilder& b, const TestPlantParts& t) {
-             PutAt(b, RuleOffset(t.rootType, 0), cr::birthByGrowth, MakeCurveRef(1 << 20));
+             PutAt(b, RuleOffset(t.rootType, 0), child_rule_rec::birthByGrowth, MakeCurveRef(1 << 20));
          },
          "rule 0 birth"},
         {"child type outside, reached only through a rule",
@@ -354,11 +354,11 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
              SetRuleChildType(b, t.rootType, 0, AppendElementType(b, mid));
          },
          "outside"},
-        {"root parent not -1", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 0), el::parent, 0); },
+        {"root parent not -1", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 0), element_rec::parent, 0); },
          "element 0"},
-        {"parent not earlier", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), el::parent, 1); },
+        {"parent not earlier", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), element_rec::parent, 1); },
          "element 1: parent"},
-        {"parent negative", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), el::parent, -1); },
+        {"parent negative", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), element_rec::parent, -1); },
          "element 1: parent"},
         {"orientRef not an ancestor",
          [](PlantBuilder& b, const TestPlantParts& t) {
@@ -366,14 +366,14 @@ TEST_CASE("Inconsistent contents are refused with code 7 and a reason") {
          },
          "element 2: orientRef"},
         {"twistRef negative",
-         [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), el::twistRef, -1); },
+         [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), element_rec::twistRef, -1); },
          "element 1: twistRef"},
-        {"twistRef self", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), el::twistRef, 1); },
+        {"twistRef self", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), element_rec::twistRef, 1); },
          "element 1: twistRef"},
-        {"root with an orientRef", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 0), el::orientRef, 1); },
+        {"root with an orientRef", [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 0), element_rec::orientRef, 1); },
          "element 0: orientRef"},
         {"rule beyond the parent's rules",
-         [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), el::rule, uint8_t{1}); },
+         [](PlantBuilder& b, const TestPlantParts&) { Put(ElementBytes(b, 1), element_rec::rule, uint8_t{1}); },
          "element 1: rule 1"},
         {"child of a type without rules",
          [](PlantBuilder& b, const TestPlantParts& t) {
@@ -430,7 +430,7 @@ TEST_CASE("Random damage to a valid file never escapes the checks") {
         const int hits = 1 + static_cast<int>(rng() % 4);
         for (int h = 0; h < hits; ++h) {
             // Mostly the fixed fields, species area and element headers.
-            const std::size_t at = pr::iconSize + rng() % (file.size() - pr::iconSize);
+            const std::size_t at = plant_rec::iconSize + rng() % (file.size() - plant_rec::iconSize);
             file[at] = static_cast<uint8_t>(rng());
         }
         if (rng() % 8 == 0) file.resize(rng() % file.size());
@@ -438,7 +438,7 @@ TEST_CASE("Random damage to a valid file never escapes the checks") {
         if (Load(file, p) != kLoadOk) continue;
         ++loaded;
         // Whatever loaded is safe to evaluate and to change.
-        for (std::size_t off : {pr::waterUseByCount.offset, pr::seasonByDay.offset, pr::growthByLight.offset}) {
+        for (std::size_t off : {plant_rec::waterUseByCount.offset, plant_rec::seasonByDay.offset, plant_rec::growthByLight.offset}) {
             (void)EvalCurve(p, LoadAt<CurveRef>(p.record.data() + off), 3.0);
         }
         if (ElementCount(p) > 0) {
@@ -476,7 +476,7 @@ TEST_CASE("Plant files on disk") {
 
     // A plant that would not load again is not written over the good file.
     Plant broken = p;
-    Put(ElementAt(broken, 1), el::growth, std::numeric_limits<double>::quiet_NaN());
+    Put(ElementAt(broken, 1), element_rec::growth, std::numeric_limits<double>::quiet_NaN());
     CHECK(SavePlantToPath(path, broken) == kSaveWriteFailed);
     REQUIRE(ReadWholeFile(path, back));
     CHECK(back == SerializePlant(p));
@@ -493,22 +493,22 @@ TEST_CASE("A save repairs what the loader repairs, and names no file call when i
     constexpr double inf = std::numeric_limits<double>::infinity();
     const Plant good = MakeTestPlantLoaded();
     Plant p = good;
-    Put(p, pr::waterEffect, nan);
-    Put(p, pr::fertilizerLevel, -inf);
-    Put(ElementAt(p, 1), el::localDirection, Vec3{nan, 0, 1});
+    Put(p, plant_rec::waterEffect, nan);
+    Put(p, plant_rec::fertilizerLevel, -inf);
+    Put(ElementAt(p, 1), element_rec::localDirection, Vec3{nan, 0, 1});
     FileFailure failure{FileCall::write, 5};
     REQUIRE(SavePlantToPath(path, p, &failure) == kSaveOk);
     Plant back;
     std::string why;
     REQUIRE_MESSAGE(LoadPlantFromPath(path, back, &why) == kLoadOk, why);
-    CHECK(Get(back, pr::waterEffect) == EvalCurve(RecordBase(back), Get(back, pr::waterEffectByLevel),
-                                                  Get(back, pr::waterLevel)));
-    CHECK(Get(back, pr::fertilizerLevel) == -DBL_MAX);
-    const Vec3 d = Get(ElementAt(back, 1), el::localDirection);
+    CHECK(Get(back, plant_rec::waterEffect) == EvalCurve(RecordBase(back), Get(back, plant_rec::waterEffectByLevel),
+                                                  Get(back, plant_rec::waterLevel)));
+    CHECK(Get(back, plant_rec::fertilizerLevel) == -DBL_MAX);
+    const Vec3 d = Get(ElementAt(back, 1), element_rec::localDirection);
     CHECK((d.x == 0 && d.y == 0 && d.z == 1));
     // Growth's own state past repair: refused, and no file call is blamed.
     Plant broken = good;
-    Put(ElementAt(broken, 1), el::waterState, nan);
+    Put(ElementAt(broken, 1), element_rec::waterState, nan);
     failure = FileFailure{FileCall::write, 5};
     CHECK(SavePlantToPath(path, broken, &failure) == kSaveWriteFailed);
     CHECK(failure.call == FileCall::none);
@@ -526,37 +526,37 @@ TEST_CASE("Loading repairs the values every step works out again, and leaves fin
     };
     const Case cases[] = {
         {"water level NaN: the ideal",
-         [](std::vector<uint8_t>& f, std::size_t) { StoreAt(f.data() + pr::waterLevel.offset, nan); },
-         [](const Plant& p) { CHECK(Get(p, pr::waterLevel) == Get(p, pr::idealWater)); }},
+         [](std::vector<uint8_t>& f, std::size_t) { StoreAt(f.data() + plant_rec::waterLevel.offset, nan); },
+         [](const Plant& p) { CHECK(Get(p, plant_rec::waterLevel) == Get(p, plant_rec::idealWater)); }},
         {"fertilizer level +inf: the largest double",
-         [](std::vector<uint8_t>& f, std::size_t) { StoreAt(f.data() + pr::fertilizerLevel.offset, inf); },
-         [](const Plant& p) { CHECK(Get(p, pr::fertilizerLevel) == DBL_MAX); }},
+         [](std::vector<uint8_t>& f, std::size_t) { StoreAt(f.data() + plant_rec::fertilizerLevel.offset, inf); },
+         [](const Plant& p) { CHECK(Get(p, plant_rec::fertilizerLevel) == DBL_MAX); }},
         {"effects: the curves at the levels",
          [](std::vector<uint8_t>& f, std::size_t) {
-             StoreAt(f.data() + pr::waterEffect.offset, -inf);
-             StoreAt(f.data() + pr::fertilizerEffect.offset, nan);
+             StoreAt(f.data() + plant_rec::waterEffect.offset, -inf);
+             StoreAt(f.data() + plant_rec::fertilizerEffect.offset, nan);
          },
          [](const Plant& p) {
              const uint8_t* base = RecordBase(p);
-             CHECK(Get(p, pr::waterEffect) == EvalCurve(base, Get(p, pr::waterEffectByLevel), Get(p, pr::waterLevel)));
-             CHECK(Get(p, pr::fertilizerEffect) ==
-                   EvalCurve(base, Get(p, pr::fertilizerEffectByLevel), Get(p, pr::fertilizerLevel)));
+             CHECK(Get(p, plant_rec::waterEffect) == EvalCurve(base, Get(p, plant_rec::waterEffectByLevel), Get(p, plant_rec::waterLevel)));
+             CHECK(Get(p, plant_rec::fertilizerEffect) ==
+                   EvalCurve(base, Get(p, plant_rec::fertilizerEffectByLevel), Get(p, plant_rec::fertilizerLevel)));
          }},
         {"side NaN: a unit perpendicular of the direction",
          [](std::vector<uint8_t>& f, std::size_t e1) {
-             StoreAt(f.data() + e1 + el::localSide.offset, Vec3{nan, nan, nan});
-             StoreAt(f.data() + e1 + el::localDirection.offset, Vec3{0, 0, 2});
+             StoreAt(f.data() + e1 + element_rec::localSide.offset, Vec3{nan, nan, nan});
+             StoreAt(f.data() + e1 + element_rec::localDirection.offset, Vec3{0, 0, 2});
          },
          [](const Plant& p) {
-             const Vec3 s = Get(ElementAt(p, 1), el::localSide), d = Get(ElementAt(p, 1), el::localDirection);
+             const Vec3 s = Get(ElementAt(p, 1), element_rec::localSide), d = Get(ElementAt(p, 1), element_rec::localDirection);
              CHECK((d.x == 0 && d.y == 0 && d.z == 1));  // normalised
              CHECK(s.x * d.x + s.y * d.y + s.z * d.z == 0.0);
              CHECK(s.x * s.x + s.y * s.y + s.z * s.z == doctest::Approx(1.0));
          }},
     };
     const std::vector<uint8_t> good = MakeTestPlantFile();
-    const std::size_t header = static_cast<std::size_t>(LoadAt<int32_t>(good.data() + pr::headerSize.offset));
-    const std::size_t esize = static_cast<std::size_t>(LoadAt<int32_t>(good.data() + pr::elementSize.offset));
+    const std::size_t header = static_cast<std::size_t>(LoadAt<int32_t>(good.data() + plant_rec::headerSize.offset));
+    const std::size_t esize = static_cast<std::size_t>(LoadAt<int32_t>(good.data() + plant_rec::elementSize.offset));
     for (const Case& c : cases) {
         CAPTURE(c.name);
         std::vector<uint8_t> file = good;
@@ -570,7 +570,7 @@ TEST_CASE("Loading repairs the values every step works out again, and leaves fin
     Plant p;
     REQUIRE(LoadPlantBytes(good, p) == kLoadOk);
     std::vector<uint8_t> back = SerializePlant(p);
-    StoreAt<int32_t>(back.data() + pr::capacity.offset, LoadAt<int32_t>(good.data() + pr::capacity.offset));
+    StoreAt<int32_t>(back.data() + plant_rec::capacity.offset, LoadAt<int32_t>(good.data() + plant_rec::capacity.offset));
     CHECK(back == good);
 }
 

@@ -88,7 +88,7 @@ TEST_CASE("HueToChannel branch edges") {
 TEST_CASE("EvalColourRamp positions, one-entry ramps and user colours") {
     PlantBuilder b;
     StartRenderPlant(b);
-    SetField(b, pr::potColor, ColourEntry{77, 11, 22, 33});
+    SetField(b, plant_rec::potColour, ColourEntry{77, 11, 22, 33});
     const uint32_t a = AppendColour(b, 100, 0, 200, 10);
     const uint32_t c = AppendColour(b, 200, 50, 0, 30);
     const uint32_t d = AppendColour(b, 40, 80, 120, 90);
@@ -126,7 +126,7 @@ TEST_CASE("EvalColourRamp positions, one-entry ramps and user colours") {
         CHECK(e.blue == 120);
         CHECK(e.weight == 90);
     }
-    // 128 names potColor: its colour and its byte 0 as weight.
+    // 128 names potColour: its colour and its byte 0 as weight.
     ColourEntry e = EvalColourRamp(p, 0.0, pot);
     CHECK(e.red == 33);
     CHECK(e.green == 22);
@@ -137,7 +137,7 @@ TEST_CASE("EvalColourRamp positions, one-entry ramps and user colours") {
     CHECK(e.weight == 43);  // trunc(0.5 * 77 + 0.5 * 10)
     // The user entry is read when the ramp is evaluated (the options page
     // changes it at run time).
-    Put(p, pr::potColor, ColourEntry{5, 0, 0, 250});
+    Put(p, plant_rec::potColour, ColourEntry{5, 0, 0, 250});
     e = EvalColourRamp(p, 0.0, pot);
     CHECK(e.red == 250);
     CHECK(e.weight == 5);

@@ -119,7 +119,7 @@ int32_t RenderBoth(Plant& p, Both& b, int32_t w, int32_t h) {
     RenderParams r;
     r.screenWidth = w;
     r.screenHeight = h;
-    r.pixelsPerUnit = Get(p, pr::unitHeight) * static_cast<double>(h);
+    r.pixelsPerUnit = Get(p, plant_rec::unitHeight) * static_cast<double>(h);
     RenderRect rect{};
     return RenderPlant(p, r, BothTarget(b), &rect);
 }
@@ -146,7 +146,7 @@ void ReportOne(const std::string& name, Plant& p) {
 // As loaded, then as large as the size limits allow (long edges, big fills).
 void ReportPlant(const std::string& name, Plant& p) {
     ReportOne(name, p);
-    Put(p, pr::plantScale, 1e6);
+    Put(p, plant_rec::plantScale, 1e6);
     ReportOne(name + " at its largest", p);
 }
 
@@ -240,7 +240,7 @@ TEST_CASE("RenderPlantToPair: a new pair with its mask, the rectangle, nothing o
         RenderParams r;
         r.screenWidth = 1024;
         r.screenHeight = 768;
-        r.pixelsPerUnit = Get(p, pr::unitHeight) * 768.0;
+        r.pixelsPerUnit = Get(p, plant_rec::unitHeight) * 768.0;
         DisplayPair pair;
         RenderRect rect{};
         REQUIRE(RenderPlantToPair(p, r, screen.dc, compatibility, pair, rect) == kRenderDone);

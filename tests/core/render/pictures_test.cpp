@@ -61,9 +61,9 @@ TEST_CASE("plantsim render writes the PNG and the draw list") {
     PlantBuilder b;
     int32_t gm = 0;
     const int32_t type = StartRenderPlant(b, &gm);
-    SetField(b, pr::unitHeight, 0.1);
-    SetField(b, pr::maxWidth, 1.0);
-    SetField(b, pr::maxHeight, 1.0);
+    SetField(b, plant_rec::unitHeight, 0.1);
+    SetField(b, plant_rec::maxWidth, 1.0);
+    SetField(b, plant_rec::maxHeight, 1.0);
     const Desc zero = ConstDesc(b, 0.0);
     const uint32_t ramp = AppendRamp(b, zero, {AppendColour(b, 200, 100, 50)});
     const uint32_t mat = AppendPlainMaterial(b, ramp, ramp, zero, zero);

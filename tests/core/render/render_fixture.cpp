@@ -87,8 +87,8 @@ int32_t AddDrawnElement(PlantBuilder& b, int32_t type, Vec3 position, Vec3 exten
 }
 
 void SetCapacities(PlantBuilder& b, int32_t faces, int32_t vertices) {
-    SetField(b, pr::faceCapacity, faces);
-    SetField(b, pr::vertexCapacity, vertices);
+    SetField(b, plant_rec::faceCapacity, faces);
+    SetField(b, plant_rec::vertexCapacity, vertices);
 }
 
 namespace {
@@ -116,9 +116,9 @@ Plant MakeGeneratedPlant(int32_t elements, uint32_t seed) {
     PlantBuilder b;
     int32_t gm = 0;
     const int32_t type = StartRenderPlant(b, &gm);
-    SetField(b, pr::potColor, ColourEntry{40, 30, 60, 170});
-    SetField(b, pr::lightDirection, Vec3{0.6, -0.5, 0.62});
-    SetField(b, pr::unitHeight, 0.1);
+    SetField(b, plant_rec::potColour, ColourEntry{40, 30, 60, 170});
+    SetField(b, plant_rec::lightDirection, Vec3{0.6, -0.5, 0.62});
+    SetField(b, plant_rec::unitHeight, 0.1);
 
     const uint32_t leafDark = AppendColour(b, 30, 90, 20);
     const uint32_t leafLight = AppendColour(b, 120, 200, 60, 20);

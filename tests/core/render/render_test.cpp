@@ -70,10 +70,10 @@ struct SquarePlant {
 
 void MakeSquare(SquarePlant& s, uint32_t flag) {
     s.type = StartRenderPlant(s.b, &s.gm);
-    SetField(s.b, pr::minWidth, 0.0);
-    SetField(s.b, pr::maxWidth, 1.0);
-    SetField(s.b, pr::minHeight, 0.0);
-    SetField(s.b, pr::maxHeight, 1.0);
+    SetField(s.b, plant_rec::minWidth, 0.0);
+    SetField(s.b, plant_rec::maxWidth, 1.0);
+    SetField(s.b, plant_rec::minHeight, 0.0);
+    SetField(s.b, plant_rec::maxHeight, 1.0);
     const Desc zero = ConstDesc(s.b, 0.0);
     s.fillRamp = AppendRamp(s.b, zero, {AppendColour(s.b, 200, 100, 50)});
     s.edgeRamp = AppendRamp(s.b, zero, {AppendColour(s.b, 20, 40, 220)});
@@ -113,7 +113,7 @@ TEST_CASE("a 2 x 2 plant at 100 pixels per unit gets the 202 x 202 rectangle") {
     CHECK(r.bottom == 481);
     CHECK(c.img.width == 202);
     CHECK(c.img.height == 202);
-    CHECK(Get(p, pr::plantScale) == 1.0);
+    CHECK(Get(p, plant_rec::plantScale) == 1.0);
     // The square covers 0..200 in both directions, outline included.
     CHECK(CountColoured(c.img) == 201 * 201);
     CHECK(PixelAt(c.img, 0, 0) != 0);
@@ -165,22 +165,22 @@ TEST_CASE("edge flags: 0 leaves the fill-coloured border, 1 outlines the whole f
 TEST_CASE("fit: too tall is scaled to maxHeight, and then the width limit wins") {
     SquarePlant s;
     MakeSquare(s, 0);
-    SetField(s.b, pr::maxHeight, 0.2);  // at most 120 pixels high
+    SetField(s.b, plant_rec::maxHeight, 0.2);  // at most 120 pixels high
     Plant p = BuildPlant(s.b);
     Capture c;
     RenderRect r{};
     REQUIRE(RenderPlant(p, Screen800x600(), CaptureTarget(c), &r) == kRenderDone);
-    CHECK(Get(p, pr::plantScale) == doctest::Approx(0.6));
+    CHECK(Get(p, plant_rec::plantScale) == doctest::Approx(0.6));
     CHECK(r.bottom - r.top == 122);  // 120 plus the margin
     REQUIRE(c.faces.size() == 1);
     CHECK(c.faces[0].points[2].y == 0);
     CHECK(c.faces[0].points[0].y == 120);  // polygons are drawn at the reduced scale
 
     // A minimum width that needs scale 2 overrides the height limit.
-    Put(p, pr::minWidth, 0.5);
+    Put(p, plant_rec::minWidth, 0.5);
     Capture c2;
     REQUIRE(RenderPlant(p, Screen800x600(), CaptureTarget(c2), &r) == kRenderDone);
-    CHECK(Get(p, pr::plantScale) == 800.0 * 0.5 / 2.0 / 100.0);
+    CHECK(Get(p, plant_rec::plantScale) == 800.0 * 0.5 / 2.0 / 100.0);
     CHECK(r.right - r.left == 402);
     CHECK(r.bottom - r.top == 402);
     CHECK(c2.faces[0].points[1].x == 400);
@@ -189,7 +189,7 @@ TEST_CASE("fit: too tall is scaled to maxHeight, and then the width limit wins")
 TEST_CASE("the stop request abandons the render; the clamp stays only after the extent pass") {
     SquarePlant s;
     MakeSquare(s, 0);
-    SetField(s.b, pr::maxHeight, 0.2);
+    SetField(s.b, plant_rec::maxHeight, 0.2);
     AddDrawnElement(s.b, s.type, {0.5, 0.2, 0.3}, {0.5, 0.5, 0.5});
     struct Stop {
         int calls = 0, stopAt = 0;
@@ -210,10 +210,10 @@ TEST_CASE("the stop request abandons the render; the clamp stays only after the 
         CHECK(r.left == -7);  // no new rectangle
         CHECK(st.calls == stopAt);
         if (stopAt <= 2) {  // in the extent pass (two elements)
-            CHECK(Get(p, pr::plantScale) == 1.0);
+            CHECK(Get(p, plant_rec::plantScale) == 1.0);
             CHECK(c.begins == 0);
         } else {
-            CHECK(Get(p, pr::plantScale) == doctest::Approx(0.6));
+            CHECK(Get(p, plant_rec::plantScale) == doctest::Approx(0.6));
             CHECK(c.begins == 1);
             CHECK(c.faces.size() == static_cast<std::size_t>(stopAt - 3));
         }
@@ -225,7 +225,7 @@ TEST_CASE("element 0 is never drawn and elements without columns take no part") 
     MakeSquare(s, 0);
     // The root's type has the square too: a plant of the root alone draws nothing.
     Plant root = BuildPlant(s.b);
-    Put(root, pr::elementCount, 1);
+    Put(root, plant_rec::elementCount, 1);
     Capture c0;
     RenderRect r{};
     CHECK(RenderPlant(root, Screen800x600(), CaptureTarget(c0), &r) == kRenderNothing);
@@ -422,8 +422,8 @@ TEST_CASE("plants with damaged renderer records either fail the load checks or r
         const int hits = 1 + trial % 3;
         for (int k = 0; k < hits; ++k) {
             s = s * 1103515245u + 12345u;
-            const std::size_t words = (p.record.size() - pr::fixedEnd) / 4;
-            const std::size_t at = pr::fixedEnd + 4 * ((s >> 8) % words);
+            const std::size_t words = (p.record.size() - plant_rec::fixedEnd) / 4;
+            const std::size_t at = plant_rec::fixedEnd + 4 * ((s >> 8) % words);
             s = s * 1103515245u + 12345u;
             const uint32_t choices[] = {0u, 1u, 0xFFFFFFFFu, 0x7FFFFFFFu, static_cast<uint32_t>(p.record.size()),
                                         static_cast<uint32_t>(p.record.size() - 4), s >> 4, (s >> 20) & 15,

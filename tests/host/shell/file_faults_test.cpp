@@ -103,7 +103,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 int32_t StepCount(const std::string& path) {
     Plant p;
     REQUIRE(LoadPlantFromPath(path, p) == kLoadOk);
-    return Get(p, pr::stepCount);
+    return Get(p, plant_rec::stepCount);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ TEST_CASE("a save that fails at any call keeps the old plant file; only a comple
     const std::vector<uint8_t> original = MakeTestPlantFile();
     Plant newer;
     REQUIRE(LoadPlantBytes(original, newer) == kLoadOk);
-    Put(newer, pr::stepCount, Get(newer, pr::stepCount) + 77);
+    Put(newer, plant_rec::stepCount, Get(newer, plant_rec::stepCount) + 77);
 
     struct Case {
         Fault fault;
@@ -138,20 +138,20 @@ TEST_CASE("a save that fails at any call keeps the old plant file; only a comple
         CHECK(failure.systemError == c.fault.error);
         // The old plant file is there, whole, and loads.
         CHECK(Bytes(path) == original);
-        CHECK(StepCount(path) == Get(newer, pr::stepCount) - 77);
+        CHECK(StepCount(path) == Get(newer, plant_rec::stepCount) - 77);
         CHECK(Exists(fresh) == c.newFileKept);
         // What the next start makes of it: the newest complete state.
         const SaveRecovery recovered = RecoverInterruptedSave(path, "2027-01-02");
         CHECK(recovered == (c.newFileKept ? SaveRecovery::takenOver : SaveRecovery::nothing));
         CHECK_FALSE(Exists(fresh));
-        CHECK(StepCount(path) == (c.newFileKept ? Get(newer, pr::stepCount) : Get(newer, pr::stepCount) - 77));
+        CHECK(StepCount(path) == (c.newFileKept ? Get(newer, plant_rec::stepCount) : Get(newer, plant_rec::stepCount) - 77));
     }
     // The same save with nothing failing.
     WriteBytes(path, original);
     FileFailure failure;
     CHECK(SavePlantToPath(path, newer, &failure) == kSaveOk);
     CHECK(failure.call == FileCall::none);
-    CHECK(StepCount(path) == Get(newer, pr::stepCount));
+    CHECK(StepCount(path) == Get(newer, plant_rec::stepCount));
     CHECK_FALSE(Exists(fresh));
     DeleteFileA(path.c_str());
 }

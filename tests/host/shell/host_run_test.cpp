@@ -79,14 +79,14 @@ struct Host {
 std::vector<uint8_t> MakePlant(int32_t stepPeriod, uint32_t flags, int32_t clock, double version = 1.3) {
     PlantBuilder b;
     MakeTestPlant(b);
-    SetField(b, pr::stepPeriod, stepPeriod);
-    SetField(b, pr::flags, flags);
-    SetField(b, pr::clock, clock);
-    SetField(b, pr::version, version);
-    SetField(b, pr::rectLeft, 0.4);
-    SetField(b, pr::rectTop, 0.5);
-    SetField(b, pr::rectRight, 0.6);
-    SetField(b, pr::rectBottom, 0.8);
+    SetField(b, plant_rec::stepPeriod, stepPeriod);
+    SetField(b, plant_rec::flags, flags);
+    SetField(b, plant_rec::clock, clock);
+    SetField(b, plant_rec::version, version);
+    SetField(b, plant_rec::rectLeft, 0.4);
+    SetField(b, plant_rec::rectTop, 0.5);
+    SetField(b, plant_rec::rectRight, 0.6);
+    SetField(b, plant_rec::rectBottom, 0.8);
     return BuildPlantFile(b);
 }
 
@@ -153,14 +153,14 @@ TEST_CASE("a plant grows, saves on exit with a clean shutdown, and comes back wi
         CHECK(WaitUntil([] { return RegisteredCount() == 1; }, 10000));
         // Growth steps every second, a save after each pass.
         Plant p;
-        CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) >= 3; }, 20000));
-        CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) == 0);
+        CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, plant_rec::stepCount) >= 3; }, 20000));
+        CHECK((Get(p, plant_rec::flags) & plantflag::cleanShutdown) == 0);
         h.Close();
         CHECK(h.Wait() == 0);
         REQUIRE(ReadPlant(path, p));
-        CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) != 0);
-        CHECK(Get(p, pr::clock) >= Now() - 5);
-        CHECK(Get(p, pr::clock) <= Now());
+        CHECK((Get(p, plant_rec::flags) & plantflag::cleanShutdown) != 0);
+        CHECK(Get(p, plant_rec::clock) >= Now() - 5);
+        CHECK(Get(p, plant_rec::clock) <= Now());
         CHECK(RegisteredCount() <= 0);
     }
     // The cache of the placard shown over a black image: 112 x 32 at least.
@@ -181,7 +181,7 @@ TEST_CASE("a plant grows, saves on exit with a clean shutdown, and comes back wi
         REQUIRE(h.Start(path));
         REQUIRE(h.WaitWindow());
         Plant p;
-        CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) > Get(before, pr::stepCount); },
+        CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, plant_rec::stepCount) > Get(before, plant_rec::stepCount); },
                         20000));
         h.Close();
         CHECK(h.Wait() == 0);
@@ -219,19 +219,19 @@ TEST_CASE("catch-up at start-up") {
             [&] {
                 // A file that had the flag shows the save by its clearing,
                 // one that had not by the clock set to the present.
-                if (!ReadPlant(path, p) || (Get(p, pr::flags) & plantflag::cleanShutdown) != 0) return false;
-                return (k.flags & plantflag::cleanShutdown) != 0 || Get(p, pr::clock) != clock;
+                if (!ReadPlant(path, p) || (Get(p, plant_rec::flags) & plantflag::cleanShutdown) != 0) return false;
+                return (k.flags & plantflag::cleanShutdown) != 0 || Get(p, plant_rec::clock) != clock;
             },
             20000);
         CHECK(saved);
         Sleep(1500);  // let a first save with cleared flags but no steps pass
         REQUIRE(ReadPlant(path, p));
-        CHECK(Get(p, pr::stepCount) == k.wantSteps);
+        CHECK(Get(p, plant_rec::stepCount) == k.wantSteps);
         if (k.clockKept) {
-            CHECK(Get(p, pr::clock) == clock + k.wantSteps * period);
+            CHECK(Get(p, plant_rec::clock) == clock + k.wantSteps * period);
         } else {
-            CHECK(Get(p, pr::clock) >= start);
-            CHECK(Get(p, pr::clock) <= Now());
+            CHECK(Get(p, plant_rec::clock) >= start);
+            CHECK(Get(p, plant_rec::clock) <= Now());
         }
         h.Close();
         CHECK(h.Wait() == 0);
@@ -306,9 +306,9 @@ TEST_CASE("a kill at any moment, even during a save, leaves a plant file that lo
         h.Kill();
         Plant p;
         REQUIRE(LoadPlantFromPath(path, p) == kLoadOk);
-        CHECK(Get(p, pr::stepCount) >= lastSteps);
-        CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) == 0);
-        lastSteps = Get(p, pr::stepCount);
+        CHECK(Get(p, plant_rec::stepCount) >= lastSteps);
+        CHECK((Get(p, plant_rec::flags) & plantflag::cleanShutdown) == 0);
+        lastSteps = Get(p, plant_rec::stepCount);
     }
     CHECK(lastSteps > 0);
 }
@@ -322,13 +322,13 @@ TEST_CASE("log-off: the shutdown runs once, the plant stays registered") {
     REQUIRE(h.WaitWindow());
     HWND w = h.Window();
     Plant p;
-    REQUIRE(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) >= 1; }, 20000));
+    REQUIRE(WaitUntil([&] { return ReadPlant(path, p) && Get(p, plant_rec::stepCount) >= 1; }, 20000));
     DWORD_PTR answer = 0;
     REQUIRE(SendMessageTimeoutA(w, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 20000, &answer));
     CHECK(answer == 1);
     REQUIRE(ReadPlant(path, p));
-    CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) != 0);
-    int32_t steps = Get(p, pr::stepCount);
+    CHECK((Get(p, plant_rec::flags) & plantflag::cleanShutdown) != 0);
+    int32_t steps = Get(p, plant_rec::stepCount);
     CHECK(RegisteredCount() == 1);
     // No worker and no timer any more: nothing grows or saves.
     std::vector<uint8_t> first;
@@ -344,7 +344,7 @@ TEST_CASE("log-off: the shutdown runs once, the plant stays registered") {
     REQUIRE(ReadWholeFile(path, later));
     CHECK(first == later);
     REQUIRE(ReadPlant(path, p));
-    CHECK(Get(p, pr::stepCount) == steps);
+    CHECK(Get(p, plant_rec::stepCount) == steps);
 }
 
 TEST_CASE("the plant survives the desktop being restarted") {
@@ -361,7 +361,7 @@ TEST_CASE("the plant survives the desktop being restarted") {
     Plant p;
     Plant base;
     REQUIRE(WaitUntil([&] { return ReadPlant(path, base); }, 5000));
-    CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) > Get(base, pr::stepCount) + 1; },
+    CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, plant_rec::stepCount) > Get(base, plant_rec::stepCount) + 1; },
                     20000));
     // The new desktop asks the host again: a double-click on the plant
     // opens its care dialog.
@@ -433,11 +433,11 @@ TEST_CASE("the desktop's codes, a double-click, a resize and a second start") {
     // The restart pass saves the plant.
     Plant p;
     const double k = static_cast<double>(bigger.bottom - bigger.top) / oldH;
-    CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::plantScale) != 1.0; }, 20000));
-    CHECK(Get(p, pr::plantScale) == doctest::Approx(k));
-    CHECK(Get(p, pr::anchorX) * sw == doctest::Approx(bigger.left + (0.5 * sw - plant.left) * k));
-    CHECK(Get(p, pr::anchorY) * sh == doctest::Approx(bigger.top + (0.8 * sh - plant.top) * k));
-    CHECK(Get(p, pr::rectTop) * sh == doctest::Approx(bigger.top));
+    CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, plant_rec::plantScale) != 1.0; }, 20000));
+    CHECK(Get(p, plant_rec::plantScale) == doctest::Approx(k));
+    CHECK(Get(p, plant_rec::anchorX) * sw == doctest::Approx(bigger.left + (0.5 * sw - plant.left) * k));
+    CHECK(Get(p, plant_rec::anchorY) * sh == doctest::Approx(bigger.top + (0.8 * sh - plant.top) * k));
+    CHECK(Get(p, plant_rec::rectTop) * sh == doctest::Approx(bigger.top));
     CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(bigger.left + 2, bigger.top + 2)) == 0);
     CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM((bigger.left + bigger.right) / 2, (bigger.top + bigger.bottom) / 2)) == 1);
 
@@ -477,9 +477,9 @@ TEST_CASE("ending the host with its care dialog open closes the dialog with OK")
     MESSAGE("the host ended " << GetTickCount() - start << " ms after WM_CLOSE with its dialog open");
     Plant p;
     REQUIRE(ReadPlant(path, p));
-    CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) != 0);
-    CHECK(Get(p, pr::rectLeft) * sw == doctest::Approx(moved.left).epsilon(0.01));
-    CHECK(Get(p, pr::anchorX) * sw == doctest::Approx(0.5 * sw - 40).epsilon(0.01));
+    CHECK((Get(p, plant_rec::flags) & plantflag::cleanShutdown) != 0);
+    CHECK(Get(p, plant_rec::rectLeft) * sw == doctest::Approx(moved.left).epsilon(0.01));
+    CHECK(Get(p, plant_rec::anchorX) * sw == doctest::Approx(0.5 * sw - 40).epsilon(0.01));
     CHECK(RegisteredCount() == 0);
 }
 
@@ -495,18 +495,18 @@ TEST_CASE("options applied, a display change, a drag pause and the wallpaper mes
 
     {
         INFO("a drag holds growth back until it ends");
-        REQUIRE(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) >= 1; }, 20000));
+        REQUIRE(WaitUntil([&] { return ReadPlant(path, p) && Get(p, plant_rec::stepCount) >= 1; }, 20000));
         CHECK(Code(w, ZentraCodeDragBegin, 0) == 0);
         Sleep(500);
         REQUIRE(ReadPlant(path, p));
-        int32_t held = Get(p, pr::stepCount);
+        int32_t held = Get(p, plant_rec::stepCount);
         Sleep(2500);
         REQUIRE(ReadPlant(path, p));
-        CHECK(Get(p, pr::stepCount) == held);
+        CHECK(Get(p, plant_rec::stepCount) == held);
         // Still answering the desktop meanwhile.
         CHECK(Code(w, ZentraCodeLimit, ZentraLimitMaxWidth) == TruncToInt32OrMin(sw * 0.5));
         CHECK(Code(w, ZentraCodeDragEnd, 0) == 0);
-        CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) > held; }, 20000));
+        CHECK(WaitUntil([&] { return ReadPlant(path, p) && Get(p, plant_rec::stepCount) > held; }, 20000));
     }
     {
         INFO("a display change keeps the plant at the same fractions of the screen");
@@ -515,8 +515,8 @@ TEST_CASE("options applied, a display change, a drag pause and the wallpaper mes
         CHECK(Code(w, ZentraCodeHitTest, MAKELPARAM(TruncToInt32OrMin(0.5 * sw), TruncToInt32OrMin(0.65 * sh))) == 0);
         Sleep(1500);  // a pass saves with the new screen size
         REQUIRE(ReadPlant(path, p));
-        CHECK(Get(p, pr::rectLeft) == doctest::Approx(0.4).epsilon(0.01));
-        CHECK(Get(p, pr::rectBottom) == doctest::Approx(0.8).epsilon(0.01));
+        CHECK(Get(p, plant_rec::rectLeft) == doctest::Approx(0.4).epsilon(0.01));
+        CHECK(Get(p, plant_rec::rectBottom) == doctest::Approx(0.8).epsilon(0.01));
         PostMessageA(w, WM_DISPLAYCHANGE, 32, MAKELPARAM(sw, sh));
         CHECK(WaitUntil([&] { return Code(w, ZentraCodeHitTest, MAKELPARAM(TruncToInt32OrMin(0.5 * sw), TruncToInt32OrMin(0.65 * sh))) == 1; },
                         10000));
@@ -590,10 +590,10 @@ TEST_CASE("the cached image shows at start-up only with showOldImage; a damaged 
     {
         PlantBuilder b;
         MakeTestPlant(b);
-        SetField(b, pr::flags, kQuiet);
-        SetField(b, pr::clock, Now());
-        SetField(b, pr::rectLeft, -1e300);
-        SetField(b, pr::rectRight, 1e300);
+        SetField(b, plant_rec::flags, kQuiet);
+        SetField(b, plant_rec::clock, Now());
+        SetField(b, plant_rec::rectLeft, -1e300);
+        SetField(b, plant_rec::rectRight, 1e300);
         std::string path = WritePlant("damaged.plt", BuildPlantFile(b));
         Host h;
         REQUIRE(h.Start(path));
@@ -629,9 +629,9 @@ std::vector<uint8_t> Species(const char* name) {
     REQUIRE(ReadWholeFile(wintest::ProgramFolder() + name, bytes));
     Plant p;
     REQUIRE(LoadPlantBytes(bytes, p) == kLoadOk);
-    Put(p, pr::flags, kQuiet);
-    Put(p, pr::stepPeriod, 3600);
-    Put(p, pr::clock, Now());
+    Put(p, plant_rec::flags, kQuiet);
+    Put(p, plant_rec::stepPeriod, 3600);
+    Put(p, plant_rec::clock, Now());
     return SerializePlant(p);
 }
 
@@ -661,11 +661,11 @@ TEST_CASE("a new file beside the plant file at start-up: this plant's newer stat
     const std::vector<uint8_t> old = MakePlant(3600, kQuiet, Now());
     Plant p;
     REQUIRE(LoadPlantBytes(old, p) == kLoadOk);
-    Put(p, pr::stepCount, 40);
+    Put(p, plant_rec::stepCount, 40);
     const std::vector<uint8_t> newer = SerializePlant(p);
-    Put(p, pr::stepCount, 30);
+    Put(p, plant_rec::stepCount, 30);
     const std::vector<uint8_t> base = SerializePlant(p);  // a plant file with 30 steps
-    Put(p, pr::stepCount, 20);
+    Put(p, plant_rec::stepCount, 20);
     const std::vector<uint8_t> older = SerializePlant(p);
     struct Case {
         const char* what;
@@ -698,7 +698,7 @@ TEST_CASE("a new file beside the plant file at start-up: this plant's newer stat
         h.Close();
         CHECK(h.Wait() == 0);
         REQUIRE(ReadPlant(path, p));
-        CHECK(Get(p, pr::stepCount) == c.steps);
+        CHECK(Get(p, plant_rec::stepCount) == c.steps);
         CHECK_FALSE(Exists(path + ".new"));
         CHECK(Exists(kept) == c.kept);
         if (c.kept) {
@@ -798,20 +798,20 @@ TEST_CASE("a plant file held open by another program across the shutdown loses n
         Host h;
         StartRegistered(h, path);
         Plant p;
-        REQUIRE(WaitUntil([&] { return ReadPlant(path, p) && Get(p, pr::stepCount) >= 1; }, 20000));
+        REQUIRE(WaitUntil([&] { return ReadPlant(path, p) && Get(p, plant_rec::stepCount) >= 1; }, 20000));
         // A backup program opens the plant file without sharing it.
         HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         REQUIRE(held != INVALID_HANDLE_VALUE);
         // Growth goes on; every save now leaves its state beside the file.
         Plant kept;
         CHECK(WaitUntil([&] {
-            return LoadPlantFromPath(path + ".new", kept) == kLoadOk && Get(kept, pr::stepCount) >= Get(p, pr::stepCount) + 2;
+            return LoadPlantFromPath(path + ".new", kept) == kLoadOk && Get(kept, plant_rec::stepCount) >= Get(p, plant_rec::stepCount) + 2;
         }, 20000));
         h.Close();
         CHECK(h.Wait() == 0);
         REQUIRE(LoadPlantFromPath(path + ".new", kept) == kLoadOk);
-        CHECK((Get(kept, pr::flags) & plantflag::cleanShutdown) != 0);
-        stepsAtExit = Get(kept, pr::stepCount);
+        CHECK((Get(kept, plant_rec::flags) & plantflag::cleanShutdown) != 0);
+        stepsAtExit = Get(kept, plant_rec::stepCount);
         CloseHandle(held);
     }
     // The next start takes the newest state over and goes on from it.
@@ -822,7 +822,7 @@ TEST_CASE("a plant file held open by another program across the shutdown loses n
     CHECK(h.Wait() == 0);
     Plant p;
     REQUIRE(ReadPlant(path, p));
-    CHECK(Get(p, pr::stepCount) >= stepsAtExit);
+    CHECK(Get(p, plant_rec::stepCount) >= stepsAtExit);
 }
 
 TEST_CASE("a plant path in quotes, with a blank in it, starts the host") {
@@ -846,6 +846,6 @@ TEST_CASE("a plant path in quotes, with a blank in it, starts the host") {
         CHECK(h.Wait() == 0);
         Plant p;
         REQUIRE(ReadPlant(path, p));
-        CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) != 0);
+        CHECK((Get(p, plant_rec::flags) & plantflag::cleanShutdown) != 0);
     }
 }

@@ -72,8 +72,8 @@ TEST_CASE("the plant window takes library codes only under the number it registe
     gHost.screenWidth = 800;
     gHost.screenHeight = 600;
     WithPlant([](Plant& p) {
-        Put(p, pr::stepPeriod, 1);
-        Put(p, pr::minWidth, 0.25);
+        Put(p, plant_rec::stepPeriod, 1);
+        Put(p, plant_rec::minWidth, 0.25);
     });
     HWND hwnd = CreateWindowExA(0, "STATIC", "codes", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(hwnd);
@@ -124,7 +124,7 @@ BOOL WINAPI RefuseMove(LPCSTR, LPCSTR, DWORD) {
 }
 int32_t HostSteps() {
     PlantGuard g;
-    return Get(gHost.plant, pr::stepCount);
+    return Get(gHost.plant, plant_rec::stepCount);
 }
 }  // namespace
 
@@ -151,7 +151,7 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
         CAPTURE(c.call);
         REQUIRE(LoadPlantFile(path.c_str()) == 0);
         const int32_t before = HostSteps();
-        WithPlant([](Plant& p) { Put(p, pr::stepCount, Get(p, pr::stepCount) + 3); });
+        WithPlant([](Plant& p) { Put(p, plant_rec::stepCount, Get(p, plant_rec::stepCount) + 3); });
         c.fail();
         FileFailure failure;
         const int32_t result = SavePlantFile(&failure);
@@ -166,7 +166,7 @@ TEST_CASE("the host's save failing at each call: the next start goes on from the
         CHECK(GetFileAttributesA(NewFilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES);
         Plant onDisk;
         REQUIRE(LoadPlantFromPath(path, onDisk) == kLoadOk);
-        CHECK(Get(onDisk, pr::stepCount) == HostSteps());
+        CHECK(Get(onDisk, plant_rec::stepCount) == HostSteps());
     }
     WithPlant([](Plant& p) { p = Plant{}; });
     DeleteFileA(path.c_str());
@@ -178,7 +178,7 @@ TEST_CASE("the host never saves a state that would not load over the last one th
     std::vector<uint8_t> before;
     REQUIRE(ReadWholeFile(path, before));
     // A step period of 0 is refused by the loader.
-    WithPlant([](Plant& p) { Put(p, pr::stepPeriod, 0); });
+    WithPlant([](Plant& p) { Put(p, plant_rec::stepPeriod, 0); });
     FileFailure failure{FileCall::write, 1};
     CHECK(SavePlantFile(&failure) == kSaveWriteFailed);
     CHECK(failure.call == FileCall::none);
@@ -255,7 +255,7 @@ bool CallsBack(CodeCall& c, DWORD ms) {
 
 double HostScale() {
     PlantGuard g;
-    return Get(gHost.plant, pr::plantScale);
+    return Get(gHost.plant, plant_rec::plantScale);
 }
 }  // namespace
 
@@ -266,8 +266,8 @@ TEST_CASE("codes 8 and 11 are answered while a growth step holds the plant lock;
     gHost.screenWidth = 800;
     gHost.screenHeight = 600;
     WithPlant([](Plant& p) {
-        Put(p, pr::plantScale, 1.0);
-        Put(p, pr::minHeight, 0.25);
+        Put(p, plant_rec::plantScale, 1.0);
+        Put(p, plant_rec::minHeight, 0.25);
     });
     HWND hwnd = CreateWindowExA(0, "STATIC", "codes", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(hwnd);

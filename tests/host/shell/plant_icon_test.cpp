@@ -22,7 +22,7 @@ constexpr uint32_t kImageBytes = 40 + kSide * kSide * 4 + kSide * 4;
 // A record whose icon file has one 16 x 16 image.
 Plant PlantWithIcon() {
     Plant p;
-    p.record.assign(pr::iconSize, 0);
+    p.record.assign(plant_rec::iconSize, 0);
     uint8_t* b = p.record.data();
     Store16(b + 2, 1);  // type: icon
     Store16(b + 4, 1);  // one image
@@ -83,9 +83,9 @@ TEST_CASE("no icon when the directory or its first entry does not fit the record
         {"not an icon file", 2, 2, 2},
         {"no images", 4, 0, 2},
         {"image inside the directory", 6 + 12, 21, 4},
-        {"image starts past the icon bytes", 6 + 12, pr::iconSize + 1, 4},
+        {"image starts past the icon bytes", 6 + 12, plant_rec::iconSize + 1, 4},
         {"empty image", 6 + 8, 0, 4},
-        {"image runs past the icon bytes", 6 + 8, pr::iconSize - kImageOffset + 1, 4},
+        {"image runs past the icon bytes", 6 + 8, plant_rec::iconSize - kImageOffset + 1, 4},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.what));
@@ -96,6 +96,6 @@ TEST_CASE("no icon when the directory or its first entry does not fit the record
         CHECK(IconFromPlantRecord(p, 16) == nullptr);
     }
     Plant shortRecord = PlantWithIcon();
-    shortRecord.record.resize(pr::iconSize - 1);
+    shortRecord.record.resize(plant_rec::iconSize - 1);
     CHECK(IconFromPlantRecord(shortRecord, 0) == nullptr);
 }

@@ -79,28 +79,28 @@ std::vector<uint8_t> Read(const std::string& path) {
 TEST_CASE("the verdict on a new file: same species bytes and name, and not fewer steps") {
     // Records as the loader leaves them; the verdict looks at nothing else.
     Plant plant;
-    plant.record.assign(pr::fixedEnd + 64, 0);
-    PutText(plant, pr::plantName, "Aloe");
-    Put(plant, pr::stepCount, 100);
-    plant.record[pr::fixedEnd + 10] = 7;
+    plant.record.assign(plant_rec::fixedEnd + 64, 0);
+    PutText(plant, plant_rec::plantName, "Aloe");
+    Put(plant, plant_rec::stepCount, 100);
+    plant.record[plant_rec::fixedEnd + 10] = 7;
     auto variant = [&](auto change) {
         Plant p = plant;
         change(p);
         return p;
     };
-    const Plant more = variant([](Plant& p) { Put(p, pr::stepCount, 101); });
+    const Plant more = variant([](Plant& p) { Put(p, plant_rec::stepCount, 101); });
     const Plant same = plant;
-    const Plant fewer = variant([](Plant& p) { Put(p, pr::stepCount, 99); });
-    const Plant renamed = variant([](Plant& p) { PutText(p, pr::plantName, "Tulip"); });
-    const Plant otherSpecies = variant([](Plant& p) { p.record[pr::fixedEnd + 10] = 8; });
+    const Plant fewer = variant([](Plant& p) { Put(p, plant_rec::stepCount, 99); });
+    const Plant renamed = variant([](Plant& p) { PutText(p, plant_rec::plantName, "Tulip"); });
+    const Plant otherSpecies = variant([](Plant& p) { p.record[plant_rec::fixedEnd + 10] = 8; });
     const Plant lastByte = variant([](Plant& p) { p.record.back() = 1; });
     const Plant longer = variant([](Plant& p) { p.record.push_back(0); });
     // Fixed fields other than the name and the step count are the plant's
     // state, which a later save changes.
     const Plant moved = variant([](Plant& p) {
-        Put(p, pr::stepCount, 120);
-        Put(p, pr::plantScale, 2.0);
-        Put(p, pr::flags, 0x7fu);
+        Put(p, plant_rec::stepCount, 120);
+        Put(p, plant_rec::plantScale, 2.0);
+        Put(p, plant_rec::flags, 0x7fu);
     });
     struct Case {
         const char* what;
@@ -158,13 +158,13 @@ TEST_CASE("a new file left beside a plant file: taken over when it is this plant
     const std::vector<uint8_t> old = MakeTestPlantFile();
     Plant p;
     REQUIRE(LoadPlantBytes(old, p) == kLoadOk);
-    const int32_t oldSteps = Get(p, pr::stepCount);
-    Put(p, pr::stepCount, oldSteps + 5);
+    const int32_t oldSteps = Get(p, plant_rec::stepCount);
+    Put(p, plant_rec::stepCount, oldSteps + 5);
     const std::vector<uint8_t> later = SerializePlant(p);
-    Put(p, pr::stepCount, oldSteps - 1);
+    Put(p, plant_rec::stepCount, oldSteps - 1);
     const std::vector<uint8_t> earlier = SerializePlant(p);
-    Put(p, pr::stepCount, oldSteps + 50);
-    PutText(p, pr::plantName, "Somebody else");
+    Put(p, plant_rec::stepCount, oldSteps + 50);
+    PutText(p, plant_rec::plantName, "Somebody else");
     const std::vector<uint8_t> stranger = SerializePlant(p);
     const std::vector<uint8_t> cut(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(later.size() / 2));
     const std::vector<uint8_t> damaged(old.begin(), old.begin() + 100);

@@ -49,7 +49,7 @@ bool WaitIdle() {
 
 int32_t Steps() {
     PlantGuard g;
-    return Get(gHost.plant, pr::stepCount);
+    return Get(gHost.plant, plant_rec::stepCount);
 }
 
 std::string PlantFile() { return wintest::TestPlantFolder() + "\\vdx_worker.plt"; }
@@ -210,7 +210,7 @@ TEST_CASE("worker protocol") {
         // The complete newest state waits beside the held file.
         Plant kept;
         REQUIRE(LoadPlantFromPath(NewFilePath(PlantFile()), kept) == 0);
-        CHECK(Get(kept, pr::stepCount) == steps + 2);
+        CHECK(Get(kept, plant_rec::stepCount) == steps + 2);
         Sleep(900);  // two more retries at least: still told only once
         drain();
         CHECK(told == 1);
@@ -219,7 +219,7 @@ TEST_CASE("worker protocol") {
                         5000));
         Plant p;
         REQUIRE(LoadPlantFromPath(PlantFile(), p) == 0);
-        CHECK(Get(p, pr::stepCount) == steps + 2);
+        CHECK(Get(p, plant_rec::stepCount) == steps + 2);
         // Growing pauses between the attempts (a wait never ends early; it
         // may end late on a busy machine).
         REQUIRE(MoveTimes >= 5);
@@ -241,7 +241,7 @@ TEST_CASE("worker protocol") {
     CHECK(Completed == completed);
     Plant p;
     REQUIRE(LoadPlantFromPath(PlantFile(), p) == 0);
-    CHECK((Get(p, pr::flags) & plantflag::cleanShutdown) != 0);
+    CHECK((Get(p, plant_rec::flags) & plantflag::cleanShutdown) != 0);
     std::vector<uint8_t> saved;
     REQUIRE(ReadWholeFile(PlantFile(), saved));
     // A second shutdown does nothing.

@@ -44,31 +44,31 @@ bool WaitDone(volatile LONG* done, int ms = 3000) {
 void ResetPlant(uint32_t flags = plantflag::autoCareAllowed | plantflag::welcomeShown) {
     PlantGuard g;
     Plant& p = gHost.plant;
-    p.record.assign(pr::fixedEnd, 0);
-    Put(p, pr::stepPeriod, 3600);
-    Put(p, pr::stepCount, 25);
-    Put(p, pr::version, 1.3);
-    Put(p, pr::waterLevel, 0.5);
-    Put(p, pr::fertilizerLevel, 0.25);
-    Put(p, pr::lightLevel, 1.0 / 16);
-    Put(p, pr::temperature, 22.25);
-    Put(p, pr::idealWater, 0.6);
-    Put(p, pr::idealFertilizer, 0.4);
-    Put(p, pr::idealTemperature, 24.0);
-    Put(p, pr::idealLight, 0.9);
-    Put(p, pr::brightnessCorrection, 0.0);
-    Put(p, pr::plantScale, 1.5);
-    Put(p, pr::anchorX, 0.3);
-    Put(p, pr::anchorY, 0.7);
-    Put(p, pr::flags, flags);
-    PutText(p, pr::plantName, "Fern");
-    PutText(p, pr::careTips, "Keep the soil moist but not wet.\nFertilize once a month.\nNo direct sunlight.");
-    PutText(p, pr::potColorLabel, "Pot color:");
-    PutText(p, pr::saucerColorLabel, "Saucer color:");
-    Put(p, pr::potColor, ColourEntry{0, 40, 80, 200});
-    Put(p, pr::defaultPotColor, ColourEntry{0, 30, 60, 150});
-    Put(p, pr::saucerColor, ColourEntry{0, 90, 90, 90});
-    Put(p, pr::defaultSaucerColor, ColourEntry{0, 90, 90, 90});
+    p.record.assign(plant_rec::fixedEnd, 0);
+    Put(p, plant_rec::stepPeriod, 3600);
+    Put(p, plant_rec::stepCount, 25);
+    Put(p, plant_rec::version, 1.3);
+    Put(p, plant_rec::waterLevel, 0.5);
+    Put(p, plant_rec::fertilizerLevel, 0.25);
+    Put(p, plant_rec::lightLevel, 1.0 / 16);
+    Put(p, plant_rec::temperature, 22.25);
+    Put(p, plant_rec::idealWater, 0.6);
+    Put(p, plant_rec::idealFertilizer, 0.4);
+    Put(p, plant_rec::idealTemperature, 24.0);
+    Put(p, plant_rec::idealLight, 0.9);
+    Put(p, plant_rec::brightnessCorrection, 0.0);
+    Put(p, plant_rec::plantScale, 1.5);
+    Put(p, plant_rec::anchorX, 0.3);
+    Put(p, plant_rec::anchorY, 0.7);
+    Put(p, plant_rec::flags, flags);
+    PutText(p, plant_rec::plantName, "Fern");
+    PutText(p, plant_rec::careTips, "Keep the soil moist but not wet.\nFertilize once a month.\nNo direct sunlight.");
+    PutText(p, plant_rec::potColourLabel, "Pot color:");
+    PutText(p, plant_rec::saucerColourLabel, "Saucer color:");
+    Put(p, plant_rec::potColour, ColourEntry{0, 40, 80, 200});
+    Put(p, plant_rec::defaultPotColour, ColourEntry{0, 30, 60, 150});
+    Put(p, plant_rec::saucerColour, ColourEntry{0, 90, 90, 90});
+    Put(p, plant_rec::defaultSaucerColour, ColourEntry{0, 90, 90, 90});
 }
 
 template <class F>
@@ -336,8 +336,8 @@ TEST_CASE("opening: title, taskbar, tabs, the Care page and its values") {
     Screenshot("care_page");
     // Cancel changes nothing.
     CloseWith(dlg, IDCANCEL);
-    CHECK(Rec(pr::temperature) == 22.25);
-    CHECK(Rec(pr::waterLevel) == 0.5);
+    CHECK(Rec(plant_rec::temperature) == 22.25);
+    CHECK(Rec(plant_rec::waterLevel) == 0.5);
 }
 
 TEST_CASE("placement next to the plant and on the desktop") {
@@ -443,8 +443,8 @@ TEST_CASE("water button: click, double click, hold, keyboard, and the level at 1
     ClickControl(care, IDC_FERTILIZE_BUTTON);
     CHECK(DraftValue(&CareDraft::fertilizer) == doctest::Approx(0.26));
     CloseWith(dlg, IDOK);
-    CHECK(Rec(pr::waterLevel) == 1.0);
-    CHECK(Rec(pr::fertilizerLevel) == doctest::Approx(0.26));
+    CHECK(Rec(plant_rec::waterLevel) == 1.0);
+    CHECK(Rec(plant_rec::fertilizerLevel) == doctest::Approx(0.26));
     ResetPlant();
 }
 
@@ -460,8 +460,8 @@ TEST_CASE("the worker's consumption is folded into the bars") {
     REQUIRE(DraftValue(&CareDraft::water) == doctest::Approx(0.60));
     // A growth batch takes 0.05 of water and 0.05 of fertilizer.
     WithPlant([](Plant& p) {
-        Put(p, pr::waterLevel, 0.45);
-        Put(p, pr::fertilizerLevel, 0.20);
+        Put(p, plant_rec::waterLevel, 0.45);
+        Put(p, plant_rec::fertilizerLevel, 0.20);
     });
     SendMessageA(dlg, kMsgCareRefresh, 0, 0);
     CHECK(DraftValue(&CareDraft::water) == doctest::Approx(0.55));
@@ -472,7 +472,7 @@ TEST_CASE("the worker's consumption is folded into the bars") {
     GetClientRect(bar, &br);
     CHECK(FilledColumns(bar, RGB(0, 0, 200)) == FilledWidth(br.right, DraftValue(&CareDraft::water)));
     CloseWith(dlg, IDOK);
-    CHECK(Rec(pr::waterLevel) == doctest::Approx(0.55));
+    CHECK(Rec(plant_rec::waterLevel) == doctest::Approx(0.55));
     ResetPlant();
 }
 
@@ -498,12 +498,12 @@ TEST_CASE("temperature: 22.25 shows 22 and stores 22.2; Fahrenheit at once after
 
     dlg = OpenDialog();
     CloseWith(dlg, IDOK);
-    CHECK(Rec(pr::temperature) == doctest::Approx(22.2));
-    CHECK(Rec(pr::temperature) == 222 * 0.1);
+    CHECK(Rec(plant_rec::temperature) == doctest::Approx(22.2));
+    CHECK(Rec(plant_rec::temperature) == 222 * 0.1);
 
     // 20 degrees in Fahrenheit.
     SetDword(kSettingsKey, "TempUnit", 1);
-    WithPlant([](Plant& p) { Put(p, pr::temperature, 20.0); });
+    WithPlant([](Plant& p) { Put(p, plant_rec::temperature, 20.0); });
     dlg = OpenDialog();
     CHECK(TextOf(GetDlgItem(CarePage(dlg), IDC_TEMP_TEXT)) == "68 \xB0" "F");
     CHECK(IsDlgButtonChecked(OptionsPage(dlg), IDC_FAHRENHEIT) == BST_CHECKED);
@@ -530,7 +530,7 @@ TEST_CASE("light trackbar and indicator") {
     KeyPress("Next");
     CHECK(DraftValue(&CareDraft::light) == doctest::Approx(0.05));
     CloseWith(dlg, IDOK);
-    CHECK(Rec(pr::lightLevel) == doctest::Approx(0.05));
+    CHECK(Rec(plant_rec::lightLevel) == doctest::Approx(0.05));
     ResetPlant();
 }
 
@@ -548,7 +548,7 @@ TEST_CASE("brightness inputs") {
         CAPTURE(c.typed);
         CAPTURE(c.opened);
         ResetPlant();
-        WithPlant([&](Plant& p) { Put(p, pr::brightnessCorrection, c.opened); });
+        WithPlant([&](Plant& p) { Put(p, plant_rec::brightnessCorrection, c.opened); });
         HWND dlg = OpenDialog();
         SelectTab(dlg, 2);
         HWND options = OptionsPage(dlg);
@@ -559,7 +559,7 @@ TEST_CASE("brightness inputs") {
         SelectTab(dlg, 0);
         TakeLog();
         CloseWith(dlg, IDOK);
-        CHECK(Rec(pr::brightnessCorrection) == doctest::Approx(c.stored));
+        CHECK(Rec(plant_rec::brightnessCorrection) == doctest::Approx(c.stored));
     }
     ResetPlant();
 }
@@ -582,7 +582,7 @@ TEST_CASE("OK posts the change level only when the image must change") {
         CHECK(CountMsg(log, WM_USER + 1) == 0);
         CHECK(Count(log, kLogZentra, ZentraCodeCareClosed) == 1);
         CHECK(Count(log, kLogZentra, ZentraCodeMoved) == 0);
-        const uint32_t flags = Rec(pr::flags);
+        const uint32_t flags = Rec(plant_rec::flags);
         CHECK((flags & plantflag::autoStart) != 0);
         CHECK((flags & plantflag::growWhileOff) != 0);
         CHECK((flags & (plantflag::autoCareAllowed | plantflag::welcomeShown)) ==
@@ -607,7 +607,7 @@ TEST_CASE("OK posts the change level only when the image must change") {
         HWND dlg = OpenDialog();
         SelectTab(dlg, 2);
         HWND options = OptionsPage(dlg);
-        ClickControl(options, IDC_DEFAULT_COLORS);  // pot colour back to its default: level 3, text 100
+        ClickControl(options, IDC_DEFAULT_COLOURS);  // pot colour back to its default: level 3, text 100
         OnUi([&] { CHECK(OpenCareDraft()->changeLevel == 3); });
         ClickControl(options, IDC_BRIGHTNESS);
         TypeText("90", "End BackSpace BackSpace BackSpace");
@@ -619,8 +619,8 @@ TEST_CASE("OK posts the change level only when the image must change") {
         auto log = TakeLog();
         CHECK(CountMsg(log, WM_USER + 1) == 1);
         CHECK(Count(log, WM_USER + 1, 2) == 1);
-        CHECK(Rec(pr::brightnessCorrection) == doctest::Approx(-0.1));
-        const ColourEntry pot = Rec(pr::potColor);
+        CHECK(Rec(plant_rec::brightnessCorrection) == doctest::Approx(-0.1));
+        const ColourEntry pot = Rec(plant_rec::potColour);
         CHECK(pot.red == 150);
         CHECK(pot.green == 60);
         CHECK(pot.blue == 30);
@@ -629,7 +629,7 @@ TEST_CASE("OK posts the change level only when the image must change") {
         dlg = OpenDialog();
         SelectTab(dlg, 2);
         options = OptionsPage(dlg);
-        ClickControl(options, IDC_DEFAULT_COLORS);
+        ClickControl(options, IDC_DEFAULT_COLOURS);
         ClickControl(options, IDC_PLACE_DEFAULT);
         SelectTab(dlg, 0);
         CloseWith(dlg, IDOK);
@@ -637,16 +637,16 @@ TEST_CASE("OK posts the change level only when the image must change") {
         log = TakeLog();
         CHECK(CountMsg(log, WM_USER + 1) == 1);
         CHECK(Count(log, WM_USER + 1, 1) == 1);
-        CHECK(Rec(pr::plantScale) == 1.0);
-        CHECK(Rec(pr::anchorX) == 0.5);
-        CHECK(Rec(pr::anchorY) == 0.8);
+        CHECK(Rec(plant_rec::plantScale) == 1.0);
+        CHECK(Rec(plant_rec::anchorX) == 0.5);
+        CHECK(Rec(plant_rec::anchorY) == 0.8);
     }
     SUBCASE("Default when the colours are already the defaults leaves the level alone") {
         ResetPlant();
-        WithPlant([](Plant& p) { Put(p, pr::potColor, Get(p, pr::defaultPotColor)); });
+        WithPlant([](Plant& p) { Put(p, plant_rec::potColour, Get(p, plant_rec::defaultPotColour)); });
         HWND dlg = OpenDialog();
         SelectTab(dlg, 2);
-        ClickControl(OptionsPage(dlg), IDC_DEFAULT_COLORS);
+        ClickControl(OptionsPage(dlg), IDC_DEFAULT_COLOURS);
         OnUi([&] { CHECK(OpenCareDraft()->changeLevel == 0); });
         SelectTab(dlg, 0);
         CloseWith(dlg, IDOK);
@@ -667,11 +667,11 @@ TEST_CASE("automatic care system") {
         ClickControl(options, IDC_AUTO_CARE);
         SelectTab(dlg, 0);
         CloseWith(dlg, IDOK);
-        CHECK(Rec(pr::waterLevel) == 0.6);
-        CHECK(Rec(pr::fertilizerLevel) == 0.4);
-        CHECK(Rec(pr::temperature) == 24.0);
-        CHECK(Rec(pr::lightLevel) == 0.9);
-        CHECK((Rec(pr::flags) & plantflag::autoCare) != 0);
+        CHECK(Rec(plant_rec::waterLevel) == 0.6);
+        CHECK(Rec(plant_rec::fertilizerLevel) == 0.4);
+        CHECK(Rec(plant_rec::temperature) == 24.0);
+        CHECK(Rec(plant_rec::lightLevel) == 0.9);
+        CHECK((Rec(plant_rec::flags) & plantflag::autoCare) != 0);
     }
     SUBCASE("not allowed: disabled, but shows the flag as loaded") {
         ResetPlant(plantflag::autoCare | plantflag::welcomeShown);
@@ -715,9 +715,9 @@ TEST_CASE("Cancel puts a moved plant back; a move selects User defined") {
     CHECK(log[0].msg == kLogZentra);
     CHECK(log[0].wParam == ZentraCodeMoved);
     CHECK(log[1].wParam == ZentraCodeCareClosed);
-    CHECK(Rec(pr::waterLevel) == 0.5);
-    CHECK((Rec(pr::flags) & plantflag::growWhileOff) == 0);
-    CHECK(Rec(pr::plantScale) == 1.5);
+    CHECK(Rec(plant_rec::waterLevel) == 0.5);
+    CHECK((Rec(plant_rec::flags) & plantflag::growWhileOff) == 0);
+    CHECK(Rec(plant_rec::plantScale) == 1.5);
 }
 
 TEST_CASE("Remove: cancelled keeps the dialog; confirmed applies and ends the host") {
@@ -748,7 +748,7 @@ TEST_CASE("Remove: cancelled keeps the dialog; confirmed applies and ends the ho
     MouseClick(cancel.x, cancel.y);
     CHECK(WaitGone(confirm));
     CHECK(IsWindow(dlg));
-    CHECK(Rec(pr::waterLevel) == 0.5);
+    CHECK(Rec(plant_rec::waterLevel) == 0.5);
     TakeLog();
 
     ClickControl(dlg, IDC_REMOVE);
@@ -756,7 +756,7 @@ TEST_CASE("Remove: cancelled keeps the dialog; confirmed applies and ends the ho
     REQUIRE(confirm != nullptr);
     ClickControl(confirm, IDOK);
     CHECK(WaitGone(dlg));
-    CHECK(Rec(pr::waterLevel) == doctest::Approx(0.51));
+    CHECK(Rec(plant_rec::waterLevel) == doctest::Approx(0.51));
     const auto log = TakeLog();
     REQUIRE(log.size() >= 2);
     CHECK(log[log.size() - 2].wParam == ZentraCodeCareClosed);
@@ -783,7 +783,7 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     Settle(300);
     OnUi([&] {
         CHECK(OpenCareDraft()->changeLevel == 0);
-        CHECK(OpenCareDraft()->potColor.red == 200);
+        CHECK(OpenCareDraft()->potColour.red == 200);
     });
 
     // Confirmed with a colour typed in, also put among the custom colours.
@@ -801,14 +801,14 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     Settle(300);
     OnUi([&] {
         CHECK(OpenCareDraft()->changeLevel == 3);
-        CHECK(OpenCareDraft()->potColor.red == 10);
-        CHECK(OpenCareDraft()->potColor.green == 200);
-        CHECK(OpenCareDraft()->potColor.blue == 30);
+        CHECK(OpenCareDraft()->potColour.red == 10);
+        CHECK(OpenCareDraft()->potColour.green == 200);
+        CHECK(OpenCareDraft()->potColour.blue == 30);
     });
     CHECK(WaitUntil([&] { return InsidePixel(potBox) == RGB(10, 200, 30); }));
     OnUi([&] { CHECK(uihost::CustomColours()[0] == RGB(10, 200, 30)); });
     CloseWith(dlg, IDOK);
-    CHECK(Rec(pr::potColor).green == 200);
+    CHECK(Rec(plant_rec::potColour).green == 200);
 
     // The custom colour is offered again in the same process.
     ResetPlant();
@@ -855,7 +855,7 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     // An empty pot label: greyed, the box does nothing and is no Tab stop,
     // Default still resets.
     ResetPlant();
-    WithPlant([](Plant& p) { PutText(p, pr::potColorLabel, ""); });
+    WithPlant([](Plant& p) { PutText(p, plant_rec::potColourLabel, ""); });
     dlg = OpenDialog();
     SelectTab(dlg, 2);
     options = OptionsPage(dlg);
@@ -866,8 +866,8 @@ TEST_CASE("colour chooser: cancelled, confirmed, custom colours kept; empty labe
     at = CentreOf(GetDlgItem(options, IDC_POT_BOX));
     MouseDoubleClick(at.x, at.y);
     CHECK(WaitForWindow("#32770", "Color", 800) == nullptr);
-    ClickControl(options, IDC_DEFAULT_COLORS);
-    OnUi([&] { CHECK(OpenCareDraft()->potColor.red == 150); });
+    ClickControl(options, IDC_DEFAULT_COLOURS);
+    OnUi([&] { CHECK(OpenCareDraft()->potColour.red == 150); });
     Screenshot("options_page_no_pot_label");
     SelectTab(dlg, 0);
     CloseWith(dlg, IDCANCEL);
@@ -886,10 +886,10 @@ TEST_CASE("Info page: name, tips, age words refreshed, Plants... without the man
           "Keep the soil moist but not wet.\nFertilize once a month.\nNo direct sunlight.");
     Screenshot("info_page");
     // A batch of growth steps.
-    WithPlant([](Plant& p) { Put(p, pr::stepCount, 24 * 400); });
+    WithPlant([](Plant& p) { Put(p, plant_rec::stepCount, 24 * 400); });
     SendMessageA(dlg, kMsgCareRefresh, 0, 0);
     CHECK(TextOf(GetDlgItem(info, IDC_AGE)) == "1 year, 1 month");
-    WithPlant([](Plant& p) { Put(p, pr::stepCount, 0); });
+    WithPlant([](Plant& p) { Put(p, plant_rec::stepCount, 0); });
     SendMessageA(dlg, kMsgCareRefresh, 0, 0);
     CHECK(TextOf(GetDlgItem(info, IDC_AGE)) == "0 hours");
 
@@ -1094,7 +1094,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         bool refused = true;
         OnUi([&] { refused = CheckPlantVersion(owner); });
         CHECK_FALSE(refused);
-        WithPlant([](Plant& p) { Put(p, pr::version, 1.31); });
+        WithPlant([](Plant& p) { Put(p, plant_rec::version, 1.31); });
         volatile LONG done = 0;
         OnUiAsync([&] { refused = CheckPlantVersion(owner); }, &done);
         HWND n = WaitForWindow("#32770", "Verdalux", 3000);
@@ -1122,7 +1122,7 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         Settle(300);
         CHECK(TextOf(n) == "Welcome to Verdalux");
         CHECK(TextOf(GetDlgItem(n, IDC_TITLE)) == "Fern");
-        CHECK((Rec(pr::flags) & plantflag::welcomeShown) != 0);
+        CHECK((Rec(plant_rec::flags) & plantflag::welcomeShown) != 0);
         Screenshot("notice_welcome");
         ClickControl(n, IDOK);
         CHECK(WaitGone(n));
@@ -1197,9 +1197,9 @@ TEST_CASE("notices: version, welcome, Active Desktop, colour depth") {
         REQUIRE(n != nullptr);
         CHECK(TextOf(GetDlgItem(n, IDC_TITLE)) == "Color warning:");
         Screenshot("notice_colour_depth");
-        ClickControl(n, IDC_COLOR_DONT_SHOW);
+        ClickControl(n, IDC_COLOUR_DONT_SHOW);
         CHECK(WaitUntil([] { return GetDword("ColorWarning") == 0; }));
-        ClickControl(n, IDC_COLOR_DONT_SHOW);
+        ClickControl(n, IDC_COLOUR_DONT_SHOW);
         CHECK(WaitUntil([] { return GetDword("ColorWarning") == 1; }));
         ClickControl(n, IDOK);
         WaitDone(&done);
@@ -1362,7 +1362,7 @@ TEST_CASE("keyboard: Tab order, Ctrl+Tab between pages, mnemonics, Escape cancel
 
     // Options page, row by row: left, then right.
     for (int id : {IDC_BRIGHTNESS, IDC_AUTO_START, IDC_POT_BOX, IDC_SHOW_OLD_IMAGE, IDC_SAUCER_BOX, IDC_AUTO_CARE,
-                   IDC_DEFAULT_COLORS, IDC_AD_WARNING, IDC_CENTIGRADE, IDC_PLACE_USER, IDC_REMOVE}) {
+                   IDC_DEFAULT_COLOURS, IDC_AD_WARNING, IDC_CENTIGRADE, IDC_PLACE_USER, IDC_REMOVE}) {
         CAPTURE(id);
         CHECK(TabTo("Tab", id));
     }
@@ -1377,7 +1377,7 @@ TEST_CASE("keyboard: Tab order, Ctrl+Tab between pages, mnemonics, Escape cancel
     TakeLog();
     KeyPress("Escape");
     REQUIRE(WaitGone(dlg));
-    CHECK((Rec(pr::flags) & plantflag::autoStart) == 0);
+    CHECK((Rec(plant_rec::flags) & plantflag::autoStart) == 0);
     CHECK(Count(TakeLog(), kLogZentra, ZentraCodeCareClosed) == 1);
 
     // Enter confirms, from a check box as from anywhere without a button.
@@ -1390,7 +1390,7 @@ TEST_CASE("keyboard: Tab order, Ctrl+Tab between pages, mnemonics, Escape cancel
     CHECK(WaitUntil([&] { return IsDlgButtonChecked(options, IDC_GROW_WHILE_OFF) == BST_CHECKED; }));
     KeyPress("Return");
     REQUIRE(WaitGone(dlg));
-    CHECK((Rec(pr::flags) & plantflag::growWhileOff) != 0);
+    CHECK((Rec(plant_rec::flags) & plantflag::growWhileOff) != 0);
     ResetPlant();
 }
 

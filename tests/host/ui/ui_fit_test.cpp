@@ -423,19 +423,19 @@ std::string Ansi(const std::string& utf8) {
 void ResetPlant(const std::string& name, const std::string& tips, uint32_t flags = plantflag::welcomeShown) {
     PlantGuard g;
     Plant& p = gHost.plant;
-    p.record.assign(pr::fixedEnd, 0);
-    Put(p, pr::stepPeriod, 3600);
-    Put(p, pr::stepCount, 24 * 400 + 23);   // the longest age text: "1 year, 1 month"-like
-    Put(p, pr::version, 1.3);
-    Put(p, pr::waterLevel, 0.5);
-    Put(p, pr::fertilizerLevel, 0.25);
-    Put(p, pr::lightLevel, 0.5);
-    Put(p, pr::temperature, 22.25);
-    Put(p, pr::flags, flags | plantflag::autoCareAllowed);
-    PutText(p, pr::plantName, name);
-    PutText(p, pr::careTips, tips);
-    PutText(p, pr::potColorLabel, "Pot color:");
-    PutText(p, pr::saucerColorLabel, "Saucer color:");
+    p.record.assign(plant_rec::fixedEnd, 0);
+    Put(p, plant_rec::stepPeriod, 3600);
+    Put(p, plant_rec::stepCount, 24 * 400 + 23);   // the longest age text: "1 year, 1 month"-like
+    Put(p, plant_rec::version, 1.3);
+    Put(p, plant_rec::waterLevel, 0.5);
+    Put(p, plant_rec::fertilizerLevel, 0.25);
+    Put(p, plant_rec::lightLevel, 0.5);
+    Put(p, plant_rec::temperature, 22.25);
+    Put(p, plant_rec::flags, flags | plantflag::autoCareAllowed);
+    PutText(p, plant_rec::plantName, name);
+    PutText(p, plant_rec::careTips, tips);
+    PutText(p, plant_rec::potColourLabel, "Pot color:");
+    PutText(p, plant_rec::saucerColourLabel, "Saucer color:");
 }
 
 const HostSetup kHost{"C:\\Plants\\Rock.plt", false, [] { ResetPlant("Rock & Roll", "Keep the soil moist."); }, {}};
@@ -549,7 +549,7 @@ TEST_CASE("texts from the plant file are shown as written: Rock & Roll") {
     REQUIRE(hidden != nullptr);
     CHECK((GetWindowLongA(GetDlgItem(hidden, IDC_TITLE), GWL_STYLE) & SS_NOPREFIX) != 0);
     Close(hidden, IDOK);
-    WithPlant([](Plant& p) { Put(p, pr::version, 1.31); });
+    WithPlant([](Plant& p) { Put(p, plant_rec::version, 1.31); });
     volatile LONG done = 0;
     HWND version = OpenModal([] { CheckPlantVersion(StubPlantWindow()); }, &done, "Verdalux");
     CHECK((GetWindowLongA(GetDlgItem(version, IDC_TITLE), GWL_STYLE) & SS_NOPREFIX) != 0);
@@ -582,13 +582,13 @@ TEST_CASE("notices: every text fits") {
     Close(active, IDOK);
 
     volatile LONG done = 0;
-    WithPlant([](Plant& p) { Put(p, pr::version, 1.31); });
+    WithPlant([](Plant& p) { Put(p, plant_rec::version, 1.31); });
     HWND version = OpenModal([] { CheckPlantVersion(StubPlantWindow()); }, &done, "Verdalux");
     CheckFits(version, "version");
     Shoot(version, "notice_version");
     Close(version, IDOK);
     REQUIRE(WaitUntil([&] { return done != 0; }));
-    WithPlant([](Plant& p) { Put(p, pr::version, 1.3); });
+    WithPlant([](Plant& p) { Put(p, plant_rec::version, 1.3); });
 
     HKEY k;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tarnwick\\Verdalux", 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS) {

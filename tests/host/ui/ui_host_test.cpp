@@ -90,16 +90,16 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
     // The plant: a test species, not drawn (the desktop shows its placard).
     PlantBuilder b;
     MakeTestPlant(b);
-    SetField(b, pr::stepPeriod, 3600);
-    SetField(b, pr::clock, static_cast<int32_t>(std::time(nullptr)));
-    SetField(b, pr::flags, plantflag::welcomeShown);
-    SetField(b, pr::waterLevel, 0.5);
-    SetField(b, pr::fertilizerLevel, 0.3);
-    SetField(b, pr::rectLeft, 0.4);
-    SetField(b, pr::rectTop, 0.3);
-    SetField(b, pr::rectRight, 0.6);
-    SetField(b, pr::rectBottom, 0.6);
-    SetText(b, pr::plantName, "Ivy");
+    SetField(b, plant_rec::stepPeriod, 3600);
+    SetField(b, plant_rec::clock, static_cast<int32_t>(std::time(nullptr)));
+    SetField(b, plant_rec::flags, plantflag::welcomeShown);
+    SetField(b, plant_rec::waterLevel, 0.5);
+    SetField(b, plant_rec::fertilizerLevel, 0.3);
+    SetField(b, plant_rec::rectLeft, 0.4);
+    SetField(b, plant_rec::rectTop, 0.3);
+    SetField(b, plant_rec::rectRight, 0.6);
+    SetField(b, plant_rec::rectBottom, 0.6);
+    SetText(b, plant_rec::plantName, "Ivy");
     const std::vector<uint8_t> bytes = BuildPlantFile(b);
     wintest::TempFolder temp("vdxui");
     REQUIRE(temp.Valid());
@@ -166,9 +166,9 @@ TEST_CASE("care for a plant in the running host: double-click, pages, OK, plant 
 
     Plant p;
     REQUIRE(LoadPlantFromPath(path, p) == kLoadOk);
-    CHECK(Get(p, pr::waterLevel) == doctest::Approx(0.55));
-    CHECK(Get(p, pr::fertilizerLevel) == doctest::Approx(0.32));
-    CHECK((Get(p, pr::flags) & plantflag::autoStart) != 0);
+    CHECK(Get(p, plant_rec::waterLevel) == doctest::Approx(0.55));
+    CHECK(Get(p, plant_rec::fertilizerLevel) == doctest::Approx(0.32));
+    CHECK((Get(p, plant_rec::flags) & plantflag::autoStart) != 0);
     DeleteValue(kRunKey, "Verdalux: host_care.plt");
     DeleteValue(kSettingsKey, "TempUnit");
     DeleteFileA(path.c_str());
@@ -196,14 +196,14 @@ bool KeyTo(const char* key, HWND w, int id) {
 TEST_CASE("keyboard only in the running host: welcome notice, Tab, Ctrl+Tab, mnemonics, Enter and Escape") {
     PlantBuilder b;
     MakeTestPlant(b);
-    SetField(b, pr::stepPeriod, 3600);
-    SetField(b, pr::clock, static_cast<int32_t>(std::time(nullptr)));
-    SetField(b, pr::flags, 0u);  // a new plant: the welcome notice comes
-    SetField(b, pr::rectLeft, 0.4);
-    SetField(b, pr::rectTop, 0.3);
-    SetField(b, pr::rectRight, 0.6);
-    SetField(b, pr::rectBottom, 0.6);
-    SetText(b, pr::plantName, "Ivy");
+    SetField(b, plant_rec::stepPeriod, 3600);
+    SetField(b, plant_rec::clock, static_cast<int32_t>(std::time(nullptr)));
+    SetField(b, plant_rec::flags, 0u);  // a new plant: the welcome notice comes
+    SetField(b, plant_rec::rectLeft, 0.4);
+    SetField(b, plant_rec::rectTop, 0.3);
+    SetField(b, plant_rec::rectRight, 0.6);
+    SetField(b, plant_rec::rectBottom, 0.6);
+    SetText(b, plant_rec::plantName, "Ivy");
     const std::vector<uint8_t> bytes = BuildPlantFile(b);
     wintest::TempFolder temp("vdxui");
     REQUIRE(temp.Valid());
@@ -276,8 +276,8 @@ TEST_CASE("keyboard only in the running host: welcome notice, Tab, Ctrl+Tab, mne
     CHECK(host.Wait(30000) >= 0);
     Plant p;
     REQUIRE(LoadPlantFromPath(path, p) == kLoadOk);
-    CHECK((Get(p, pr::flags) & plantflag::welcomeShown) != 0);
-    CHECK((Get(p, pr::flags) & plantflag::autoStart) != 0);
+    CHECK((Get(p, plant_rec::flags) & plantflag::welcomeShown) != 0);
+    CHECK((Get(p, plant_rec::flags) & plantflag::autoStart) != 0);
     DeleteValue(kRunKey, "Verdalux: host_keys.plt");
     DeleteFileA(path.c_str());
     DeleteFileA((path.substr(0, path.size() - 4) + ".PIM").c_str());

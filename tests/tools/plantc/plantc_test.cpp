@@ -132,9 +132,9 @@ int32_t DrawnElements(const Plant& p) {
     int32_t n = 0;
     const uint8_t* base = RecordBase(p);
     for (int32_t i = 2; i < ElementCount(p); ++i) {
-        SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, i), el::type));
+        SpeciesView type = ElementTypeOf(p, Get(ElementAt(p, i), element_rec::type));
         SpeciesView model = GrowthModelOf(p, type);
-        n += RecordWord(base, static_cast<std::size_t>(model[gm::appearance]), ap::columns) != 0;
+        n += RecordWord(base, static_cast<std::size_t>(model[growth_model_rec::appearance]), appearance_rec::columns) != 0;
     }
     return n;
 }
@@ -147,20 +147,20 @@ TEST_CASE("the small species compiles, loads and names the sizes it needs") {
     REQUIRE_MESSAGE(CompileSpecies(kMini, "mini.toml", NoIcon(), out, error), error);
     Plant p;
     REQUIRE(LoadPlantBytes(out, p) == kLoadOk);
-    CHECK(Get(p, pr::headerSize) == static_cast<int32_t>(p.record.size()));
+    CHECK(Get(p, plant_rec::headerSize) == static_cast<int32_t>(p.record.size()));
     CHECK(out.size() == p.record.size() + 2u * static_cast<std::size_t>(ElementSize(p)));
     CHECK(ElementSize(p) >= 304 + 1);
-    CHECK(Get(p, pr::faceCapacity) == 12);    // a blade of 6 segments, two halves each
-    CHECK(Get(p, pr::vertexCapacity) == 19);  // 7 stations x 3, the pointed tip shared
-    CHECK(GetText(p, pr::plantName) == "Mini");
-    CHECK(Get(p, pr::stepPeriod) == 600);
-    CHECK(Get(p, pr::version) == 1.3);
+    CHECK(Get(p, plant_rec::faceCapacity) == 12);    // a blade of 6 segments, two halves each
+    CHECK(Get(p, plant_rec::vertexCapacity) == 19);  // 7 stations x 3, the pointed tip shared
+    CHECK(GetText(p, plant_rec::plantName) == "Mini");
+    CHECK(Get(p, plant_rec::stepPeriod) == 600);
+    CHECK(Get(p, plant_rec::version) == 1.3);
     // The water effect starts where the ideal level puts it.
-    CHECK(Get(p, pr::waterEffect) == doctest::Approx(1.0));
+    CHECK(Get(p, plant_rec::waterEffect) == doctest::Approx(1.0));
     // The element starts with the growth model's rates and the ideal states.
-    CHECK(Get(ElementAt(p, 1), el::waterFallRate) == -0.01);
-    CHECK(Get(ElementAt(p, 1), el::waterState) == doctest::Approx(1.0));
-    CHECK(Get(ElementAt(p, 0), el::childCount) == 1);
+    CHECK(Get(ElementAt(p, 1), element_rec::waterFallRate) == -0.01);
+    CHECK(Get(ElementAt(p, 1), element_rec::waterState) == doctest::Approx(1.0));
+    CHECK(Get(ElementAt(p, 0), element_rec::childCount) == 1);
     CHECK(CheckTreeInvariants(p));
 }
 
@@ -327,52 +327,52 @@ TEST_CASE("every shipped species loads, and its layout holds") {
         const std::size_t size = p.record.size();
         CHECK(ValidatePlant(p));
         CHECK(CheckTreeInvariants(p));
-        CHECK(Get(p, pr::headerSize) == static_cast<int32_t>(size));
-        CHECK((Get(p, pr::flags) & plantflag::autoCareAllowed) != 0);
-        CHECK_FALSE(GetText(p, pr::plantName).empty());
-        CHECK(GetText(p, pr::careTips).size() > 100);
-        CHECK_FALSE(GetText(p, pr::potColorLabel).empty());
-        CHECK_FALSE(GetText(p, pr::saucerColorLabel).empty());
-        CHECK(Get(p, pr::stepPeriod) >= 60);
+        CHECK(Get(p, plant_rec::headerSize) == static_cast<int32_t>(size));
+        CHECK((Get(p, plant_rec::flags) & plantflag::autoCareAllowed) != 0);
+        CHECK_FALSE(GetText(p, plant_rec::plantName).empty());
+        CHECK(GetText(p, plant_rec::careTips).size() > 100);
+        CHECK_FALSE(GetText(p, plant_rec::potColourLabel).empty());
+        CHECK_FALSE(GetText(p, plant_rec::saucerColourLabel).empty());
+        CHECK(Get(p, plant_rec::stepPeriod) >= 60);
         std::string why;
-        CHECK_MESSAGE(CheckIconFile(std::span<const uint8_t>(base, pr::iconSize), &why), why);
+        CHECK_MESSAGE(CheckIconFile(std::span<const uint8_t>(base, plant_rec::iconSize), &why), why);
         // Every shape reachable from an element type fits the capacities
         // and lies inside the record.
         int32_t maxFaces = 0, maxVertices = 0;
         uint8_t maxRules = 0;
         std::vector<int32_t> types;
-        for (int32_t i = 0; i < ElementCount(p); ++i) types.push_back(Get(ElementAt(p, i), el::type));
+        for (int32_t i = 0; i < ElementCount(p); ++i) types.push_back(Get(ElementAt(p, i), element_rec::type));
         for (std::size_t k = 0; k < types.size(); ++k) {
             SpeciesView t = ElementTypeOf(p, types[k]);
-            maxRules = std::max(maxRules, t[et::ruleCount]);
-            for (int r = 0; r < t[et::ruleCount]; ++r) {
-                int32_t child = ChildRuleOf(t, r)[cr::childType];
+            maxRules = std::max(maxRules, t[element_type_rec::ruleCount]);
+            for (int r = 0; r < t[element_type_rec::ruleCount]; ++r) {
+                int32_t child = ChildRuleOf(t, r)[child_rule_rec::childType];
                 if (std::find(types.begin(), types.end(), child) == types.end()) types.push_back(child);
             }
-            std::size_t a = static_cast<std::size_t>(GrowthModelOf(p, t)[gm::appearance]);
-            REQUIRE(WordsInside(size, a, ap::shapes));
-            uint32_t cells = RecordWord(base, a, ap::columns) * RecordWord(base, a, ap::rows);
-            REQUIRE(WordsInside(size, a, ap::shapes + cells));
+            std::size_t a = static_cast<std::size_t>(GrowthModelOf(p, t)[growth_model_rec::appearance]);
+            REQUIRE(WordsInside(size, a, appearance_rec::shapes));
+            uint32_t cells = RecordWord(base, a, appearance_rec::columns) * RecordWord(base, a, appearance_rec::rows);
+            REQUIRE(WordsInside(size, a, appearance_rec::shapes + cells));
             for (uint32_t s = 0; s < cells; ++s) {
-                std::size_t sh = RecordWord(base, a, ap::shapes + s);
-                REQUIRE(WordsInside(size, sh, sh::faces));
-                uint32_t vc = RecordWord(base, sh, sh::vertexCount), faces = RecordWord(base, sh, sh::faceCount);
-                CHECK(WordsInside(size, RecordWord(base, sh, sh::vertexList), 3u * vc));
+                std::size_t sh = RecordWord(base, a, appearance_rec::shapes + s);
+                REQUIRE(WordsInside(size, sh, shape_rec::faces));
+                uint32_t vc = RecordWord(base, sh, shape_rec::vertexCount), faces = RecordWord(base, sh, shape_rec::faceCount);
+                CHECK(WordsInside(size, RecordWord(base, sh, shape_rec::vertexList), 3u * vc));
                 maxVertices = std::max<int32_t>(maxVertices, static_cast<int32_t>(vc));
                 maxFaces = std::max<int32_t>(maxFaces, static_cast<int32_t>(faces));
-                std::size_t w = sh::faces;
+                std::size_t w = shape_rec::faces;
                 for (uint32_t f = 0; f < faces; ++f) {
                     REQUIRE(WordsInside(size, sh, w + 2));
-                    uint32_t n = RecordWord(base, sh, w + fc::refCount);
+                    uint32_t n = RecordWord(base, sh, w + face_rec::refCount);
                     REQUIRE(WordsInside(size, sh, w + 2 + n));
-                    CHECK(static_cast<int32_t>(n) <= Get(p, pr::vertexCapacity));
-                    for (uint32_t k2 = 0; k2 < n; ++k2) CHECK((RecordWord(base, sh, w + 2 + k2) & fc::indexMask) < vc);
+                    CHECK(static_cast<int32_t>(n) <= Get(p, plant_rec::vertexCapacity));
+                    for (uint32_t k2 = 0; k2 < n; ++k2) CHECK((RecordWord(base, sh, w + 2 + k2) & face_rec::indexMask) < vc);
                     w += 2 + n;
                 }
             }
         }
-        CHECK(maxFaces == Get(p, pr::faceCapacity));
-        CHECK(maxVertices <= Get(p, pr::vertexCapacity));
+        CHECK(maxFaces == Get(p, plant_rec::faceCapacity));
+        CHECK(maxVertices <= Get(p, plant_rec::vertexCapacity));
         CHECK(ElementSize(p) >= 304 + maxRules);
     }
 }
@@ -386,8 +386,8 @@ TEST_CASE("decompiling gives a source that compiles to the same bytes") {
         Plant grown = LoadSpecies(name);
         RandomState r;
         SeedRandom(r, 11);
-        GrowthStep(grown, r, static_cast<uint32_t>(7 * 86400 / Get(grown, pr::stepPeriod)));
-        Put(grown, pr::capacity, static_cast<int32_t>(grown.elements.size() / ElementSize(grown)) - 1);
+        GrowthStep(grown, r, static_cast<uint32_t>(7 * 86400 / Get(grown, plant_rec::stepPeriod)));
+        Put(grown, plant_rec::capacity, static_cast<int32_t>(grown.elements.size() / ElementSize(grown)) - 1);
         std::vector<uint8_t> grownFile = SerializePlant(grown);
         for (const std::vector<uint8_t>* f : {static_cast<const std::vector<uint8_t>*>(&file), static_cast<const std::vector<uint8_t>*>(&grownFile)}) {
             std::string source, error;
@@ -431,8 +431,8 @@ TEST_CASE("the icon's age is kept in the file and written back as days and seed"
         if (c.icon) text += std::string("\n[icon]\n") + (c.data ? dataLine : "") + c.icon;
         std::vector<uint8_t> out, again;
         REQUIRE_MESSAGE(CompileSpecies(text, "mini.toml", NoIcon(), out, error), error);
-        CHECK(Get(out.data(), pr::iconSteps) == c.steps);
-        CHECK(Get(out.data(), pr::iconSeed) == c.seed);
+        CHECK(Get(out.data(), plant_rec::iconSteps) == c.steps);
+        CHECK(Get(out.data(), plant_rec::iconSeed) == c.seed);
         REQUIRE(DecompilePlant(out, source, error, true));
         CHECK((source.find("\ndays = ") != std::string::npos) == (c.steps != 0 || c.seed != 0));
         REQUIRE_MESSAGE(CompileSpecies(source, "decompiled.toml", NoIcon(), again, error), error);
@@ -442,8 +442,8 @@ TEST_CASE("the icon's age is kept in the file and written back as days and seed"
     for (uint32_t steps : {1u, 23u, 37u, 143u, 145u, 1000001u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
         CAPTURE(steps);
         std::vector<uint8_t> file = plain, again;
-        Put(file.data(), pr::iconSteps, steps);
-        Put(file.data(), pr::iconSeed, 0u);
+        Put(file.data(), plant_rec::iconSteps, steps);
+        Put(file.data(), plant_rec::iconSeed, 0u);
         REQUIRE(DecompilePlant(file, source, error));
         CHECK(source.find("[raw]") == std::string::npos);
         REQUIRE_MESSAGE(CompileSpecies(source, "decompiled.toml", NoIcon(), again, error), error);
@@ -457,25 +457,25 @@ TEST_CASE("every [plant] key lands in its field and is written back as the sourc
         bool (*holds)(const Plant&);
     };
     const Case cases[] = {
-        {"name = \"Pl\xC3\xA4nt \\\"7\\\"\"", [](const Plant& p) { return GetText(p, pr::plantName) == "Pl\xE4nt \"7\""; }},
-        {"care_tips = \"Water it.\\nFeed it.\"", [](const Plant& p) { return GetText(p, pr::careTips) == "Water it.\nFeed it."; }},
-        {"step_period = 321", [](const Plant& p) { return Get(p, pr::stepPeriod) == 321; }},
-        {"clock = -5", [](const Plant& p) { return Get(p, pr::clock) == -5; }},
-        {"day_of_year = 200", [](const Plant& p) { return Get(p, pr::dayOfYear) == 200; }},
-        {"step_count = 77", [](const Plant& p) { return Get(p, pr::stepCount) == 77; }},
-        {"version = 1.25", [](const Plant& p) { return Get(p, pr::version) == 1.25; }},
-        {"flags = [65]", [](const Plant& p) { return Get(p, pr::flags) == (plantflag::autoStart | plantflag::welcomeShown); }},
-        {"capacity_step = 3", [](const Plant& p) { return Get(p, pr::capacityStep) == 3; }},
-        {"unit_height = 0.03", [](const Plant& p) { return Get(p, pr::unitHeight) == 0.03; }},
-        {"plant_scale = 1.5", [](const Plant& p) { return Get(p, pr::plantScale) == 1.5; }},
-        {"anchor = [0.25, 0.75]", [](const Plant& p) { return Get(p, pr::anchorX) == 0.25 && Get(p, pr::anchorY) == 0.75; }},
-        {"width = [0.1, 0.2]", [](const Plant& p) { return Get(p, pr::minWidth) == 0.1 && Get(p, pr::maxWidth) == 0.2; }},
-        {"height = [0.3, 0.4]", [](const Plant& p) { return Get(p, pr::minHeight) == 0.3 && Get(p, pr::maxHeight) == 0.4; }},
+        {"name = \"Pl\xC3\xA4nt \\\"7\\\"\"", [](const Plant& p) { return GetText(p, plant_rec::plantName) == "Pl\xE4nt \"7\""; }},
+        {"care_tips = \"Water it.\\nFeed it.\"", [](const Plant& p) { return GetText(p, plant_rec::careTips) == "Water it.\nFeed it."; }},
+        {"step_period = 321", [](const Plant& p) { return Get(p, plant_rec::stepPeriod) == 321; }},
+        {"clock = -5", [](const Plant& p) { return Get(p, plant_rec::clock) == -5; }},
+        {"day_of_year = 200", [](const Plant& p) { return Get(p, plant_rec::dayOfYear) == 200; }},
+        {"step_count = 77", [](const Plant& p) { return Get(p, plant_rec::stepCount) == 77; }},
+        {"version = 1.25", [](const Plant& p) { return Get(p, plant_rec::version) == 1.25; }},
+        {"flags = [65]", [](const Plant& p) { return Get(p, plant_rec::flags) == (plantflag::autoStart | plantflag::welcomeShown); }},
+        {"capacity_step = 3", [](const Plant& p) { return Get(p, plant_rec::capacityStep) == 3; }},
+        {"unit_height = 0.03", [](const Plant& p) { return Get(p, plant_rec::unitHeight) == 0.03; }},
+        {"plant_scale = 1.5", [](const Plant& p) { return Get(p, plant_rec::plantScale) == 1.5; }},
+        {"anchor = [0.25, 0.75]", [](const Plant& p) { return Get(p, plant_rec::anchorX) == 0.25 && Get(p, plant_rec::anchorY) == 0.75; }},
+        {"width = [0.1, 0.2]", [](const Plant& p) { return Get(p, plant_rec::minWidth) == 0.1 && Get(p, plant_rec::maxWidth) == 0.2; }},
+        {"height = [0.3, 0.4]", [](const Plant& p) { return Get(p, plant_rec::minHeight) == 0.3 && Get(p, plant_rec::maxHeight) == 0.4; }},
         {"light_direction = [0.0, -0.6, 0.8]",
-         [](const Plant& p) { return Get(p, pr::lightDirection).y == -0.6 && Get(p, pr::lightDirection).z == 0.8; }},
-        {"brightness = 0.125", [](const Plant& p) { return Get(p, pr::brightnessCorrection) == 0.125; }},
+         [](const Plant& p) { return Get(p, plant_rec::lightDirection).y == -0.6 && Get(p, plant_rec::lightDirection).z == 0.8; }},
+        {"brightness = 0.125", [](const Plant& p) { return Get(p, plant_rec::brightnessCorrection) == 0.125; }},
         {"rect = [1.0, 2.0, 3.0, 4.0]",
-         [](const Plant& p) { return Get(p, pr::rectLeft) == 1.0 && Get(p, pr::rectTop) == 2.0 && Get(p, pr::rectRight) == 3.0 && Get(p, pr::rectBottom) == 4.0; }},
+         [](const Plant& p) { return Get(p, plant_rec::rectLeft) == 1.0 && Get(p, plant_rec::rectTop) == 2.0 && Get(p, plant_rec::rectRight) == 3.0 && Get(p, plant_rec::rectBottom) == 4.0; }},
     };
     std::string lines;
     for (const Case& c : cases) lines += c.line + "\n";
@@ -500,7 +500,7 @@ TEST_CASE("every [plant] key lands in its field and is written back as the sourc
 TEST_CASE("a plant file of a foreign layout still comes back byte for byte") {
     std::vector<uint8_t> file = CompiledSpecies("tulip");
     // A reserved byte set: no source field says so, so the file is carried raw.
-    file[pr::reserved3 + 5] = 0x5A;
+    file[plant_rec::reserved3 + 5] = 0x5A;
     std::string source, error;
     REQUIRE(DecompilePlant(file, source, error));
     CHECK(source.find("[raw]") != std::string::npos);
@@ -521,7 +521,7 @@ TEST_CASE("decompiling damaged plant files never reads outside them") {
     for (int k = 0; k < 300; ++k) {
         std::vector<uint8_t> file = good;
         for (int m = 0; m < 4; ++m) {
-            std::size_t at = pr::fixedEnd + static_cast<std::size_t>(RandomRange(r, 0, 1) * (file.size() - pr::fixedEnd - 1));
+            std::size_t at = plant_rec::fixedEnd + static_cast<std::size_t>(RandomRange(r, 0, 1) * (file.size() - plant_rec::fixedEnd - 1));
             file[at] = static_cast<uint8_t>(NextRandom(r));
         }
         std::string source, error;
@@ -538,10 +538,10 @@ TEST_CASE("every species grows within days of default care") {
     for (const char* name : kSpecies) {
         CAPTURE(name);
         Plant p = LoadSpecies(name);
-        Put(p, pr::flags, Get(p, pr::flags) | plantflag::autoCare);
+        Put(p, plant_rec::flags, Get(p, plant_rec::flags) | plantflag::autoCare);
         RandomState r;
         SeedRandom(r, 5);
-        const uint32_t perDay = static_cast<uint32_t>(86400 / Get(p, pr::stepPeriod));
+        const uint32_t perDay = static_cast<uint32_t>(86400 / Get(p, plant_rec::stepPeriod));
         GrowthStep(p, r, 0);
         const int32_t atStart = ElementCount(p);
         GrowthStep(p, r, 4 * perDay);
@@ -568,8 +568,8 @@ TEST_CASE("every species dies after weeks without water, and recovers when water
     for (const Case& c : cases) {
         CAPTURE(c.name);
         Plant p = LoadSpecies(c.name);
-        const uint32_t perDay = static_cast<uint32_t>(86400 / Get(p, pr::stepPeriod));
-        Put(p, pr::flags, Get(p, pr::flags) & ~plantflag::autoCare);
+        const uint32_t perDay = static_cast<uint32_t>(86400 / Get(p, plant_rec::stepPeriod));
+        Put(p, plant_rec::flags, Get(p, plant_rec::flags) & ~plantflag::autoCare);
         RandomState r;
         SeedRandom(r, 9);
         Plant dry = p;
@@ -582,7 +582,7 @@ TEST_CASE("every species dies after weeks without water, and recovers when water
         GrowthStep(rescued, r, static_cast<uint32_t>(c.recoverAfterDays * perDay));
         const int32_t thirsty = DrawnElements(rescued);
         CHECK(thirsty > 0);
-        Put(rescued, pr::flags, Get(rescued, pr::flags) | plantflag::autoCare);
+        Put(rescued, plant_rec::flags, Get(rescued, plant_rec::flags) | plantflag::autoCare);
         GrowthStep(rescued, r, 14 * perDay);
         CHECK(DrawnElements(rescued) > 0);
     }
@@ -590,12 +590,12 @@ TEST_CASE("every species dies after weeks without water, and recovers when water
 
 TEST_CASE("the aloe rots when its soil is kept wet") {
     Plant p = LoadSpecies("aloe");
-    Put(p, pr::flags, Get(p, pr::flags) & ~plantflag::autoCare);
-    const uint32_t perDay = static_cast<uint32_t>(86400 / Get(p, pr::stepPeriod));
+    Put(p, plant_rec::flags, Get(p, plant_rec::flags) & ~plantflag::autoCare);
+    const uint32_t perDay = static_cast<uint32_t>(86400 / Get(p, plant_rec::stepPeriod));
     RandomState r;
     SeedRandom(r, 4);
     for (int day = 0; day < 10; ++day) {
-        Put(p, pr::waterLevel, 1.0);
+        Put(p, plant_rec::waterLevel, 1.0);
         GrowthStep(p, r, perDay);
     }
     CHECK(DrawnElements(p) == 0);
@@ -618,7 +618,7 @@ TEST_CASE("the worked example of the species guide compiles and grows") {
     REQUIRE_MESSAGE(CompileSpecies(guide.substr(a, b - a), "grass.toml", NoIcon(), out, error), error);
     Plant p;
     REQUIRE(LoadPlantBytes(out, p) == kLoadOk);
-    Put(p, pr::flags, Get(p, pr::flags) | plantflag::autoCare);
+    Put(p, plant_rec::flags, Get(p, plant_rec::flags) | plantflag::autoCare);
     RandomState r;
     SeedRandom(r, 3);
     GrowthStep(p, r, 6 * 144);
@@ -693,8 +693,8 @@ TEST_CASE("the aloe with a water use that always overflows grows and saves: its 
     for (int day = 0; day < 20; ++day) {
         GrowthStep(p, r, 72);  // a day of twenty-minute steps
         CAPTURE(day);
-        REQUIRE(Get(p, pr::waterLevel) == -DBL_MAX);
-        REQUIRE(std::isfinite(Get(p, pr::waterEffect)));
+        REQUIRE(Get(p, plant_rec::waterLevel) == -DBL_MAX);
+        REQUIRE(std::isfinite(Get(p, plant_rec::waterEffect)));
         Plant again;
         std::string why;
         REQUIRE_MESSAGE(LoadPlantBytes(SerializePlant(p), again, &why) == kLoadOk, why);

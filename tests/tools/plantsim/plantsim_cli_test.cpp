@@ -95,8 +95,8 @@ std::vector<uint8_t> BranchingPlantFile() {
     int32_t stemType = AppendElementType(b, stem);
     SetRuleChildType(b, stemType, 0, stemType);
     SetRuleChildType(b, parts.rootType, 0, stemType);
-    Put(ElementBytes(b, 1), el::type, stemType);
-    SetField(b, pr::stepPeriod, 600);
+    Put(ElementBytes(b, 1), element_rec::type, stemType);
+    SetField(b, plant_rec::stepPeriod, 600);
     return BuildPlantFile(b);
 }
 

@@ -55,15 +55,15 @@ TEST_CASE("care settings: ranges, the automatic care permission, nothing changed
     ok.temperature = 50.0;
     ok.autoCare = true;
     REQUIRE(ApplyCare(p, ok, &error));
-    CHECK(Get(p, pr::waterLevel) == 0.0);
-    CHECK(Get(p, pr::fertilizerLevel) == 1.0);
-    CHECK(Get(p, pr::lightLevel) == 0.25);
-    CHECK(Get(p, pr::temperature) == 50.0);
-    CHECK(Get(p, pr::flags) == (plantflag::autoCare | plantflag::autoCareAllowed));
+    CHECK(Get(p, plant_rec::waterLevel) == 0.0);
+    CHECK(Get(p, plant_rec::fertilizerLevel) == 1.0);
+    CHECK(Get(p, plant_rec::lightLevel) == 0.25);
+    CHECK(Get(p, plant_rec::temperature) == 50.0);
+    CHECK(Get(p, plant_rec::flags) == (plantflag::autoCare | plantflag::autoCareAllowed));
     CareSettings off;
     off.autoCare = false;
     REQUIRE(ApplyCare(p, off, &error));
-    CHECK(Get(p, pr::flags) == plantflag::autoCareAllowed);
+    CHECK(Get(p, plant_rec::flags) == plantflag::autoCareAllowed);
 
     const Plant before = p;
     CareSettings bad[5];
@@ -72,7 +72,7 @@ TEST_CASE("care settings: ranges, the automatic care permission, nothing changed
     bad[2].temperature = 50.5;
     bad[3].fertilizer = std::nan("");
     bad[4].autoCare = true;
-    Put(p, pr::flags, 0u);  // automatic care not allowed
+    Put(p, plant_rec::flags, 0u);  // automatic care not allowed
     const Plant noAuto = p;
     for (int i = 0; i < 5; ++i) {
         CAPTURE(i);
