@@ -17,7 +17,7 @@ namespace {
 constexpr DWORD kAskTimeoutMs = 1000;  // a host that does not answer within this counts as hung
 constexpr DWORD kAskAgainMs = 10000;   // a host that did not answer is asked again after this
 
-// Code 14 asks a host whether its plant path is the one in `fileName`:
+// ZentraCodeSamePlant asks a host whether its plant path is the one in `fileName`:
 // 1 yes, 0 no, -1 no answer in time.
 int HostRuns(SharedBlock* block, HWND host, const std::string& path) {
     std::memset(block->fileName, 0, ZentraFileNameSize);

@@ -26,7 +26,7 @@
 //                                 queued, 1 neither.
 //
 // A host's plant is found as the plant manager finds it: the host is asked
-// (code 14 of the desktop library's message) whether its plant is one of the
+// (ZentraCodeSamePlant of the desktop library's message) whether its plant is one of the
 // candidates, which are the plants in the user's plant folder and those of
 // the user's "Verdalux: ..." autostart entries.  The plants to start again
 // are kept in the registry value PlantsToRestart (one path per text) of

@@ -114,7 +114,7 @@ struct ZentraLockHolder {
 };
 static_assert(sizeof(ZentraLockHolder) == 16);
 
-// Bounds of the waits.  The desktop waits for a host's answer to code 1, 4
+// Bounds of the waits.  The desktop waits for a host's answer to ZentraCodePaint, ZentraCodeHitTest
 // or 11 at most ZentraReplyTimeoutMs (SendMessageTimeoutA, SMTO_ABORTIFHUNG);
 // the codes that need no answer are sent without waiting
 // (SendNotifyMessageA).  A host waits for the painting bit at most
@@ -162,8 +162,8 @@ extern "C" {
 // host then opens its care dialog).  Call from the host's main thread.
 //
 // With a null window it registers nothing: it looks for the registered host
-// of the same plant file (code 14, as a registration does) and, when one
-// answers, does what a second start of that plant does (code 35 to another
+// of the same plant file (ZentraCodeSamePlant, as a registration does) and, when one
+// answers, does what a second start of that plant does (ZentraCodeCloseCare to another
 // active host, 33 to the running host, which comes to the top of the drawing
 // order, and the active outline is redrawn) and returns true.  False when no
 // registered host answers as that plant, or when there is no shared block or
@@ -208,7 +208,7 @@ inline int ZentraClientCount(const SharedBlock* block) {
 }
 
 // Compares `path` with SharedBlock.fileName without regard to letter case,
-// over at most 256 characters; 0 when equal (the reply to code 14).
+// over at most 256 characters; 0 when equal (the reply to ZentraCodeSamePlant).
 inline LRESULT ZentraCompareFileName(const SharedBlock* block, const char* path) {
     char name[ZentraFileNameSize + 1];
     char own[ZentraFileNameSize + 1];
@@ -309,7 +309,7 @@ inline HWND ZentraFindListView() {
     return found;
 }
 
-// The host side of code 1, for a host's PlantWindow:
+// The host side of ZentraCodePaint, for a host's PlantWindow:
 //   1. region = ZentraSharedRegion(block)   (ExtCreateRegion of the block's region, checked)
 //   2. dc = GetWindowDC(block->listView)
 //   3. SelectClipRgn(dc, region)

@@ -72,7 +72,7 @@ bool AskLiveHost(HWND host, WPARAM code, LPARAM lParam, LRESULT* answer) {
     return false;
 }
 
-// Runs on the desktop's thread once a host has handled code 33 (its care
+// Runs on the desktop's thread once a host has handled ZentraCodeOpenCare (its care
 // dialog is up and activeRect is its plant): the outline is drawn there,
 // and the paint then clears the one it drew before.  While such a call may
 // still come, the library holds a reference to itself (callbackPin), so
@@ -83,7 +83,7 @@ void CALLBACK OnCareOpened(HWND, UINT, ULONG_PTR, LRESULT) {
     if (Library.block) ClearActiveOutline();
 }
 
-// Code 33 without waiting; OnCareOpened follows its handling.
+// ZentraCodeOpenCare without waiting; OnCareOpened follows its handling.
 void OpenCare(HWND host) {
     if (!host) return;
     if (PinForCallback() &&
@@ -106,14 +106,14 @@ bool PinForCallback() {
     return true;
 }
 
-// A care dialog closes before the next one opens (code 35 before 33).  The
-// desktop does not wait for that: the opening (code 33, BringToTop, the
-// outline) waits in `Pending` until the closing host has answered code 35,
+// A care dialog closes before the next one opens (ZentraCodeCloseCare before ZentraCodeOpenCare).  The
+// desktop does not wait for that: the opening (ZentraCodeOpenCare, BringToTop, the
+// outline) waits in `Pending` until the closing host has answered ZentraCodeCloseCare,
 // or for at most ZentraReplyTimeoutMs when it does not.
 struct PendingOpen {
     HWND host = nullptr;     // the plant whose care dialog is to open
     UINT_PTR timer = 0;      // the thread timer that gives up on the closing host
-    ULONG_PTR closing = 0;   // the code 35 whose answer is awaited, 0 when none
+    ULONG_PTR closing = 0;   // the ZentraCodeCloseCare whose answer is awaited, 0 when none
     ULONG_PTR lastClose = 0;
 };
 PendingOpen Pending;
@@ -152,7 +152,7 @@ void CALLBACK OnCareClosedAnswer(HWND, UINT, ULONG_PTR close, LRESULT) {
 
 void CALLBACK OnClosingLate(HWND, UINT, UINT_PTR, DWORD) { RunPendingOpen(); }
 
-// Code 35 without waiting for the answer.
+// ZentraCodeCloseCare without waiting for the answer.
 void CloseCare(HWND host) {
     if (!host) return;
     const ULONG_PTR close = ++Pending.lastClose;
@@ -283,7 +283,7 @@ LRESULT OnEraseBackground(HWND lv, HDC dc) {
     GetUpdateRgn(lv, Library.paintRegion, FALSE);
 
     // A host that does not answer in time is left out of this paint, and
-    // of later ones until it has caught up (AskLiveHost); its code 1 may
+    // of later ones until it has caught up (AskLiveHost); its ZentraCodePaint may
     // reach it later, with the painting bit clear, and it then draws
     // nothing.
     __atomic_fetch_or(&b->lock, ZentraLockPainting, __ATOMIC_SEQ_CST);
@@ -474,7 +474,7 @@ void RemoveSubclass(bool repaint) {
         Library.pinHandle = nullptr;
         FreeLibrary(pin);
     }
-    // A code 33 whose host has not answered yet keeps the library loaded.
+    // A ZentraCodeOpenCare whose host has not answered yet keeps the library loaded.
     if (Library.pendingCallbacks == 0) {
         if (HMODULE pin = Library.callbackPin) {
             Library.callbackPin = nullptr;

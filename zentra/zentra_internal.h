@@ -62,7 +62,7 @@ bool AskHost(HWND host, WPARAM code, LPARAM lParam, LRESULT* answer);
 void InvalidateOutline(const RECT& r);
 
 // How long Zentra_Register waits for a registered host's answer to the
-// same-plant question (code 14) before it takes the host for hung.  It
+// same-plant question (ZentraCodeSamePlant) before it takes the host for hung.  It
 // holds the registration lock meanwhile, so every start waits this long for
 // each host that does not answer.  A host's own per-plant object, not this
 // answer, keeps a plant file to one host.

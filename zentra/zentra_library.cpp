@@ -388,7 +388,7 @@ bool WINAPI Zentra_Register(HWND window, const char* path) {
         // A second start of a running plant, or a host that found its plant
         // running and only looks for it (a null window): the running host's
         // care dialog comes up instead.
-        // Code 35 waits at most ZentraReplyTimeoutMs, so that a host that
+        // ZentraCodeCloseCare waits at most ZentraReplyTimeoutMs, so that a host that
         // answers has closed its care dialog before the next one opens; the
         // other sends do not wait.
         HWND running = b->clients[same];
@@ -404,7 +404,7 @@ bool WINAPI Zentra_Register(HWND window, const char* path) {
         BringToTop(same);
         ClearActiveOutline();
         ReleaseLock(ZentraLockRegister);
-        // The running host sets activeRect when it handles code 33; the
+        // The running host sets activeRect when it handles ZentraCodeOpenCare; the
         // outline is drawn anew there once it has (the lock is free, and
         // the wait is bounded).
         const DWORD start = GetTickCount();

@@ -146,7 +146,7 @@ struct HangCase {
     int code;            // the code the host stops on; 0: all its threads are suspended
     bool activeFirst;    // the sick plant's care dialog is open before
     Trigger trigger;
-    bool sickEndsActive; // its code 33, handled once it is back, makes it the active plant
+    bool sickEndsActive; // its ZentraCodeOpenCare, handled once it is back, makes it the active plant
 };
 
 }  // namespace
@@ -238,7 +238,7 @@ TEST_CASE("a host that stops answering does not stop the desktop, the other plan
                                   MAKELPARAM(SickPoint.x, SickPoint.y), SMTO_NORMAL, 5000, &answer) != 0);
         wintest::PumpFor(300);
         // The active plant is the one whose care dialog opened last: the
-        // sick one when its code 33 was handled only once it was back.
+        // sick one when its ZentraCodeOpenCare was handled only once it was back.
         const bool sickLast = LastEvent("SICK care open") > LastEvent("NEW care open");
         if (c.sickEndsActive) CHECK(sickLast);
         HWND active = sickLast ? sick.window : fresh.window;

@@ -361,7 +361,7 @@ TEST_CASE("the focus rectangle marks the active plant until its dialog closes") 
     Snapshot s = Take();
     CHECK(CountOf(s, topEdge, Red) == 160);
 
-    // The dialog opens (code 33) and the host has the outline drawn.
+    // The dialog opens (ZentraCodeOpenCare) and the host has the outline drawn.
     SendMessageA(a.window, Lib.block->messageId, ZentraCodeOpenCare, 0);
     SendMessageA(TheDesktop.windows.listView, Lib.block->messageId, ZentraCodeClearOutline, 0);
     Settle();
@@ -376,7 +376,7 @@ TEST_CASE("the focus rectangle marks the active plant until its dialog closes") 
     s = Take();
     CHECK(CountOf(s, topEdge, Red) < 120);
 
-    // The dialog closes (code 34): ClearActiveOutline repaints the edges without it.
+    // The dialog closes (ZentraCodeCareClosed): ClearActiveOutline repaints the edges without it.
     SendMessageA(a.window, Lib.block->messageId, ZentraCodeCareClosed, 0);
     Settle();
     s = Take();

@@ -460,7 +460,7 @@ TEST_CASE("double-clicks on plants, with the pointer") {
     CHECK(closed >= 0);
     CHECK(askedTop > closed);
     CHECK(askedLow > askedTop);
-    // Code 35 is not waited for: TOP clears activeHost when its dialog has closed.
+    // ZentraCodeCloseCare is not waited for: TOP clears activeHost when its dialog has closed.
     CHECK(WaitEvent({"TOP " + Code(ZentraCodeCareClosed)}, from) > closed);
     CHECK(H().block->activeHost == nullptr);
     CHECK_FALSE(HasEvent({Code(ZentraCodeOpenCare)}, from));

@@ -114,7 +114,7 @@ void OpenCare() {
     Report("care open");
 }
 
-// The care window closed: what the real host does on code 34.  A plant
+// The care window closed: what the real host does on ZentraCodeCareClosed.  A plant
 // whose dialog closed late (another plant's opened meanwhile) leaves the
 // active plant alone.
 void CareClosed() {
@@ -148,7 +148,7 @@ LRESULT OnCode(WPARAM code, LPARAM lParam) {
     }
     switch (code) {
     case ZentraCodePaint: {
-        // A code 1 that comes after its paint (the desktop gave up waiting
+        // A ZentraCodePaint that comes after its paint (the desktop gave up waiting
         // for this host) draws nothing: the icons are drawn by then.
         const bool late = (b->lock & ZentraLockPainting) == 0;
         char region[160];
@@ -166,7 +166,7 @@ LRESULT OnCode(WPARAM code, LPARAM lParam) {
     }
     case ZentraCodeMoved: {
         // The new place is in activeRect only while this plant is active: a
-        // code 8 handled late leaves the plant where it is.
+        // ZentraCodeMoved handled late leaves the plant where it is.
         if (b->activeHost != PlantWindow) {
             Report("code=%d stale", static_cast<int>(code));
             return 0;
