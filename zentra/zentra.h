@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/plant/ascii_case.h"
 #include "zentra/zentra_block.h"
 
 // The library's own build exports these names (their undecorated spellings
@@ -280,9 +281,7 @@ inline bool ZentraIsListViewClass(HWND hwnd) {
     GetClassNameA(hwnd, name, sizeof name);
     static const char want[] = "SYSLISTVIEW32";
     for (int i = 0; i < 13; ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != want[i]) return false;
+        if (AsciiUpper(name[i]) != want[i]) return false;
     }
     return true;
 }

@@ -1,11 +1,11 @@
 #include "core/manager/manager_rules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
 #include "core/growth/growth.h"
+#include "core/plant/ascii_case.h"
 #include "core/plant/load_refusal.h"
 #include "core/plant/curve.h"
 #include "core/plant/plant_file.h"
@@ -21,7 +21,7 @@ bool IsDeviceName(const std::string& name) {
     std::string base = name.substr(0, name.find('.'));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     std::string up;
-    for (char c : base) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : base) up += AsciiUpper(c);
     static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL"};
     for (const char* f : fixed)
         if (up == f) return true;
@@ -105,7 +105,7 @@ std::string LoadFailureText(int32_t result, const std::string& reason) {
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
             return false;
     return true;
 }

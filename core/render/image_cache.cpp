@@ -1,6 +1,8 @@
 // The byte layout of the plant image cache file (see image_cache.h).
 #include "core/render/image_cache.h"
 
+#include "core/plant/ascii_case.h"
+
 #include <cstring>
 
 namespace {
@@ -23,8 +25,7 @@ constexpr int32_t kMaxSide = 32767;  // far beyond any screen
 
 std::optional<std::string> ImageCachePath(const std::string& plantPath) {
     std::string up = plantPath;
-    for (char& c : up)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : up) c = AsciiUpper(c);
     std::size_t at = up.find(".PLT");
     if (at == std::string::npos) return std::nullopt;
     return up.substr(0, at) + ".PIM";

@@ -18,49 +18,13 @@
 #include "platform/win/new_file_win.h"
 #include "platform/win/sys_calls.h"
 #include "platform/win/win_error_text.h"
+#include "tests/support/win/failing_calls.h"
 #include "tools/plantbuild/plant_builder.h"
 
 namespace {
 
-DWORD InjectedError = 0;
-int FailedCalls = 0;
-
-template <class R>
-R Fail(R result) {
-    ++FailedCalls;
-    SetLastError(InjectedError);
-    return result;
-}
-BOOL WINAPI FailWrite(HANDLE, LPCVOID, DWORD, LPDWORD put, LPOVERLAPPED) {
-    if (put) *put = 0;
-    return Fail(FALSE);
-}
-BOOL WINAPI FailRead(HANDLE, LPVOID, DWORD, LPDWORD got, LPOVERLAPPED) {
-    if (got) *got = 0;
-    return Fail(FALSE);
-}
-BOOL WINAPI FailMove(LPCSTR, LPCSTR, DWORD) { return Fail(FALSE); }
-BOOL WINAPI FailFlush(HANDLE) { return Fail(FALSE); }
-// The registry functions return their status instead of setting the
-// thread's error.
-LSTATUS WINAPI FailCreateKey(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY key,
-                             LPDWORD) {
-    if (key) *key = nullptr;
-    ++FailedCalls;
-    return static_cast<LSTATUS>(InjectedError);
-}
-LSTATUS WINAPI FailSetValue(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) {
-    ++FailedCalls;
-    return static_cast<LSTATUS>(InjectedError);
-}
-LSTATUS WINAPI FailDeleteValue(HKEY, LPCSTR) {
-    ++FailedCalls;
-    return static_cast<LSTATUS>(InjectedError);
-}
-LSTATUS WINAPI FailQueryValue(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD) {
-    ++FailedCalls;
-    return static_cast<LSTATUS>(InjectedError);
-}
+// The failing stand-ins are the support library's (failing_calls.h).
+using namespace wintest;
 
 void Inject(DWORD error, void (*install)()) {
     ResetSysCalls();

@@ -18,41 +18,14 @@
 #include "platform/win/display_bitmaps_win.h"
 #include "platform/win/image_cache_win.h"
 #include "platform/win/sys_calls.h"
+#include "tests/support/win/failing_calls.h"
 
 namespace {
 
-// The stand-ins.  Each fails every call it gets with `InjectedError`,
-// counting them; the close stand-in closes the handle for real first (a
-// failed close still ends the handle on Windows).
-DWORD InjectedError = 0;
-int FailedCalls = 0;
+// The failing stand-ins are the support library's (failing_calls.h).
+using namespace wintest;
 int Sleeps = 0;
 
-template <class R>
-R Fail(R result) {
-    ++FailedCalls;
-    SetLastError(InjectedError);
-    return result;
-}
-HANDLE WINAPI FailCreate(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
-    return Fail(INVALID_HANDLE_VALUE);
-}
-BOOL WINAPI FailWrite(HANDLE, LPCVOID, DWORD, LPDWORD put, LPOVERLAPPED) {
-    if (put) *put = 0;
-    return Fail(FALSE);
-}
-BOOL WINAPI FailRead(HANDLE, LPVOID, DWORD, LPDWORD got, LPOVERLAPPED) {
-    if (got) *got = 0;
-    return Fail(FALSE);
-}
-BOOL WINAPI FailFlush(HANDLE) { return Fail(FALSE); }
-BOOL WINAPI FailClose(HANDLE h) {
-    CloseHandle(h);
-    return Fail(FALSE);
-}
-BOOL WINAPI FailSize(HANDLE, PLARGE_INTEGER) { return Fail(FALSE); }
-DWORD WINAPI FailAttributes(LPCSTR) { return Fail(INVALID_FILE_ATTRIBUTES); }
-BOOL WINAPI FailMove(LPCSTR, LPCSTR, DWORD) { return Fail(FALSE); }
 void WINAPI CountSleep(DWORD) { ++Sleeps; }  // the load's retries need not wait here
 
 struct Fault {
