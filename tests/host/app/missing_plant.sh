@@ -8,7 +8,7 @@
 #
 #   missing_plant.sh [Moxhaven.exe]      (run by ctest: wine.app_missing_plant)
 set -u
-source "${VDX_GUI_LIB:-$(dirname "$0")/../wine/gui-lib.sh}"
+source "${VDX_GUI_LIB:-$(dirname "$0")/../../wine/gui-lib.sh}"
 vdx_gui_init
 exe=${1:-$VDX_BIN/Moxhaven.exe}
 [ -f "$exe" ] || vdx_fail "$exe not built"

@@ -5,7 +5,7 @@
 #   with-desktop.sh STANDIN.exe TEST.exe [ARGS...]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-run=$here/../wine/wine-run.sh
+run=${VDX_WINE_RUN:-$here/../../wine/wine-run.sh}
 standin=$1
 shift
 tmp=$(mktemp -d)
