@@ -1,5 +1,5 @@
 #!/bin/bash
-# check-core-imports.sh NM libmoxcore.a: the platform-free core calls no
+# check-core-imports.sh NM libvdx_core.a: the platform-free core calls no
 # Windows function.  Every call into a DLL goes through an __imp_ symbol, so
 # the core's archive must not name one.
 set -u
