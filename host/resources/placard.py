@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the "Drawing Plant..." placard (bitmap resource 206).
+"""Draws the "Drawing Plant..." placard (bitmap resource kPlacardBitmapId).
 
 A 112 x 32 picture, 8 bits per pixel with a 256-entry palette: dark letters
 (10, 10, 10) on a light grey panel with a bevelled border and a faint leaf

@@ -15,7 +15,7 @@
 #define IDD_VERSION 112
 #define IDD_ICONS_HIDDEN 113
 
-// Bitmaps (206, the drawing placard, belongs to the shell's script)
+// Bitmaps (kPlacardBitmapId, the drawing placard, belongs to the shell's script)
 #define IDB_PURE_FERTILIZER 201
 #define IDB_FERTILIZE_BUTTON 202
 #define IDB_BARREN 203

@@ -1,83 +1,23 @@
 #!/usr/bin/env python3
 """Turns the text-art sources of the host's pictures into resource files.
-
-A source file holds a header and a picture:
-
-    # comment
-    size W H
-    colour C R G B        (one per character used; '.' etc. allowed)
-    pad C                 (optional: rows shorter than W are padded with C)
-    hotspot X Y           (cursors only)
-    pixels
-    <H rows of W characters; blanks are ignored, so frames of a strip can
-     be written side by side>
+The sources are read by scripts/pixel_art.py (which describes them).
 
   make_art.py bmp  SOURCE OUT.bmp    8 bits per pixel, palette of the colours
   make_art.py cur  SOURCE OUT.cur    32 x 32 monochrome cursor: the colour
                                      named 'transparent' (R G B ignored) is
                                      see-through, black and white as given.
 """
+import os
 import struct
 import sys
 
-
-def parse(path):
-    size = None
-    colours = {}
-    order = []
-    pad = None
-    hotspot = (0, 0)
-    rows = []
-    in_pixels = False
-    with open(path, encoding='ascii') as f:
-        for lineno, raw in enumerate(f, 1):
-            line = raw.rstrip('\n')
-            if in_pixels:
-                if line.strip() == '' or line.startswith('#'):
-                    continue
-                rows.append(line.replace(' ', ''))
-                continue
-            words = line.split()
-            if not words or words[0].startswith('#'):
-                continue
-            if words[0] == 'size':
-                size = (int(words[1]), int(words[2]))
-            elif words[0] == 'colour':
-                ch = words[1]
-                if len(ch) != 1 or ch in colours:
-                    sys.exit(f'{path}:{lineno}: bad or repeated colour character')
-                if words[2] == 'transparent':
-                    colours[ch] = None
-                else:
-                    colours[ch] = tuple(int(v) for v in words[2:5])
-                order.append(ch)
-            elif words[0] == 'pad':
-                pad = words[1]
-            elif words[0] == 'hotspot':
-                hotspot = (int(words[1]), int(words[2]))
-            elif words[0] == 'pixels':
-                in_pixels = True
-            else:
-                sys.exit(f'{path}:{lineno}: unknown keyword {words[0]}')
-    if size is None:
-        sys.exit(f'{path}: no size')
-    w, h = size
-    if pad is not None:
-        rows = [r + pad * (w - len(r)) for r in rows]
-        rows += [pad * w] * (h - len(rows))
-    if len(rows) != h:
-        sys.exit(f'{path}: {len(rows)} rows, expected {h}')
-    for i, r in enumerate(rows):
-        if len(r) != w:
-            sys.exit(f'{path}: row {i} has {len(r)} pixels, expected {w}')
-        for ch in r:
-            if ch not in colours:
-                sys.exit(f'{path}: row {i}: colour {ch!r} not declared')
-    return w, h, colours, order, hotspot, rows
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'scripts'))
+from pixel_art import read_art  # noqa: E402
 
 
 def write_bmp(src, out):
-    w, h, colours, order, _, rows = parse(src)
+    w, h, colours, order, _, rows = read_art(src)
     index = {ch: i for i, ch in enumerate(order)}
     stride = (w + 3) & ~3
     pixels = bytearray()
@@ -93,7 +33,7 @@ def write_bmp(src, out):
 
 
 def write_cur(src, out):
-    w, h, colours, order, hotspot, rows = parse(src)
+    w, h, colours, order, hotspot, rows = read_art(src)
     if (w, h) != (32, 32):
         sys.exit(f'{src}: a cursor is 32 x 32')
     xor_rows, and_rows = [], []

@@ -1,4 +1,4 @@
-// The host's display pair under the drawing placard (resource 206 of the
+// The host's display pair under the drawing placard (resource kPlacardBitmapId of the
 // program): geometry, opacity and the mask, as the desktop would show it.
 #include <windows.h>
 
