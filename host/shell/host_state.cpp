@@ -16,6 +16,7 @@
 HostState gHost;
 
 HostState::HostState() : workerRender(RenderPass) {
+    // Checked by RunHost before it starts the worker.
     resumeEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
 }
 

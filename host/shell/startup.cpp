@@ -201,6 +201,13 @@ int RunHost(HINSTANCE instance, const char* commandLine) {
     std::string eventName = WorkerEventName(gHost.plantPath);
     gHost.workerEvent = CreateEventA(nullptr, TRUE, TRUE, eventName.c_str());
     if (!gHost.workerEvent) return FailRegistered(hwnd);
+    // The resume event, made with the host state: without it a paused
+    // worker could not wait, so the host does not start.
+    if (!gHost.resumeEvent) {
+        CloseHandle(gHost.workerEvent);
+        gHost.workerEvent = nullptr;
+        return FailRegistered(hwnd);
+    }
     // The worker, at idle priority.
     gHost.workerThread = CreateThread(nullptr, 0, GrowthWorkerProc, nullptr, 0, nullptr);
     if (!gHost.workerThread) {
